@@ -1,0 +1,1380 @@
+#include "db/dataset.h"
+
+#include "db/filter.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace db {
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+namespace {
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        m_rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
+    sqlite3_stmt *get() const { return m_stmt; }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_rc;
+};
+
+enum class TypeClass { Unknown, Integer, Float, Text, Date, Flag };
+
+TypeClass classOf(FieldType t)
+{
+    switch (t) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: return TypeClass::Integer;
+    case FieldType::Float: return TypeClass::Float;
+    case FieldType::Text: return TypeClass::Text;
+    case FieldType::DateTime: return TypeClass::Date;
+    case FieldType::Boolean: return TypeClass::Flag;
+    }
+    return TypeClass::Unknown;
+}
+
+// The value class of a column from its declared type, or from its first
+// value when it has none (an expression).
+FieldType columnType(sqlite3_stmt *stmt, int c, bool haveRow, bool *known)
+{
+    *known = true;
+    const char *decl = sqlite3_column_decltype(stmt, c);
+    if (decl) {
+        const QString d = QString::fromUtf8(decl).toUpper();
+        if (d.contains(u"BOOL") || d.contains(u"YESNO") || d == u"BIT")
+            return FieldType::Boolean;
+        if (d.contains(u"DATE") || d.contains(u"TIME"))
+            return FieldType::DateTime;
+        if (d.contains(u"INT") || d.contains(u"COUNTER"))
+            return FieldType::Integer;
+        if (d.contains(u"CHAR") || d.contains(u"TEXT") || d.contains(u"CLOB") || d.contains(u"STRING")
+            || d.contains(u"MEMO"))
+            return FieldType::Text;
+        if (d.contains(u"REAL") || d.contains(u"FLOA") || d.contains(u"DOUB") || d.contains(u"NUMERIC")
+            || d.contains(u"DECIMAL") || d.contains(u"CURRENCY") || d.contains(u"MONEY"))
+            return FieldType::Float;
+    }
+    if (haveRow) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: return FieldType::Integer;
+        case SQLITE_FLOAT: return FieldType::Float;
+        case SQLITE_TEXT: return FieldType::Text;
+        default: break;
+        }
+    }
+    *known = false;
+    return FieldType::Text;
+}
+
+int declaredSize(sqlite3_stmt *stmt, int c)
+{
+    const char *decl = sqlite3_column_decltype(stmt, c);
+    if (!decl)
+        return 0;
+    static const QRegularExpression re(QStringLiteral("\\((\\d+)\\)"));
+    const auto m = re.match(QString::fromUtf8(decl));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QVariant rawValue(const RowStore &store, const Cell &cell)
+{
+    switch (cell.kind) {
+    case Cell::Null: return {};
+    case Cell::Int: return QVariant::fromValue<qint64>(cell.i);
+    case Cell::Real: return QVariant(cell.d);
+    case Cell::Text: return QVariant(store.text(cell));
+    }
+    return {};
+}
+
+bool cellKey(const RowStore &store, const Cell &cell, qint64 *key)
+{
+    switch (cell.kind) {
+    case Cell::Int: *key = cell.i; return true;
+    case Cell::Real:
+        if (cell.d != double(qint64(cell.d)))
+            return false;
+        *key = qint64(cell.d);
+        return true;
+    case Cell::Text: {
+        bool ok = false;
+        *key = store.text(cell).trimmed().toLongLong(&ok);
+        return ok;
+    }
+    case Cell::Null: break;
+    }
+    return false;
+}
+
+bool variantKey(const QVariant &v, qint64 *key)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    bool ok = false;
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d != double(qint64(d)))
+            return false;
+        *key = qint64(d);
+        return true;
+    }
+    *key = v.toLongLong(&ok);
+    return ok;
+}
+
+Cell cellFor(const Field *field, const QVariant &value, RowStore &store, int row, int column)
+{
+    Q_UNUSED(field);
+    Cell cell;
+    if (!value.isValid() || value.isNull())
+        return cell;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        cell.kind = Cell::Int;
+        cell.i = value.toBool() ? 1 : 0;
+        return cell;
+    case QMetaType::Double:
+        cell.kind = Cell::Real;
+        cell.d = value.toDouble();
+        return cell;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        cell.kind = Cell::Int;
+        cell.i = value.toLongLong();
+        return cell;
+    case QMetaType::QDateTime:
+        store.setText(row, column, storedDateTimeText(value.toDateTime()));
+        return store.cell(row, column);
+    default:
+        store.setText(row, column, value.toString());
+        return store.cell(row, column);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- DataLink
+
+DataLink::~DataLink()
+{
+    setDataSource(nullptr);
+}
+
+void DataLink::setDataSource(DataSource *source)
+{
+    if (m_source == source)
+        return;
+    if (m_source) {
+        auto &v = m_source->m_links;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    m_source = source;
+    if (m_source)
+        m_source->m_links.push_back(this);
+}
+
+Dataset *DataLink::dataset() const
+{
+    return m_source ? m_source->dataset() : nullptr;
+}
+
+bool DataLink::active() const
+{
+    Dataset *ds = dataset();
+    return ds && ds->isActive();
+}
+
+// -------------------------------------------------------------- DataSource
+
+DataSource::DataSource(QString name, Dataset *dataset) : m_name(std::move(name))
+{
+    setDataset(dataset);
+}
+
+DataSource::~DataSource()
+{
+    setDataset(nullptr);
+    const auto links = m_links;
+    for (DataLink *l : links)
+        l->setDataSource(nullptr);
+}
+
+void DataSource::setDataset(Dataset *dataset)
+{
+    if (m_dataset == dataset)
+        return;
+    if (m_dataset) {
+        auto &v = m_dataset->m_sources;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    m_dataset = dataset;
+    if (m_dataset)
+        m_dataset->m_sources.push_back(this);
+    const auto links = m_links;
+    for (DataLink *l : links)
+        l->activeChanged();
+}
+
+DatasetState DataSource::state() const
+{
+    return m_dataset ? m_dataset->state() : DatasetState::Inactive;
+}
+
+bool DataSource::edit()
+{
+    if (!m_dataset || !m_dataset->isActive())
+        return false;
+    if (m_autoEdit && m_dataset->state() == DatasetState::Browse)
+        m_dataset->edit();
+    return m_dataset->state() == DatasetState::Edit || m_dataset->state() == DatasetState::Insert;
+}
+
+// ------------------------------------------------------------- MasterLink
+
+class Dataset::MasterLink : public DataLink {
+public:
+    explicit MasterLink(Dataset *detail) : m_detail(detail) {}
+    void activeChanged() override { m_detail->masterChanged(false); }
+    void dataSetChanged() override { m_detail->masterChanged(true); }
+    void dataSetScrolled() override { m_detail->masterChanged(true); }
+    void stateChanged() override { m_detail->masterChanged(true); }
+    void checkBrowseMode() override
+    {
+        if (m_detail->isActive())
+            m_detail->checkBrowseMode();
+    }
+
+private:
+    Dataset *m_detail;
+};
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(QString name, Connection *connection) : m_name(std::move(name)), m_connection(connection)
+{
+}
+
+Dataset::~Dataset()
+{
+    for (Dataset *d : m_details)
+        d->m_masterDataset = nullptr;
+    if (m_masterDataset) {
+        auto &v = m_masterDataset->m_details;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    m_masterLink.reset();
+    const auto sources = m_sources;
+    for (DataSource *s : sources)
+        s->setDataset(nullptr);
+}
+
+void Dataset::error(const QString &message) const
+{
+    throw DbError(m_name + QStringLiteral(": ") + message);
+}
+
+void Dataset::checkActive() const
+{
+    if (!isActive())
+        error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+Field *Dataset::addField(const QString &name, FieldType type, int size)
+{
+    m_declaredFields = true;
+    auto f = std::make_unique<Field>(this, name, type, size, FieldKind::Data);
+    f->m_index = int(m_fields.size());
+    m_fields.push_back(std::move(f));
+    return m_fields.back().get();
+}
+
+Field *Dataset::addLookupField(const QString &name, int size, const QString &keyField, Dataset *lookupDataset,
+                               const QString &lookupKey, const QString &lookupResult)
+{
+    auto f = std::make_unique<Field>(this, name, FieldType::Text, size, FieldKind::Lookup);
+    f->m_index = int(m_fields.size());
+    f->setLookup(keyField, lookupDataset, lookupKey, lookupResult);
+    m_fields.push_back(std::move(f));
+    return m_fields.back().get();
+}
+
+Field *Dataset::findField(const QString &name) const
+{
+    for (const auto &f : m_fields)
+        if (f->name() == name)
+            return f.get();
+    for (const auto &f : m_fields)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field *Dataset::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        error(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+// ------------------------------------------------------------ open, close
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    m_connection->open();
+    readRows();
+    m_state = DatasetState::Browse;
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_filterExpr.reset();
+    if (m_filtered && !m_filterText.trimmed().isEmpty()) {
+        try {
+            m_filterExpr = FilterExpr::parse(m_filterText, [this](const QString &n) { return findField(n); });
+        } catch (const DbError &e) {
+            m_state = DatasetState::Inactive;
+            m_store.reset(0);
+            m_order.clear();
+            error(e.message());
+        }
+    }
+    if (m_masterDataset && m_masterDataset->isActive() && m_masterDataset->isEmpty() == false) {
+        // restriction is applied by rebuildView
+    }
+    rebuildView(false);
+    notifyActive();
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    m_state = DatasetState::Inactive;
+    m_store.reset(0);
+    m_order.clear();
+    m_view.clear();
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_cur = 0;
+    m_bof = m_eof = true;
+    m_detailIndex.clear();
+    invalidateIndexes();
+    notifyActive();
+}
+
+void Dataset::bindFields(sqlite3_stmt *stmt)
+{
+    const int n = sqlite3_column_count(stmt);
+    const bool haveRow = true;
+    const QString table = updateTable();
+    m_keyColumn = -1;
+    for (int c = 0; c < n; ++c) {
+        const char *origin = sqlite3_column_table_name(stmt, c);
+        const char *column = sqlite3_column_origin_name(stmt, c);
+        if (!table.isEmpty() && origin && column && QString::fromUtf8(origin) == table
+            && QString::fromUtf8(column) == QStringLiteral("Код"))
+            m_keyColumn = c;
+    }
+
+    if (!m_declaredFields && m_fields.empty()) {
+        // All columns: fields follow the table, in its order.
+        for (int c = 0; c < n; ++c) {
+            bool known = false;
+            FieldType type = columnType(stmt, c, haveRow, &known);
+            const char *origin = sqlite3_column_table_name(stmt, c);
+            const char *column = sqlite3_column_origin_name(stmt, c);
+            if (type == FieldType::Integer && origin && column) {
+                int autoinc = 0, pk = 0;
+                if (sqlite3_table_column_metadata(m_connection->handle(), nullptr, origin, column, nullptr,
+                                                  nullptr, nullptr, &pk, &autoinc) == SQLITE_OK
+                    && autoinc)
+                    type = FieldType::AutoInc;
+            }
+            auto f = std::make_unique<Field>(this, QString::fromUtf8(sqlite3_column_name(stmt, c)), type,
+                                             type == FieldType::Text ? declaredSize(stmt, c) : 0,
+                                             FieldKind::Data);
+            f->m_index = int(m_fields.size());
+            m_fields.push_back(std::move(f));
+        }
+    }
+
+    for (const auto &fp : m_fields) {
+        Field *f = fp.get();
+        if (f->isLookup())
+            continue;
+        int found = -1;
+        if (f->name().contains(u'.')) {
+            const QString t = f->name().section(u'.', 0, 0);
+            const QString col = f->name().section(u'.', 1);
+            for (int c = 0; c < n && found < 0; ++c) {
+                const char *origin = sqlite3_column_table_name(stmt, c);
+                const char *column = sqlite3_column_origin_name(stmt, c);
+                if (origin && column && QString::fromUtf8(origin) == t && QString::fromUtf8(column) == col)
+                    found = c;
+            }
+        }
+        for (int c = 0; c < n && found < 0; ++c)
+            if (QString::fromUtf8(sqlite3_column_name(stmt, c)) == f->name())
+                found = c;
+        if (found < 0)
+            error(QStringLiteral("Field '%1' not found").arg(f->displayName()));
+        bool known = false;
+        const FieldType actual = columnType(stmt, found, haveRow, &known);
+        if (known && classOf(actual) != classOf(f->dataType()))
+            error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                      .arg(f->displayName(), fieldTypeName(f->dataType()), fieldTypeName(actual)));
+        f->column = found;
+        const char *origin = sqlite3_column_table_name(stmt, found);
+        const char *column = sqlite3_column_origin_name(stmt, found);
+        f->originTable = origin ? QString::fromUtf8(origin) : QString();
+        f->originColumn = column ? QString::fromUtf8(column) : QString();
+    }
+}
+
+void Dataset::readRows()
+{
+    sqlite3 *h = m_connection->handle();
+    Statement stmt(h, selectSql());
+    if (!stmt.ok())
+        error(stmt.message());
+    const QVariantList params = selectParams();
+    if (sqlite3_bind_parameter_count(stmt.get()) != params.size())
+        error(QStringLiteral("Parameter count does not match the query: %1 expected, %2 given")
+                  .arg(sqlite3_bind_parameter_count(stmt.get()))
+                  .arg(params.size()));
+    for (int i = 0; i < params.size(); ++i)
+        bindVariant(stmt.get(), i + 1, params[i]);
+
+    RowStore store;
+    const int columns = sqlite3_column_count(stmt.get());
+    store.reset(columns);
+    int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        error(stmt.message());
+    // Fields are checked against the first row's columns (an expression
+    // column has no declared type; its first value tells the class).
+    bindFields(stmt.get());
+    while (rc == SQLITE_ROW) {
+        store.appendFromStatement(stmt.get());
+        rc = sqlite3_step(stmt.get());
+    }
+    if (rc != SQLITE_DONE)
+        error(stmt.message());
+
+    m_store = std::move(store);
+    const int rows = m_store.rows();
+    m_order.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        m_order[size_t(r)] = r;
+    invalidateIndexes();
+
+    m_detailIndex.clear();
+    m_detailColumn = -1;
+    if (m_masterDataset) {
+        Field *df = findField(m_detailFieldName);
+        if (!df || df->column < 0)
+            error(QStringLiteral("Field '%1' not found").arg(m_detailFieldName));
+        m_detailColumn = df->column;
+        // Detail rows in order of their master key.
+        std::vector<std::pair<qint64, int>> keyed;
+        keyed.reserve(size_t(rows));
+        std::vector<int> unkeyed;
+        for (int r = 0; r < rows; ++r) {
+            qint64 k;
+            if (cellKey(m_store, m_store.cell(r, m_detailColumn), &k))
+                keyed.emplace_back(k, r);
+            else
+                unkeyed.push_back(r);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        m_order = std::move(unkeyed);
+        m_order.reserve(size_t(rows));
+        for (const auto &[k, r] : keyed) {
+            m_order.push_back(r);
+            m_detailIndex[k].push_back(r);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ views
+
+bool Dataset::hasStoredMasterRow() const
+{
+    Dataset *m = m_masterDataset;
+    if (!m || !m->isActive() || m->isEmpty() || m->state() == DatasetState::Insert)
+        return false;
+    const Field *mf = m->findField(m_masterFieldName);
+    qint64 k;
+    return mf && variantKey(m->currentValue(mf), &k);
+}
+
+std::vector<int> Dataset::restrictedRows() const
+{
+    Dataset *m = m_masterDataset;
+    if (!m || !m->isActive())
+        return m_order;
+    if (!hasStoredMasterRow())
+        return {};
+    qint64 k = 0;
+    variantKey(m->currentValue(m->findField(m_masterFieldName)), &k);
+    auto it = m_detailIndex.constFind(k);
+    return it == m_detailIndex.cend() ? std::vector<int>() : *it;
+}
+
+bool Dataset::rowPasses(int row) const
+{
+    if (!m_filterExpr)
+        return true;
+    return m_filterExpr->matches([this, row](const Field *f) { return rowValue(row, f); });
+}
+
+void Dataset::rebuildView(bool keepCurrent)
+{
+    std::vector<int> rows = restrictedRows();
+    if (m_filtered && m_filterExpr) {
+        std::vector<int> passing;
+        for (int r : rows)
+            if (rowPasses(r))
+                passing.push_back(r);
+        rows = std::move(passing);
+    }
+    applyView(std::move(rows), keepCurrent);
+}
+
+void Dataset::applyView(std::vector<int> rows, bool keepCurrent)
+{
+    const int oldRow = (keepCurrent && !m_view.empty() && m_cur < int(m_view.size())) ? m_view[size_t(m_cur)] : -1;
+    const int oldCur = m_cur;
+    m_view = std::move(rows);
+    if (keepCurrent) {
+        const int pos = oldRow >= 0 ? findInView(oldRow) : -1;
+        m_cur = pos >= 0 ? pos : std::clamp(oldCur, 0, std::max(0, int(m_view.size()) - 1));
+        m_bof = m_eof = m_view.empty();
+    } else {
+        m_cur = 0;
+        m_bof = true;
+        m_eof = m_view.empty();
+    }
+}
+
+int Dataset::findInView(int row) const
+{
+    for (size_t i = 0; i < m_view.size(); ++i)
+        if (m_view[i] == row)
+            return int(i);
+    return -1;
+}
+
+void Dataset::masterChanged(bool settle)
+{
+    if (!isActive())
+        return;
+    if (settle && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        checkBrowseMode();
+    // The restriction as it stands now.
+    Dataset *m = m_masterDataset;
+    bool restricted = m && m->isActive();
+    bool empty = restricted && !hasStoredMasterRow();
+    qint64 key = 0;
+    if (restricted && !empty)
+        variantKey(m->currentValue(m->findField(m_masterFieldName)), &key);
+    if (restricted == m_restricted && empty == m_restrictedEmpty && key == m_restrictKey && settle)
+        return;
+    m_restricted = restricted;
+    m_restrictedEmpty = empty;
+    m_restrictKey = key;
+    rebuildView(false);
+    notifyDataSetChanged();
+}
+
+void Dataset::setMaster(DataSource *masterSource, const QString &masterField, const QString &detailField)
+{
+    if (m_masterDataset) {
+        auto &v = m_masterDataset->m_details;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    m_masterLink.reset();
+    m_masterDataset = masterSource ? masterSource->dataset() : nullptr;
+    m_masterFieldName = masterField;
+    m_detailFieldName = detailField;
+    if (masterSource) {
+        m_masterLink = std::make_unique<MasterLink>(this);
+        m_masterLink->setDataSource(masterSource);
+        if (m_masterDataset)
+            m_masterDataset->m_details.push_back(this);
+    }
+}
+
+DataSource *Dataset::masterSource() const
+{
+    return m_masterLink ? m_masterLink->dataSource() : nullptr;
+}
+
+void Dataset::masterRowDeleted(qint64 key)
+{
+    // The store deletes a graduate's detail rows with it; drop them here too.
+    auto it = m_detailIndex.find(key);
+    if (it == m_detailIndex.end())
+        return;
+    std::vector<int> gone = std::move(*it);
+    m_detailIndex.erase(it);
+    std::sort(gone.begin(), gone.end());
+    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                 [&](int r) { return std::binary_search(gone.begin(), gone.end(), r); }),
+                  m_order.end());
+    invalidateIndexes();
+}
+
+void Dataset::addDetailRow(int row)
+{
+    qint64 k;
+    if (m_detailColumn >= 0 && cellKey(m_store, m_store.cell(row, m_detailColumn), &k))
+        m_detailIndex[k].push_back(row);
+}
+
+void Dataset::removeDetailRow(int row)
+{
+    qint64 k;
+    if (m_detailColumn >= 0 && cellKey(m_store, m_store.cell(row, m_detailColumn), &k)) {
+        auto it = m_detailIndex.find(k);
+        if (it != m_detailIndex.end()) {
+            it->erase(std::remove(it->begin(), it->end(), row), it->end());
+            if (it->empty())
+                m_detailIndex.erase(it);
+        }
+    }
+}
+
+void Dataset::insertIntoOrder(int row, int viewPos)
+{
+    if (m_detailColumn >= 0) {
+        // Keep the detail order by master key.
+        qint64 k = 0;
+        const bool keyed = cellKey(m_store, m_store.cell(row, m_detailColumn), &k);
+        auto pos = m_order.end();
+        if (keyed) {
+            pos = std::find_if(m_order.begin(), m_order.end(), [&](int r) {
+                qint64 rk;
+                return cellKey(m_store, m_store.cell(r, m_detailColumn), &rk) && rk > k;
+            });
+        } else {
+            pos = m_order.begin();
+        }
+        m_order.insert(pos, row);
+        return;
+    }
+    // A table keeps the new row where it was inserted until it is read again.
+    int next = -1;
+    for (size_t i = size_t(viewPos) + 1; i < m_view.size(); ++i)
+        if (m_view[i] >= 0) {
+            next = m_view[i];
+            break;
+        }
+    auto pos = next < 0 ? m_order.end() : std::find(m_order.begin(), m_order.end(), next);
+    m_order.insert(pos, row);
+}
+
+// ----------------------------------------------------------------- moving
+
+void Dataset::first()
+{
+    checkActive();
+    checkBrowseMode();
+    m_cur = 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    notifyScrolled();
+}
+
+void Dataset::last()
+{
+    checkActive();
+    checkBrowseMode();
+    m_cur = std::max(0, int(m_view.size()) - 1);
+    m_eof = true;
+    m_bof = m_view.empty();
+    notifyScrolled();
+}
+
+void Dataset::next()
+{
+    moveBy(1);
+}
+
+void Dataset::prior()
+{
+    moveBy(-1);
+}
+
+int Dataset::moveBy(int distance)
+{
+    checkActive();
+    checkBrowseMode();
+    m_bof = m_eof = false;
+    int moved = 0;
+    if (m_view.empty()) {
+        m_bof = m_eof = true;
+    } else if (distance > 0) {
+        const int target = std::min(int(m_view.size()) - 1, m_cur + distance);
+        moved = target - m_cur;
+        if (moved < distance)
+            m_eof = true;
+        m_cur = target;
+    } else if (distance < 0) {
+        const int target = std::max(0, m_cur + distance);
+        moved = target - m_cur;
+        if (moved > distance)
+            m_bof = true;
+        m_cur = target;
+    }
+    notifyScrolled();
+    return moved;
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_view.empty())
+        return;
+    m_cur = std::clamp(recNo, 0, int(m_view.size()) - 1);
+    m_bof = m_eof = false;
+    notifyScrolled();
+}
+
+const QHash<qint64, int> &Dataset::keyIndex(int column)
+{
+    auto it = m_keyIndexes.find(column);
+    if (it != m_keyIndexes.end())
+        return *it;
+    QHash<qint64, int> index;
+    index.reserve(qsizetype(m_order.size()));
+    for (int r : m_order) {
+        qint64 k;
+        if (cellKey(m_store, m_store.cell(r, column), &k) && !index.contains(k))
+            index.insert(k, r);
+    }
+    return *m_keyIndexes.insert(column, std::move(index));
+}
+
+void Dataset::invalidateIndexes()
+{
+    m_keyIndexes.clear();
+}
+
+bool Dataset::locate(const QString &fieldName, const QVariant &value)
+{
+    checkActive();
+    Field *f = fieldByName(fieldName);
+    checkBrowseMode();
+    int pos = -1;
+    qint64 k;
+    if (!f->isLookup() && f->column >= 0 && (f->dataType() == FieldType::Integer || f->dataType() == FieldType::AutoInc)
+        && variantKey(value, &k)) {
+        const auto &index = keyIndex(f->column);
+        const auto it = index.constFind(k);
+        if (it != index.cend()) {
+            pos = findInView(*it);
+            if (pos < 0) {
+                // The first row with that key is not shown; look among those shown.
+                for (size_t i = 0; i < m_view.size() && pos < 0; ++i) {
+                    qint64 rk;
+                    if (m_view[i] >= 0 && cellKey(m_store, m_store.cell(m_view[i], f->column), &rk) && rk == k)
+                        pos = int(i);
+                }
+            }
+        }
+    } else {
+        const QVariant wanted = f->normalize(value);
+        for (size_t i = 0; i < m_view.size() && pos < 0; ++i)
+            if (m_view[i] >= 0 && rowValue(m_view[i], f) == wanted)
+                pos = int(i);
+    }
+    if (pos < 0)
+        return false;
+    m_cur = pos;
+    m_bof = m_eof = false;
+    notifyScrolled();
+    return true;
+}
+
+QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QString &resultField)
+{
+    if (!isActive())
+        return {};
+    Field *kf = findField(keyField);
+    Field *rf = findField(resultField);
+    qint64 k;
+    if (!kf || !rf || kf->column < 0 || !variantKey(key, &k))
+        return {};
+    const auto &index = keyIndex(kf->column);
+    const auto it = index.constFind(k);
+    return it == index.cend() ? QVariant() : rowValue(*it, rf);
+}
+
+// ----------------------------------------------------------------- values
+
+QVariant Dataset::storedValue(int row, const Field *field) const
+{
+    if (row < 0 || field->column < 0)
+        return {};
+    return field->normalize(rawValue(m_store, m_store.cell(row, field->column)));
+}
+
+QVariant Dataset::lookupValue(int row, const Field *field) const
+{
+    Dataset *ld = field->lookupDataset();
+    const Field *kf = findField(field->keyFieldName());
+    if (!ld || !kf || !ld->isActive())
+        return {};
+    const QVariant key = (row == -2) ? currentValue(kf) : rowValue(row, kf);
+    QVariant result = ld->lookup(field->lookupKeyFieldName(), key, field->lookupResultFieldName());
+    if (!result.isValid())
+        return {};
+    const Field *rf = ld->findField(field->lookupResultFieldName());
+    return field->normalize(rf ? rf->format(result) : result.toString());
+}
+
+QVariant Dataset::rowValue(int row, const Field *field) const
+{
+    if (field->isLookup())
+        return lookupValue(row, field);
+    return storedValue(row, field);
+}
+
+QVariant Dataset::currentValue(const Field *field) const
+{
+    if (!isActive() || m_view.empty())
+        return {};
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+        if (field->isLookup())
+            return lookupValue(-2, field);
+        return m_buffer[size_t(field->index())];
+    }
+    return rowValue(m_view[size_t(m_cur)], field);
+}
+
+QVariant Dataset::valueAt(int recNo, const Field *field) const
+{
+    if (!isActive() || recNo < 0 || recNo >= int(m_view.size()))
+        return {};
+    if (recNo == m_cur && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return currentValue(field);
+    const int row = m_view[size_t(recNo)];
+    return row < 0 ? QVariant() : rowValue(row, field);
+}
+
+bool Dataset::isNewRecordAt(int recNo) const
+{
+    return recNo >= 0 && recNo < int(m_view.size()) && m_view[size_t(recNo)] < 0;
+}
+
+void Dataset::setFieldValue(Field *field, const QVariant &value)
+{
+    checkActive();
+    if (field->isLookup() || field->isReadOnly())
+        error(QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        error(QStringLiteral("Dataset not in edit or insert mode"));
+    m_buffer[size_t(field->index())] = field->normalize(value);
+    m_changed[size_t(field->index())] = 1;
+    m_modified = true;
+    notifyRecordChanged(field);
+    for (const auto &f : m_fields)
+        if (f->isLookup() && f->keyFieldName() == field->name())
+            notifyRecordChanged(f.get());
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::setState(DatasetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    notifyState();
+}
+
+void Dataset::beginEdit()
+{
+    const int row = m_view[size_t(m_cur)];
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_changed.assign(m_fields.size(), 0);
+    for (const auto &f : m_fields)
+        if (!f->isLookup())
+            m_buffer[size_t(f->index())] = storedValue(row, f.get());
+    m_modified = false;
+    setState(DatasetState::Edit);
+}
+
+void Dataset::edit()
+{
+    checkActive();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return;
+    if (!canModify())
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_view.empty()) {
+        insert();
+        return;
+    }
+    beginEdit();
+}
+
+void Dataset::insert()
+{
+    insertRecord(false);
+}
+
+void Dataset::append()
+{
+    insertRecord(true);
+}
+
+void Dataset::insertRecord(bool atEnd)
+{
+    checkActive();
+    if (!canModify())
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    checkBrowseMode();
+    if (m_masterDataset && !hasStoredMasterRow())
+        error(QStringLiteral("Cannot add a record before its master record is stored; post the master record first"));
+    m_beforeInsertCur = m_cur;
+    const int pos = (atEnd || m_view.empty()) ? int(m_view.size()) : m_cur;
+    m_view.insert(m_view.begin() + pos, -1);
+    m_cur = pos;
+    m_insertPos = pos;
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_changed.assign(m_fields.size(), 0);
+    if (m_masterDataset) {
+        // The new row belongs to the master's current record.
+        Field *df = findField(m_detailFieldName);
+        const Field *mf = m_masterDataset->findField(m_masterFieldName);
+        if (df && mf) {
+            m_buffer[size_t(df->index())] = df->normalize(m_masterDataset->currentValue(mf));
+            m_changed[size_t(df->index())] = 1;
+        }
+    }
+    m_modified = false;
+    m_bof = false;
+    m_eof = atEnd;
+    m_state = DatasetState::Insert;
+    notifyDataSetChanged();
+    notifyState();
+}
+
+void Dataset::updateRecord()
+{
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        notifyUpdateData();
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (!isActive())
+        return;
+    notifyCheckBrowseMode();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+        updateRecord();
+        if (m_modified)
+            post();
+        else
+            cancel();
+    }
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        error(QStringLiteral("Dataset not in edit or insert mode"));
+    updateRecord();
+    // Details settle their own rows before the master writes.
+    notifyCheckBrowseMode();
+    if (m_state == DatasetState::Insert)
+        writeInsert();
+    else
+        writeUpdate();
+    m_modified = false;
+    m_buffer.clear();
+    m_changed.clear();
+    m_bof = m_eof = false;
+    m_state = DatasetState::Browse;
+    notifyState();
+    notifyDataSetChanged();
+}
+
+void Dataset::cancel()
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    if (m_state == DatasetState::Insert) {
+        m_view.erase(m_view.begin() + m_insertPos);
+        m_cur = std::clamp(m_beforeInsertCur, 0, std::max(0, int(m_view.size()) - 1));
+        m_insertPos = -1;
+    }
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_bof = m_eof = m_view.empty();
+    m_state = DatasetState::Browse;
+    notifyState();
+    notifyDataSetChanged();
+}
+
+void Dataset::remove()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_view.empty())
+        error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!canModify())
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    notifyCheckBrowseMode();
+    const int row = m_view[size_t(m_cur)];
+    writeDelete(row);
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_view.erase(m_view.begin() + m_cur);
+    if (m_cur >= int(m_view.size()))
+        m_cur = std::max(0, int(m_view.size()) - 1);
+    m_bof = m_eof = m_view.empty();
+    m_state = DatasetState::Browse;
+    notifyState();
+    notifyDataSetChanged();
+}
+
+void Dataset::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    qint64 key = 0;
+    bool haveKey = false;
+    if (!m_view.empty() && m_keyColumn >= 0)
+        haveKey = cellKey(m_store, m_store.cell(m_view[size_t(m_cur)], m_keyColumn), &key);
+    const int oldCur = m_cur;
+    readRows();
+    rebuildView(false);
+    int pos = -1;
+    if (haveKey) {
+        for (size_t i = 0; i < m_view.size() && pos < 0; ++i) {
+            qint64 k;
+            if (cellKey(m_store, m_store.cell(m_view[i], m_keyColumn), &k) && k == key)
+                pos = int(i);
+        }
+    }
+    if (!m_view.empty()) {
+        m_cur = pos >= 0 ? pos : std::clamp(oldCur, 0, int(m_view.size()) - 1);
+        m_bof = m_eof = false;
+    }
+    notifyDataSetChanged();
+}
+
+// --------------------------------------------------------------- writing
+
+void Dataset::writeInsert()
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    QStringList columns;
+    QVariantList values;
+    for (const auto &f : m_fields) {
+        if (f->isLookup() || f->dataType() == FieldType::AutoInc || !m_changed[size_t(f->index())])
+            continue;
+        columns << quoteIdentifier(f->originColumn.isEmpty() ? f->name() : f->originColumn);
+        values << m_buffer[size_t(f->index())];
+    }
+    QString sql;
+    if (columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table));
+    } else {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+    try {
+        m_connection->exec(sql, values);
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+    const qint64 rowid = m_connection->lastInsertRowId();
+
+    // Read the row back: the store gives the key and any defaults.
+    Statement stmt(m_connection->handle(), selectSql() + QStringLiteral(" WHERE rowid = ?"));
+    if (!stmt.ok())
+        error(stmt.message());
+    sqlite3_bind_int64(stmt.get(), 1, rowid);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        error(QString::fromLatin1(kRowNotFoundText));
+    const int row = m_store.appendFromStatement(stmt.get());
+    m_view[size_t(m_insertPos)] = row;
+    insertIntoOrder(row, m_insertPos);
+    addDetailRow(row);
+    m_insertPos = -1;
+    invalidateIndexes();
+}
+
+void Dataset::writeUpdate()
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    const int row = m_view[size_t(m_cur)];
+    QStringList sets;
+    QStringList wheres;
+    QVariantList values;
+    std::vector<const Field *> changed;
+    for (const auto &f : m_fields) {
+        if (f->isLookup() || f->column < 0 || !m_changed[size_t(f->index())])
+            continue;
+        changed.push_back(f.get());
+        sets << quoteIdentifier(f->originColumn.isEmpty() ? f->name() : f->originColumn) + QStringLiteral(" = ?");
+        values << m_buffer[size_t(f->index())];
+    }
+    if (changed.empty())
+        return;
+    if (m_keyColumn < 0)
+        error(QStringLiteral("Cannot update a row of a table without a key"));
+
+    // Optimistic locking: the row, found by its key, must still hold the
+    // values that were read in the columns being changed.
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS ?")
+                      .arg(quoteIdentifier(table), sets.join(QStringLiteral(", ")), quoteIdentifier(QStringLiteral("Код")));
+    for (const Field *f : changed)
+        sql += QStringLiteral(" AND %1 IS ?").arg(quoteIdentifier(f->originColumn.isEmpty() ? f->name() : f->originColumn));
+    Statement stmt(m_connection->handle(), sql);
+    if (!stmt.ok())
+        error(stmt.message());
+    int i = 1;
+    for (const QVariant &v : values)
+        bindVariant(stmt.get(), i++, v);
+    bindCell(stmt.get(), i++, m_store, m_store.cell(row, m_keyColumn));
+    for (const Field *f : changed)
+        bindCell(stmt.get(), i++, m_store, m_store.cell(row, f->column));
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        error(stmt.message());
+    if (sqlite3_changes(m_connection->handle()) != 1)
+        error(QString::fromLatin1(kRowNotFoundText));
+
+    const bool keyMoves = m_detailColumn >= 0
+        && std::any_of(changed.begin(), changed.end(), [&](const Field *f) { return f->column == m_detailColumn; });
+    if (keyMoves)
+        removeDetailRow(row);
+    for (const Field *f : changed)
+        m_store.set(row, f->column, cellFor(f, m_buffer[size_t(f->index())], m_store, row, f->column));
+    if (keyMoves) {
+        addDetailRow(row);
+        m_order.erase(std::find(m_order.begin(), m_order.end(), row));
+        insertIntoOrder(row, m_cur);
+    }
+    invalidateIndexes();
+}
+
+void Dataset::writeDelete(int row)
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_keyColumn < 0)
+        error(QStringLiteral("Cannot delete a row of a table without a key"));
+    Statement stmt(m_connection->handle(), QStringLiteral("DELETE FROM %1 WHERE %2 IS ?")
+                                               .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
+    if (!stmt.ok())
+        error(stmt.message());
+    bindCell(stmt.get(), 1, m_store, m_store.cell(row, m_keyColumn));
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        error(stmt.message());
+    if (sqlite3_changes(m_connection->handle()) < 1)
+        error(QString::fromLatin1(kRowNotFoundText));
+    qint64 key = 0;
+    const bool keyed = cellKey(m_store, m_store.cell(row, m_keyColumn), &key);
+    removeDetailRow(row);
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), row), m_order.end());
+    invalidateIndexes();
+    if (keyed)
+        for (Dataset *d : m_details)
+            if (d->isActive())
+                d->masterRowDeleted(key);
+}
+
+// ----------------------------------------------------------------- filter
+
+void Dataset::setFilter(const QString &expression)
+{
+    if (expression == m_filterText && (!m_filtered || m_filterExpr || expression.trimmed().isEmpty()))
+        return;
+    if (m_filtered && isActive()) {
+        checkBrowseMode();
+        std::shared_ptr<FilterExpr> expr;
+        if (!expression.trimmed().isEmpty()) {
+            try {
+                expr = FilterExpr::parse(expression, [this](const QString &n) { return findField(n); });
+            } catch (const DbError &e) {
+                error(e.message());
+            }
+        }
+        m_filterText = expression;
+        m_filterExpr = expr;
+        rebuildView(false);
+        notifyDataSetChanged();
+        return;
+    }
+    m_filterText = expression;
+    m_filterExpr.reset();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    if (!isActive()) {
+        m_filtered = on;
+        return;
+    }
+    checkBrowseMode();
+    std::shared_ptr<FilterExpr> expr;
+    if (on && !m_filterText.trimmed().isEmpty()) {
+        try {
+            expr = FilterExpr::parse(m_filterText, [this](const QString &n) { return findField(n); });
+        } catch (const DbError &e) {
+            error(e.message());
+        }
+    }
+    m_filtered = on;
+    m_filterExpr = expr;
+    rebuildView(false);
+    notifyDataSetChanged();
+}
+
+// ---------------------------------------------------------- notification
+
+namespace {
+template <typename F>
+void forEachLink(const std::vector<DataSource *> &sources, F f)
+{
+    const auto copy = sources;
+    for (DataSource *s : copy) {
+        const auto links = s->links();
+        for (DataLink *l : links)
+            f(l);
+    }
+}
+} // namespace
+
+void Dataset::notifyActive()
+{
+    forEachLink(m_sources, [](DataLink *l) { l->activeChanged(); });
+}
+
+void Dataset::notifyDataSetChanged()
+{
+    forEachLink(m_sources, [](DataLink *l) { l->dataSetChanged(); });
+}
+
+void Dataset::notifyScrolled()
+{
+    forEachLink(m_sources, [](DataLink *l) { l->dataSetScrolled(); });
+}
+
+void Dataset::notifyRecordChanged(Field *field)
+{
+    forEachLink(m_sources, [field](DataLink *l) { l->recordChanged(field); });
+}
+
+void Dataset::notifyState()
+{
+    forEachLink(m_sources, [](DataLink *l) { l->stateChanged(); });
+}
+
+void Dataset::notifyUpdateData()
+{
+    forEachLink(m_sources, [](DataLink *l) { l->updateData(); });
+}
+
+void Dataset::notifyCheckBrowseMode()
+{
+    forEachLink(m_sources, [](DataLink *l) { l->checkBrowseMode(); });
+}
+
+// ------------------------------------------------------------ Table, Query
+
+Table::Table(QString name, Connection *connection, QString tableName)
+    : Dataset(std::move(name), connection), m_table(std::move(tableName))
+{
+}
+
+QString Table::selectSql() const
+{
+    return QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(m_table));
+}
+
+Query::Query(QString name, Connection *connection) : Dataset(std::move(name), connection)
+{
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    // One parameter per "?" outside quotes.
+    int count = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'?') {
+            ++count;
+        }
+    }
+    m_params = QVariantList(count);
+}
+
+void Query::setParam(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_params.size())
+        error(QStringLiteral("Parameter %1 not found").arg(index + 1));
+    m_params[index] = value;
+}
+
+QVariant Query::param(int index) const
+{
+    return index >= 0 && index < m_params.size() ? m_params[index] : QVariant();
+}
+
+} // namespace db

@@ -1,0 +1,308 @@
+#pragma once
+
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/field.h"
+#include "db/rowstore.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Dataset;
+class DataSource;
+class FilterExpr;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// Something that follows a data source: a bound control, a grid, a navigator,
+// or the master link of a detail dataset. Every method has a do-nothing
+// default; a link overrides what it needs.
+class DataLink {
+public:
+    DataLink() = default;
+    virtual ~DataLink();
+    DataLink(const DataLink &) = delete;
+    DataLink &operator=(const DataLink &) = delete;
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+    Dataset *dataset() const;
+    bool active() const;
+
+    // The dataset opened or closed.
+    virtual void activeChanged() {}
+    // The rows shown changed as a whole (open, refresh, restriction, filter,
+    // insert, delete, post).
+    virtual void dataSetChanged() {}
+    // The current record moved.
+    virtual void dataSetScrolled() {}
+    // A field of the current record changed (nullptr: the whole record).
+    virtual void recordChanged(Field *) {}
+    // Browse/edit/insert changed.
+    virtual void stateChanged() {}
+    // The dataset is about to post: write pending text into the fields.
+    virtual void updateData() {}
+    // The dataset settles a pending edit before a move.
+    virtual void checkBrowseMode() {}
+
+private:
+    DataSource *m_source = nullptr;
+};
+
+// Connects bound objects to one dataset. With auto edit on (the default),
+// a control that starts changing the record first calls edit().
+class DataSource {
+public:
+    explicit DataSource(QString name, Dataset *dataset = nullptr);
+    ~DataSource();
+    DataSource(const DataSource &) = delete;
+    DataSource &operator=(const DataSource &) = delete;
+
+    const QString &name() const { return m_name; }
+    Dataset *dataset() const { return m_dataset; }
+    void setDataset(Dataset *dataset);
+    bool autoEdit() const { return m_autoEdit; }
+    void setAutoEdit(bool on) { m_autoEdit = on; }
+    DatasetState state() const;
+    // Automatic edit: puts a browsing dataset into edit (insert when empty).
+    // Returns whether the dataset is now in edit or insert.
+    bool edit();
+
+    const std::vector<DataLink *> &links() const { return m_links; }
+
+private:
+    friend class DataLink;
+    friend class Dataset;
+    QString m_name;
+    Dataset *m_dataset = nullptr;
+    bool m_autoEdit = true;
+    std::vector<DataLink *> m_links;
+};
+
+// A set of rows read into the client when it opens (a static client-side
+// cursor), with a current record, browse/edit/insert states, declared or
+// all-columns fields, lookup fields, master-detail restriction and a filter.
+// Errors name the dataset: "ADOTablevbip: ...".
+class Dataset {
+public:
+    Dataset(QString name, Connection *connection);
+    virtual ~Dataset();
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    const QString &name() const { return m_name; }
+    Connection *connection() const { return m_connection; }
+
+    // ---- fields
+    // Declares a field; a dataset with declared fields exposes exactly these.
+    Field *addField(const QString &name, FieldType type, int size = 0);
+    Field *addLookupField(const QString &name, int size, const QString &keyField,
+                          Dataset *lookupDataset, const QString &lookupKey,
+                          const QString &lookupResult);
+    const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    Field *field(int i) const { return m_fields[size_t(i)].get(); }
+    Field *findField(const QString &name) const;
+    // Throws "<dataset>: Field '<name>' not found".
+    Field *fieldByName(const QString &name) const;
+
+    // ---- open and close
+    void open();
+    void close();
+    bool isActive() const { return m_state != DatasetState::Inactive; }
+    DatasetState state() const { return m_state; }
+    virtual bool canModify() const { return isActive(); }
+
+    // ---- moving
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_view.empty(); }
+    int recordCount() const { return int(m_view.size()); }
+    // Position of the current record in the rows shown, -1 when none.
+    int recNo() const { return m_view.empty() ? -1 : m_cur; }
+    void setRecNo(int recNo);
+    // Moves to the first row whose field equals the value; false when none.
+    bool locate(const QString &fieldName, const QVariant &value);
+    // Value of the first row whose key field equals key, without moving.
+    QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
+
+    // ---- editing
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    void refresh();
+    bool isModified() const { return m_modified; }
+    // Posts a changed record, drops an unchanged one.
+    void checkBrowseMode();
+    // Asks bound controls to write their pending text (before a post).
+    void updateRecord();
+
+    // ---- values
+    QVariant currentValue(const Field *field) const;
+    // The value of a field in any row shown (the one in edit included).
+    QVariant valueAt(int recNo, const Field *field) const;
+    bool isNewRecordAt(int recNo) const;
+    void setFieldValue(Field *field, const QVariant &value);
+
+    // ---- filter (ADO filter syntax: [Field] = 'text', AND, OR, ...)
+    void setFilter(const QString &expression);
+    const QString &filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+
+    // ---- master and detail
+    void setMaster(DataSource *masterSource, const QString &masterField,
+                   const QString &detailField);
+    DataSource *masterSource() const;
+    bool isDetail() const { return m_masterLink != nullptr; }
+
+    // ---- data sources
+    const std::vector<DataSource *> &dataSources() const { return m_sources; }
+
+    [[noreturn]] void error(const QString &message) const;
+
+protected:
+    // The statement that reads the rows, and its parameter values.
+    virtual QString selectSql() const = 0;
+    virtual QVariantList selectParams() const { return {}; }
+    // Table to write to and its key column; empty table: the dataset is read only.
+    virtual QString updateTable() const { return {}; }
+
+private:
+    friend class DataSource;
+    friend class Field;
+    class MasterLink;
+
+    void readRows();
+    void bindFields(sqlite3_stmt *stmt);
+    void rebuildView(bool keepCurrent);
+    void applyView(std::vector<int> rows, bool keepCurrent);
+    void insertRecord(bool atEnd);
+    void checkActive() const;
+    int findInView(int row) const;
+    void insertIntoOrder(int row, int viewPos);
+    bool rowPasses(int row) const;
+    QVariant storedValue(int row, const Field *field) const;
+    QVariant lookupValue(int row, const Field *field) const;
+    QVariant rowValue(int row, const Field *field) const;
+    const QHash<qint64, int> &keyIndex(int column);
+    void invalidateIndexes();
+    Dataset *masterDataset() const { return m_masterDataset; }
+
+    void writeInsert();
+    void writeUpdate();
+    void writeDelete(int row);
+    void requireBrowseOrEdit() const;
+    void beginEdit();
+    void setState(DatasetState state);
+    void settleDetails();
+    void masterChanged(bool settle);
+    void masterRowDeleted(qint64 key);
+    void addDetailRow(int row);
+    void removeDetailRow(int row);
+    std::vector<int> restrictedRows() const;
+    bool hasStoredMasterRow() const;
+
+    void notifyActive();
+    void notifyDataSetChanged();
+    void notifyScrolled();
+    void notifyRecordChanged(Field *field);
+    void notifyState();
+    void notifyUpdateData();
+    void notifyCheckBrowseMode();
+
+    QString m_name;
+    Connection *m_connection;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    bool m_declaredFields = false;
+    std::vector<DataSource *> m_sources;
+
+    DatasetState m_state = DatasetState::Inactive;
+    RowStore m_store;
+    std::vector<int> m_order;    // every live row, in the dataset's order
+    std::vector<int> m_view;     // rows shown: restricted and filtered; -1 is the new row
+    int m_cur = 0;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    // The record in edit or insert.
+    std::vector<QVariant> m_buffer;
+    std::vector<char> m_changed;
+    bool m_modified = false;
+    int m_insertPos = -1;        // where the new row stands in the view
+    int m_beforeInsertCur = 0;
+
+    // Indexes by integer key columns: column -> key -> first row.
+    mutable QHash<int, QHash<qint64, int>> m_keyIndexes;
+
+    // Master-detail.
+    std::unique_ptr<MasterLink> m_masterLink;
+    QString m_masterFieldName;
+    QString m_detailFieldName;
+    int m_detailColumn = -1;
+    QHash<qint64, std::vector<int>> m_detailIndex;
+    bool m_restricted = false;
+    bool m_restrictedEmpty = false;
+    qint64 m_restrictKey = 0;
+    std::vector<Dataset *> m_details;
+    Dataset *m_masterDataset = nullptr;
+    int m_keyColumn = -1;        // the column "Код" of the table written to
+
+    // Filter.
+    QString m_filterText;
+    bool m_filtered = false;
+    std::shared_ptr<FilterExpr> m_filterExpr;
+};
+
+// A table dataset: every row of one table.
+class Table : public Dataset {
+public:
+    Table(QString name, Connection *connection, QString tableName);
+    const QString &tableName() const { return m_table; }
+
+protected:
+    QString selectSql() const override;
+    QString updateTable() const override { return m_table; }
+
+private:
+    QString m_table;
+};
+
+// A parameterised query; positional "?" parameters. Read only.
+class Query : public Dataset {
+public:
+    Query(QString name, Connection *connection);
+    const QString &sql() const { return m_sql; }
+    // Replaces the text; the parameters are replaced with it (one per "?").
+    void setSql(const QString &sql);
+    int paramCount() const { return int(m_params.size()); }
+    void setParam(int index, const QVariant &value);
+    QVariant param(int index) const;
+    bool canModify() const override { return false; }
+
+protected:
+    QString selectSql() const override { return m_sql; }
+    QVariantList selectParams() const override { return m_params; }
+
+private:
+    QString m_sql;
+    QVariantList m_params;
+};
+
+QString quoteIdentifier(const QString &name);
+
+} // namespace db

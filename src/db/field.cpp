@@ -1,0 +1,250 @@
+#include "db/field.h"
+
+#include "db/dataset.h"
+#include "db/errors.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace db {
+
+QString fieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::AutoInc: return QStringLiteral("AutoInc");
+    case FieldType::Integer: return QStringLiteral("Integer");
+    case FieldType::Float: return QStringLiteral("Float");
+    case FieldType::Text: return QStringLiteral("WideString");
+    case FieldType::DateTime: return QStringLiteral("DateTime");
+    case FieldType::Boolean: return QStringLiteral("Boolean");
+    }
+    return {};
+}
+
+QDateTime parseStoredDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QDateTime dt;
+    if (t.size() <= 10) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    } else {
+        QString s = t;
+        s.replace(u'T', u' ');
+        dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    return dt;
+}
+
+QString storedDateTimeText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.time() == QTime(0, 0))
+        return value.date().toString(Qt::ISODate);
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+Field::Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind)
+    : m_dataset(dataset), m_name(std::move(name)), m_type(type), m_size(size), m_kind(kind)
+{
+    if (type == FieldType::AutoInc)
+        m_readOnly = true;
+}
+
+int Field::displayWidth() const
+{
+    if (m_displayWidth > 0)
+        return m_displayWidth;
+    switch (m_type) {
+    case FieldType::Text: return m_size > 0 ? m_size : 20;
+    case FieldType::DateTime: return 18;
+    case FieldType::Float: return 10;
+    case FieldType::Boolean: return 5;
+    default: return 10;
+    }
+}
+
+bool Field::isNumeric() const
+{
+    return m_type == FieldType::AutoInc || m_type == FieldType::Integer || m_type == FieldType::Float;
+}
+
+void Field::setLookup(const QString &keyField, Dataset *lookupDataset, const QString &lookupKey,
+                      const QString &lookupResult)
+{
+    m_keyField = keyField;
+    m_lookupDataset = lookupDataset;
+    m_lookupKey = lookupKey;
+    m_lookupResult = lookupResult;
+}
+
+QVariant Field::value() const
+{
+    return m_dataset->currentValue(this);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_dataset->setFieldValue(this, value);
+}
+
+QVariant Field::normalize(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (m_type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        if (value.typeId() == QMetaType::Double) {
+            const double d = value.toDouble();
+            return QVariant::fromValue<qint64>(qint64(std::llround(d)));
+        }
+        return QVariant::fromValue<qint64>(value.toLongLong());
+    case FieldType::Float:
+        return QVariant(value.toDouble());
+    case FieldType::Text: {
+        QString s = value.toString();
+        if (s.isEmpty())
+            return {};
+        if (m_size > 0 && s.size() > m_size)
+            s.truncate(m_size);
+        return QVariant(s);
+    }
+    case FieldType::DateTime: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().isValid() ? value : QVariant();
+        if (value.typeId() == QMetaType::QDate)
+            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+        const QDateTime dt = parseStoredDateTime(value.toString());
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case FieldType::Boolean:
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            return QVariant(s == u"true" || s == u"1" || s == u"yes");
+        }
+        return QVariant(value.toBool());
+    }
+    return value;
+}
+
+QString Field::format(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QLocale locale;
+    switch (m_type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return QString::number(value.toLongLong());
+    case FieldType::Float: {
+        QString s = locale.toString(value.toDouble(), 'g', 15);
+        // The locale groups thousands; a stored number is shown plain.
+        s.remove(locale.groupSeparator());
+        return s;
+    }
+    case FieldType::Text:
+        return value.toString();
+    case FieldType::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return locale.toString(dt.date(), QLocale::ShortFormat);
+        return locale.toString(dt, QLocale::ShortFormat);
+    }
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return value.toString();
+}
+
+QString Field::asString() const
+{
+    return format(value());
+}
+
+qint64 Field::asInteger() const
+{
+    return value().toLongLong();
+}
+
+double Field::asFloat() const
+{
+    return value().toDouble();
+}
+
+void Field::setAsString(const QString &text)
+{
+    if (text.isEmpty() && m_type != FieldType::Text) {
+        setValue(QVariant());
+        return;
+    }
+    const QLocale locale;
+    switch (m_type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: {
+        bool ok = false;
+        QString t = text.trimmed();
+        if (t.startsWith(u'+'))
+            t.remove(0, 1);
+        const qint64 v = t.toLongLong(&ok);
+        if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+            throw ConvertError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                   .arg(text, displayName()));
+        setValue(QVariant::fromValue<qint64>(v));
+        return;
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        QString t = text.trimmed();
+        t.remove(locale.groupSeparator());
+        double v = locale.toDouble(t, &ok);
+        if (!ok)
+            v = QLocale::c().toDouble(t, &ok);
+        if (!ok || !std::isfinite(v))
+            throw ConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+                                   .arg(text, displayName()));
+        setValue(v);
+        return;
+    }
+    case FieldType::Text:
+        setValue(text);
+        return;
+    case FieldType::DateTime: {
+        const QString t = text.trimmed();
+        QDateTime dt;
+        const QDate d = locale.toDate(t, QLocale::ShortFormat);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+        if (!dt.isValid())
+            dt = locale.toDateTime(t, QLocale::ShortFormat);
+        if (!dt.isValid())
+            dt = parseStoredDateTime(t);
+        if (!dt.isValid())
+            throw ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        setValue(dt);
+        return;
+    }
+    case FieldType::Boolean: {
+        const QString t = text.trimmed().toLower();
+        if (t == u"true" || t == u"yes" || t == u"1")
+            setValue(true);
+        else if (t == u"false" || t == u"no" || t == u"0")
+            setValue(false);
+        else
+            throw ConvertError(QStringLiteral("'%1' is not a valid boolean value for field '%2'")
+                                   .arg(text, displayName()));
+        return;
+    }
+    }
+}
+
+} // namespace db

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace db {
+
+class Dataset;
+
+enum class FieldType { AutoInc, Integer, Float, Text, DateTime, Boolean };
+enum class FieldKind { Data, Lookup };
+
+// Name of a field type as the data layer prints it in messages.
+QString fieldTypeName(FieldType type);
+
+// One column of a dataset (or a lookup column that holds no data).
+class Field {
+public:
+    Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind);
+
+    Dataset *dataset() const { return m_dataset; }
+    const QString &name() const { return m_name; }
+    FieldType dataType() const { return m_type; }
+    FieldKind kind() const { return m_kind; }
+    bool isLookup() const { return m_kind == FieldKind::Lookup; }
+    int index() const { return m_index; }
+
+    // Most characters a text field holds (0: no limit of the program's own).
+    int size() const { return m_size; }
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool v) { m_visible = v; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool v) { m_readOnly = v; }
+    const QString &displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+    void setDisplayLabel(const QString &label) { m_label = label; }
+    // The label where one is set, the name otherwise: what messages name.
+    const QString &displayName() const { return displayLabel(); }
+    // Width in characters for grids: the size for text fields unless set.
+    int displayWidth() const;
+    void setDisplayWidth(int chars) { m_displayWidth = chars; }
+    const QString &editMask() const { return m_editMask; }
+    void setEditMask(const QString &mask) { m_editMask = mask; }
+    bool isNumeric() const;
+
+    // Lookup settings (kind Lookup only).
+    const QString &keyFieldName() const { return m_keyField; }
+    Dataset *lookupDataset() const { return m_lookupDataset; }
+    const QString &lookupKeyFieldName() const { return m_lookupKey; }
+    const QString &lookupResultFieldName() const { return m_lookupResult; }
+    void setLookup(const QString &keyField, Dataset *lookupDataset, const QString &lookupKey,
+                   const QString &lookupResult);
+
+    // Value of the current record. Null QVariant for an empty field.
+    QVariant value() const;
+    bool isNull() const { return !value().isValid(); }
+    // Writes the current record (the dataset must be in edit or insert).
+    void setValue(const QVariant &value);
+    void clear() { setValue(QVariant()); }
+
+    // Value as text: numbers and dates in the user's locale, "True"/"False".
+    QString asString() const;
+    QString displayText() const { return asString(); }
+    // Parses a text typed by the user; throws ConvertError when it does not fit.
+    void setAsString(const QString &text);
+    qint64 asInteger() const;
+    double asFloat() const;
+
+    // Converts a value to this field's value class (int, double, QString,
+    // QDateTime, bool); text is cut to the field's size.
+    QVariant normalize(const QVariant &value) const;
+    QString format(const QVariant &value) const;
+
+    // Filled in by the dataset.
+    int column = -1;            // index in the dataset's row store; -1 for lookups
+    QString originTable;        // table the column comes from
+    QString originColumn;       // column name in that table
+
+private:
+    friend class Dataset;
+    Dataset *m_dataset;
+    QString m_name;
+    FieldType m_type;
+    int m_size;
+    FieldKind m_kind;
+    int m_index = -1;
+    bool m_visible = true;
+    bool m_readOnly = false;
+    QString m_label;
+    int m_displayWidth = 0;
+    QString m_editMask;
+    QString m_keyField;
+    Dataset *m_lookupDataset = nullptr;
+    QString m_lookupKey;
+    QString m_lookupResult;
+};
+
+// Date values are stored as ISO 8601 text.
+QDateTime parseStoredDateTime(const QString &text);
+QString storedDateTimeText(const QDateTime &value);
+
+} // namespace db

@@ -1,0 +1,598 @@
+// The data module over a real store: loading and its failures, moving,
+// editing, master and detail, lookups, the filter, queries, optimistic
+// locking and the store's own rules.
+#include "data/datamodule.h"
+#include "store_fixture.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+using db::DatasetState;
+
+namespace {
+
+void seed(TempStore &s)
+{
+    s.exec(QStringLiteral("INSERT INTO \"Специальность\" VALUES (230103, 'Автоматизированные системы обработки информации'), "
+                          "(80110, 'Экономика и бухгалтерский учёт')"));
+    s.exec(QStringLiteral("INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"));
+    s.exec(QStringLiteral("INSERT INTO \"Город\" (\"Наименование\") VALUES ('Пермь')"));
+    s.exec(QStringLiteral("INSERT INTO \"Олимпиада\" (\"Наименование\", \"Город\", \"Внутриколеджа\") "
+                          "VALUES ('Олимпиада по информатике', 1, 1)"));
+    s.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Отчество\", \"Специальность\", "
+                          "\"Среднийбалл\", \"Годвыпуска\") VALUES "
+                          "('Иванов', 'Иван', 'Иванович', 230103, 4.5, '2007-06-25'), "
+                          "('Петров', 'Пётр', NULL, 80110, 5, '2008-06-20 00:00:00'), "
+                          "('ИВАНОВА', 'Анна', 'Сергеевна', 999, 4, NULL)"));
+    s.exec(QStringLiteral("INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (2, 1), (1, 2), (3, 7)"));
+    s.exec(QStringLiteral("INSERT INTO \"Участиеволимп\" (\"Выпускник\", \"Олимпиада\", \"Результат\") VALUES (1, 1, 'диплом I степени')"));
+    s.exec(QStringLiteral("INSERT INTO \"Резульатапрактики\" (\"Выпускник\", \"Место\", \"Прошел\") VALUES (1, 1, 5), (1, 1, 4), (2, 1, 3)"));
+}
+
+struct Loaded {
+    QStringList reports;
+    std::unique_ptr<TDataModule1> dm;
+    explicit Loaded(const QString &path)
+    {
+        dm = std::make_unique<TDataModule1>([this](const QString &m) { reports << m; }, path);
+    }
+};
+
+QStringList column(db::Dataset &ds, const QString &field)
+{
+    QStringList out;
+    db::Field *f = ds.fieldByName(field);
+    for (int i = 0; i < ds.recordCount(); ++i)
+        out << f->format(ds.valueAt(i, f));
+    return out;
+}
+
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    void loadsEveryDatasetOnItsFirstRow()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        QVERIFY2(l.reports.isEmpty(), qPrintable(l.reports.join('\n')));
+        for (db::Dataset *ds : l.dm->datasetsInLoadOrder())
+            QVERIFY2(ds->isActive(), qPrintable(ds->name()));
+        auto &vbip = l.dm->ADOTablevbip;
+        QCOMPARE(vbip.recordCount(), 3);
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), QStringLiteral("Иванов"));
+        QVERIFY(vbip.bof());
+        QVERIFY(!vbip.eof());
+        // Details are restricted to the first graduate once it opened.
+        QCOMPARE(column(l.dm->ADOTablevlad, "TOWN"), (QStringList{"Английский", "Немецкий"}));
+        QCOMPARE(l.dm->ADOTablerezpr.recordCount(), 2);
+        // Queries hold the results of their first texts.
+        QCOMPARE(l.dm->ADOQuery1.recordCount(), 0);
+        QCOMPARE(l.dm->ADOQuery2.recordCount(), 3);
+        QCOMPARE(l.dm->ADOQuery2.fieldByName("Выпускник.Код")->asInteger(), 1);
+        QCOMPARE(l.dm->ADOQuery2.fieldByName("Резульатапрактики.Код")->asInteger(), 1);
+        QCOMPARE(l.dm->ADOQuery3.fieldByName("Expr1000")->asFloat(), 4.5);
+        // Grid columns: visible fields and their titles.
+        QStringList titles;
+        for (const auto &f : l.dm->ADOQuery1.fields())
+            if (f->isVisible())
+                titles << f->displayLabel();
+        QCOMPARE(titles, (QStringList{"Фамилия", "Имя", "Отчество", "Специальность", "Дата выпуска", "Средний балл"}));
+        titles.clear();
+        for (const auto &f : l.dm->ADOQuery2.fields())
+            if (f->isVisible())
+                titles << f->displayLabel();
+        QCOMPARE(titles, (QStringList{"Фамилия", "Имя", "Отчество", "Дата выпуска", "Средний балл", "Выпускник"}));
+    }
+
+    void missingStoreGivesTwentyReportsAndRetriesLater()
+    {
+        TempStore s(false);
+        Loaded l(s.path);
+        QCOMPARE(l.reports.size(), 20);
+        for (const QString &r : l.reports)
+            QVERIFY2(r.startsWith("Could not find file '") && r.contains("BD.sqlite"), qPrintable(r));
+        for (db::Dataset *ds : l.dm->datasetsInLoadOrder())
+            QVERIFY(!ds->isActive());
+        QVERIFY(!QFile::exists(s.path)); // nothing was created
+        QVERIFY(failureOf([&] { l.dm->ADOTablevbip.first(); }).startsWith("ADOTablevbip: "));
+        // Once the store is there, opening a dataset tries the connection again.
+        store::createEmpty(s.path);
+        l.dm->ADOTablevbip.open();
+        QVERIFY(l.dm->ADOTablevbip.isActive());
+        QVERIFY(l.dm->ADOConnection1.isOpen());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a database") << "garbage" << "ADOTablevbip" << "file is not a database";
+        QTest::newRow("missing table") << "DROP TABLE \"Язык\"" << "ADOTableezbik"
+                                       << "ADOTableezbik: no such table: Язык";
+        QTest::newRow("missing column")
+            << "ALTER TABLE \"Выпускник\" DROP COLUMN \"Имя\"" << "ADOTablevbip" << "ADOTablevbip: Field 'Имя' not found";
+        QTest::newRow("missing labelled column")
+            << "ALTER TABLE \"Резульатапрактики\" DROP COLUMN \"Прошел\"" << "ADOTablerezpr"
+            << "ADOTablerezpr: Field 'Результат' not found";
+        QTest::newRow("type mismatch")
+            << "ALTER TABLE \"Выпускник\" RENAME COLUMN \"Среднийбалл\" TO \"x\"; "
+               "ALTER TABLE \"Выпускник\" ADD COLUMN \"Среднийбалл\" VARCHAR(10)"
+            << "ADOTablevbip" << "ADOTablevbip: Type mismatch for field 'Среднийбалл', expecting: Float actual: WideString";
+        // Integer kinds are interchangeable, as are floating-point kinds.
+        QTest::newRow("other integer and real kinds")
+            << "ALTER TABLE \"Выпускник\" RENAME COLUMN \"Специальность\" TO \"x\"; "
+               "ALTER TABLE \"Выпускник\" ADD COLUMN \"Специальность\" SMALLINT; "
+               "ALTER TABLE \"Выпускник\" RENAME COLUMN \"Среднийбалл\" TO \"y\"; "
+               "ALTER TABLE \"Выпускник\" ADD COLUMN \"Среднийбалл\" NUMERIC(5,2)"
+            << "ADOTablevbip" << "";
+    }
+
+    void openFailures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, dataset);
+        QFETCH(QString, message);
+        TempStore s;
+        seed(s);
+        if (setup == "garbage") {
+            s.conn.reset();
+            QFile::remove(s.path + "-wal");
+            QFile::remove(s.path + "-shm");
+            QFile f(s.path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'x'));
+        } else if (!setup.isEmpty()) {
+            for (const QString &stmt : setup.split("; "))
+                s.exec(stmt);
+        }
+        Loaded l(s.path);
+        db::Dataset *target = nullptr;
+        for (db::Dataset *ds : l.dm->datasetsInLoadOrder())
+            if (ds->name() == dataset)
+                target = ds;
+        QVERIFY(target);
+        if (message.isEmpty()) {
+            QVERIFY2(l.reports.isEmpty(), qPrintable(l.reports.join('\n')));
+            QVERIFY(target->isActive());
+            return;
+        }
+        QVERIFY(!target->isActive());
+        QVERIFY2(std::any_of(l.reports.begin(), l.reports.end(), [&](const QString &r) { return r.contains(message); }),
+                 qPrintable(l.reports.join('\n')));
+        if (setup != "garbage") {
+            // Only the datasets over the broken table fail.
+            QVERIFY(l.dm->ADOTablegor.isActive());
+        }
+    }
+
+    void movesAndFlags()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &ds = l.dm->ADOTablevbip;
+        struct Step { const char *op; int recNo; bool bof; bool eof; };
+        const Step steps[] = {
+            {"first", 0, true, false}, {"prior", 0, true, false}, {"next", 1, false, false},
+            {"prior", 0, false, false}, {"prior", 0, true, false}, {"last", 2, false, true},
+            {"next", 2, false, true}, {"prior", 1, false, false}, {"next", 2, false, false},
+            {"next", 2, false, true},
+        };
+        for (const Step &st : steps) {
+            const QByteArray op(st.op);
+            if (op == "first") ds.first();
+            else if (op == "last") ds.last();
+            else if (op == "next") ds.next();
+            else ds.prior();
+            QVERIFY2(ds.recNo() == st.recNo && ds.bof() == st.bof && ds.eof() == st.eof,
+                     qPrintable(QString("%1: recNo %2 bof %3 eof %4").arg(st.op).arg(ds.recNo()).arg(ds.bof()).arg(ds.eof())));
+        }
+        // The loop the workbooks use visits each row once.
+        QStringList names;
+        for (ds.first(); !ds.eof(); ds.next())
+            names << ds.fieldByName("Фамилия")->asString();
+        QCOMPARE(names, (QStringList{"Иванов", "Петров", "ИВАНОВА"}));
+        // An empty dataset has both flags set.
+        auto &empty = l.dm->ADOTablepr;
+        QVERIFY(empty.isEmpty() && empty.bof() && empty.eof());
+        empty.next();
+        QVERIFY(empty.bof() && empty.eof());
+    }
+
+    void editingStates()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &gor = l.dm->ADOTablegor;
+        auto *name = gor.fieldByName("Наименование");
+
+        // A changed record is posted by a move.
+        gor.edit();
+        name->setValue("Екатеринбург");
+        gor.next();
+        QCOMPARE(gor.state(), DatasetState::Browse);
+        QCOMPARE(s.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), QStringLiteral("Екатеринбург"));
+
+        // An unchanged new record is dropped by a move; a changed one is stored.
+        gor.insert();
+        QCOMPARE(gor.recordCount(), 2);
+        gor.first();
+        QCOMPARE(gor.recordCount(), 1);
+        gor.append();
+        name->setValue("Пермь");
+        gor.first();
+        QCOMPARE(gor.recordCount(), 2);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Город\"").toInt(), 2);
+
+        // Delete of a new record only discards it.
+        gor.insert();
+        name->setValue("Не сохранять");
+        gor.remove();
+        QCOMPARE(gor.state(), DatasetState::Browse);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Город\"").toInt(), 2);
+
+        // Cancel restores the stored value.
+        gor.edit();
+        name->setValue("Другое");
+        gor.cancel();
+        QCOMPARE(name->asString(), QStringLiteral("Екатеринбург"));
+
+        // Edit on an empty dataset starts a new record.
+        auto &pr = l.dm->ADOTablepr;
+        pr.edit();
+        QCOMPARE(pr.state(), DatasetState::Insert);
+        pr.cancel();
+        QVERIFY(pr.isEmpty());
+
+        // Refresh reads changes made elsewhere and keeps the current record.
+        gor.last();
+        const qint64 key = gor.fieldByName("Код")->asInteger();
+        s.exec("INSERT INTO \"Город\" (\"Наименование\") VALUES ('Казань')");
+        s.exec("UPDATE \"Город\" SET \"Наименование\" = 'Новое' WHERE \"Код\" = ?", {key});
+        gor.refresh();
+        QCOMPARE(gor.recordCount(), 3);
+        QCOMPARE(gor.fieldByName("Код")->asInteger(), key);
+        QCOMPARE(name->asString(), QStringLiteral("Новое"));
+
+        // Keys are never reused: the new row after a delete gets a fresh one.
+        gor.last();
+        const qint64 lastKey = gor.fieldByName("Код")->asInteger();
+        gor.remove();
+        gor.append();
+        name->setValue("Омск");
+        gor.post();
+        QVERIFY(gor.fieldByName("Код")->asInteger() > lastKey);
+    }
+
+    void fieldConversions_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("integer") << "Специальность" << "23a" << "'23a' is not a valid integer value for field 'Специальность'";
+        QTest::newRow("float") << "Среднийбалл" << "4,5,1" << "'4,5,1' is not a valid floating point value for field 'Среднийбалл'";
+        QTest::newRow("float ok") << "Среднийбалл" << "4,75" << "";
+        QTest::newRow("integer ok") << "Специальность" << "230103" << "";
+    }
+
+    void fieldConversions()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        vbip.edit();
+        db::Field *f = vbip.fieldByName(field);
+        const QVariant before = f->value();
+        QString got;
+        try {
+            f->setAsString(text);
+        } catch (const db::ConvertError &e) {
+            got = e.message();
+        }
+        QCOMPARE(got, error);
+        QCOMPARE(vbip.state(), DatasetState::Edit);
+        if (!error.isEmpty())
+            QCOMPARE(f->value(), before);
+        else
+            QCOMPARE(f->asString(), text);
+    }
+
+    void textIsCutToSizeAndReadOnlyFieldsRefuse()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        vbip.edit();
+        vbip.fieldByName("Фамилия")->setValue(QString(60, QChar(u'ж')));
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString().size(), 50);
+        QCOMPARE(failureOf([&] { vbip.fieldByName("Код")->setValue(5); }),
+                 QStringLiteral("ADOTablevbip: Field 'Код' cannot be modified"));
+        vbip.cancel();
+        QCOMPARE(failureOf([&] { vbip.fieldByName("Имя")->setValue("x"); }),
+                 QStringLiteral("ADOTablevbip: Dataset not in edit or insert mode"));
+        QCOMPARE(failureOf([&] { vbip.fieldByName("Нет"); }), QStringLiteral("ADOTablevbip: Field 'Нет' not found"));
+        // Dates come back from ISO text, with or without a time.
+        QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDateTime(), QDateTime(QDate(2007, 6, 25), QTime(0, 0)));
+        vbip.next();
+        QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDateTime(), QDateTime(QDate(2008, 6, 20), QTime(0, 0)));
+        vbip.edit();
+        vbip.fieldByName("Годвыпуска")->setValue(QDateTime(QDate(2009, 7, 1), QTime(0, 0)));
+        vbip.post();
+        QCOMPARE(s.scalar("SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(), QStringLiteral("2009-07-01"));
+    }
+
+    void masterAndDetail()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        auto &vlad = l.dm->ADOTablevlad;
+        auto *lang = vlad.fieldByName("Язык");
+
+        // Restriction follows the master.
+        vbip.next();
+        QCOMPARE(column(vlad, "TOWN"), QStringList{"Английский"});
+        vbip.next();
+        QCOMPARE(vlad.recordCount(), 1);
+        QCOMPARE(vlad.fieldByName("TOWN")->asString(), QString()); // key 7 matches no language
+
+        // A new detail row takes the graduate's key without the user typing it.
+        vbip.first();
+        vlad.append();
+        QCOMPARE(vlad.fieldByName("Выпскник")->asInteger(), 1);
+        lang->setValue(2);
+        // Moving the master posts the detail row first.
+        vbip.next();
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1").toInt(), 3);
+        vbip.prior();
+        QCOMPARE(vlad.recordCount(), 3);
+
+        // An unchanged new detail row is dropped by a master move.
+        vlad.insert();
+        vbip.next();
+        vbip.prior();
+        QCOMPARE(vlad.recordCount(), 3);
+
+        // A master post settles a pending detail edit.
+        vlad.edit();
+        lang->setValue(1);
+        vbip.edit();
+        vbip.fieldByName("Имя")->setValue("Иоанн");
+        vbip.post();
+        QCOMPARE(vlad.state(), DatasetState::Browse);
+
+        // No detail row without a stored graduate: while the master is new...
+        vbip.append();
+        QCOMPARE(vlad.recordCount(), 0);
+        const QString refused = failureOf([&] { vlad.insert(); });
+        QVERIFY2(refused.startsWith("ADOTablevlad: ") && refused.contains("master"), qPrintable(refused));
+        QCOMPARE(vlad.state(), DatasetState::Browse);
+        QCOMPARE(vbip.state(), DatasetState::Insert); // the graduate being typed is kept
+        vbip.fieldByName("Фамилия")->setValue("Сидоров");
+        vbip.post();
+        vlad.insert(); // now it is stored
+        QCOMPARE(vlad.fieldByName("Выпскник")->asInteger(), vbip.fieldByName("Код")->asInteger());
+        vlad.cancel();
+
+        // ... and while there are no graduates at all.
+        TempStore empty;
+        Loaded e(empty.path);
+        QVERIFY(e.dm->ADOTablevlad.isEmpty());
+        QVERIFY(!failureOf([&] { e.dm->ADOTablevlad.edit(); }).isEmpty());
+        QCOMPARE(empty.scalar("SELECT count(*) FROM \"Владениеязыком\"").toInt(), 0);
+    }
+
+    void deletingAGraduateDeletesItsDetails()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        vbip.remove();
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1").toInt(), 0);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toInt(), 0);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Участиеволимп\"").toInt(), 0);
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), QStringLiteral("Петров"));
+        QCOMPARE(column(l.dm->ADOTablevlad, "TOWN"), QStringList{"Английский"});
+        // With the master closed the restriction is lifted: no orphans left.
+        vbip.close();
+        QCOMPARE(column(l.dm->ADOTablevlad, "Выпскник"), (QStringList{"2", "3"}));
+    }
+
+    void lookups()
+    {
+        TempStore s;
+        seed(s);
+        s.exec("UPDATE \"Олимпиада\" SET \"Наименование\" = 'Олимпиада по программированию'");
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        QCOMPARE(vbip.fieldByName("TO")->asString(), QStringLiteral("Автоматизированные системы обработки информации"));
+        // Cut to the field's size.
+        QCOMPARE(l.dm->ADOTableycholimp.fieldByName("TOWN")->asString(), QStringLiteral("Олимпиада по пр"));
+        QCOMPARE(l.dm->ADOTablerezpr.fieldByName("ww")->asString(), QStringLiteral("отлично"));
+        // No match.
+        vbip.last();
+        QVERIFY(vbip.fieldByName("TO")->isNull());
+        // A new key shows its name at once, while still in edit.
+        vbip.edit();
+        vbip.fieldByName("Специальность")->setValue(80110);
+        QCOMPARE(vbip.fieldByName("TO")->asString(), QStringLiteral("Экономика и бухгалтерский учёт"));
+        vbip.cancel();
+        // A closed lookup dataset gives empty values.
+        vbip.first();
+        l.dm->ADOTablespec.close();
+        QVERIFY(vbip.fieldByName("TO")->isNull());
+        // Locate moves the list dataset to a key.
+        l.dm->ADOTablespec.open();
+        QVERIFY(l.dm->ADOTablespec.locate("Код", 80110));
+        QCOMPARE(l.dm->ADOTablespec.recNo(), 1);
+        QVERIFY(!l.dm->ADOTablespec.locate("Код", 5));
+        QCOMPARE(l.dm->ADOTablespec.recNo(), 1);
+    }
+
+    void filter()
+    {
+        TempStore s;
+        seed(s);
+        s.exec("UPDATE \"Выпускник\" SET \"Фамилия\" = 'О''Брайен' WHERE \"Код\" = 3");
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        vbip.last();
+        vbip.setFiltered(false);
+        vbip.setFilter("[Фамилия] = 'О''Брайен'");
+        QCOMPARE(vbip.recordCount(), 3); // not on yet
+        vbip.setFiltered(true);
+        QCOMPARE(vbip.recordCount(), 1);
+        QCOMPARE(vbip.fieldByName("Код")->asInteger(), 3);
+        QVERIFY(vbip.bof());
+        // Details follow the filtered master.
+        QCOMPARE(column(l.dm->ADOTablevlad, "Язык"), QStringList{"7"});
+        // Changing the text while on posts a pending edit first.
+        vbip.edit();
+        vbip.fieldByName("Имя")->setValue("Шон");
+        vbip.setFilter("[Фамилия] = 'петров'");
+        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 3").toString(), QStringLiteral("Шон"));
+        QCOMPARE(column(vbip, "Фамилия"), QStringList{"Петров"});
+        vbip.setFilter("[Фамилия] = ''");
+        QVERIFY(vbip.isEmpty());
+        QVERIFY(l.dm->ADOTablevlad.isEmpty());
+        // Off: every graduate again, on the first.
+        vbip.setFiltered(false);
+        vbip.setFilter("");
+        QCOMPARE(vbip.recordCount(), 3);
+        QCOMPARE(vbip.recNo(), 0);
+        QCOMPARE(column(l.dm->ADOTablevlad, "Язык"), (QStringList{"1", "2"}));
+        // A malformed expression is refused when switched on.
+        vbip.setFilter("[Фамилия] = 'x");
+        QVERIFY(failureOf([&] { vbip.setFiltered(true); }).startsWith("ADOTablevbip: "));
+        QVERIFY(!vbip.isFiltered());
+    }
+
+    void queriesWithParameters()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &q = l.dm->ADOQuery1;
+        struct Case { QString pattern; QStringList surnames; };
+        const Case cases[] = {
+            {"ив", {"Иванов", "ИВАНОВА"}},
+            {"ИВАНОВ", {"Иванов", "ИВАНОВА"}},
+            {"", {"Иванов", "Петров", "ИВАНОВА"}},
+            {"_е", {"Петров"}},
+            {"%а", {"Иванов", "ИВАНОВА"}},
+            {"'; DROP TABLE \"Выпускник\"; --", {}},
+        };
+        for (const Case &c : cases) {
+            q.close();
+            q.setSql("select * from Выпускник where Фамилия like ? || '%'");
+            QCOMPARE(q.paramCount(), 1);
+            q.setParam(0, c.pattern);
+            q.open();
+            QCOMPARE(column(q, "Фамилия"), c.surnames);
+        }
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Выпускник\"").toInt(), 3);
+        // The lookup of a query's specialty, cut to 20 characters.
+        q.close();
+        q.setParam(0, "Иванов");
+        q.open();
+        QCOMPARE(q.fieldByName("TT")->asString(), QStringLiteral("Автоматизированные с"));
+        // An aggregate over no rows is empty, not zero.
+        auto &avg = l.dm->ADOQuery3;
+        avg.close();
+        avg.setSql("select avg(Среднийбалл) as Expr1000 from Выпускник where Специальность = ?");
+        avg.setParam(0, 1);
+        avg.open();
+        QCOMPARE(avg.recordCount(), 1);
+        QVERIFY(avg.fieldByName("Expr1000")->isNull());
+        // Query results are read only.
+        QVERIFY(!failureOf([&] { q.edit(); }).isEmpty());
+    }
+
+    void optimisticLocking()
+    {
+        TempStore s;
+        seed(s);
+        Loaded a(s.path);
+        Loaded b(s.path);
+        auto &ga = a.dm->ADOTablevbip;
+        auto &gb = b.dm->ADOTablevbip;
+
+        // Different columns of one row: both succeed.
+        ga.edit();
+        ga.fieldByName("Имя")->setValue("Иван-А");
+        gb.edit();
+        gb.fieldByName("Отчество")->setValue("Отчество-Б");
+        ga.post();
+        gb.post();
+        QCOMPARE(s.scalar("SELECT \"Имя\" || '/' || \"Отчество\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(),
+                 QStringLiteral("Иван-А/Отчество-Б"));
+
+        // The same column: the second post fails, stays in edit, and the first value survives.
+        ga.edit();
+        ga.fieldByName("Фамилия")->setValue("Первый");
+        gb.edit();
+        gb.fieldByName("Фамилия")->setValue("Второй");
+        ga.post();
+        QCOMPARE(failureOf([&] { gb.post(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(gb.state(), DatasetState::Edit);
+        QCOMPARE(gb.fieldByName("Фамилия")->asString(), QStringLiteral("Второй"));
+        QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Первый"));
+        gb.cancel();
+        gb.refresh();
+        QCOMPARE(gb.fieldByName("Фамилия")->asString(), QStringLiteral("Первый"));
+
+        // A row deleted elsewhere cannot be deleted again.
+        gb.last();
+        ga.last();
+        ga.remove();
+        QCOMPARE(failureOf([&] { gb.remove(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(gb.recordCount(), 3);
+    }
+
+    void storeRulesAreReported()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &spec = l.dm->ADOTablespec;
+        // A duplicate specialty code is refused; the record stays in insert.
+        spec.append();
+        spec.fieldByName("Код")->setValue(230103);
+        spec.fieldByName("Наименование")->setValue("Дубликат");
+        const QString message = failureOf([&] { spec.post(); });
+        QVERIFY2(message.startsWith("ADOTablespec: ") && message.contains("UNIQUE"), qPrintable(message));
+        QCOMPARE(spec.state(), DatasetState::Insert);
+        spec.fieldByName("Код")->setValue(230105);
+        spec.post();
+        QCOMPARE(s.scalar("SELECT \"Наименование\" FROM \"Специальность\" WHERE \"Код\" = 230105").toString(),
+                 QStringLiteral("Дубликат"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "test_datamodule.moc"
