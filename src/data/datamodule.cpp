@@ -4,6 +4,13 @@ using db::FieldType;
 
 TDataModule1 *DataModule1 = nullptr;
 
+const QString TDataModule1::Query1Text = QStringLiteral("select * from Выпускник where Фамилия=?");
+const QString TDataModule1::Query1Param = QStringLiteral("fgtrgfgsadsda;sad");
+const QString TDataModule1::Query2Text = QStringLiteral(
+    "select * from Выпускник, Резульатапрактики where ((Выпускник.Код=Резульатапрактики.Выпускник) and (Прошел >=2))");
+const QString TDataModule1::Query3Text =
+    QStringLiteral("select avg(Среднийбалл) as Expr1000 from Выпускник  where (Специальность =230103)");
+
 namespace {
 
 db::Field *hidden(db::Field *f)
@@ -177,11 +184,10 @@ void TDataModule1::declareFields()
     avg->setReadOnly(true);
     avg->setDisplayLabel(QStringLiteral("Средний балл"));
 
-    ADOQuery1.setSql(QStringLiteral("select * from Выпускник where Фамилия=?"));
-    ADOQuery1.setParam(0, QStringLiteral("fgtrgfgsadsda;sad"));
-    ADOQuery2.setSql(QStringLiteral("select * from Выпускник, Резульатапрактики where "
-                                    "((Выпускник.Код=Резульатапрактики.Выпускник) and (Прошел >=2))"));
-    ADOQuery3.setSql(QStringLiteral("select avg(Среднийбалл) as Expr1000 from Выпускник  where (Специальность =230103)"));
+    ADOQuery1.setSql(Query1Text);
+    ADOQuery1.setParam(0, Query1Param);
+    ADOQuery2.setSql(Query2Text);
+    ADOQuery3.setSql(Query3Text);
 }
 
 void TDataModule1::load(const ErrorSink &report)

@@ -66,6 +66,12 @@ public:
     db::DataSource DataSource3;
     db::DataSource DataSource4;
 
+    // The texts the three queries open with, until a search replaces them.
+    static const QString Query1Text;
+    static const QString Query1Param;
+    static const QString Query2Text;
+    static const QString Query3Text;
+
     // The datasets in load order (the connection stands between the first
     // and the second).
     std::vector<db::Dataset *> datasetsInLoadOrder();

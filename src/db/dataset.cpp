@@ -147,7 +147,7 @@ bool variantKey(const QVariant &v, qint64 *key)
 Cell cellFor(const Field *field, const QVariant &value, RowStore &store, int row, int column)
 {
     Q_UNUSED(field);
-    Cell cell;
+    Cell cell{};
     if (!value.isValid() || value.isNull())
         return cell;
     switch (value.typeId()) {
@@ -382,7 +382,8 @@ void Dataset::close()
     m_modified = false;
     m_cur = 0;
     m_bof = m_eof = true;
-    m_detailIndex.clear();
+    m_detailRanges.clear();
+    m_detailRangesValid = false;
     invalidateIndexes();
     notifyActive();
 }
@@ -493,14 +494,15 @@ void Dataset::readRows()
         m_order[size_t(r)] = r;
     invalidateIndexes();
 
-    m_detailIndex.clear();
+    m_detailRanges.clear();
+    m_detailRangesValid = false;
     m_detailColumn = -1;
     if (m_masterDataset) {
         Field *df = findField(m_detailFieldName);
         if (!df || df->column < 0)
             error(QStringLiteral("Field '%1' not found").arg(m_detailFieldName));
         m_detailColumn = df->column;
-        // Detail rows in order of their master key.
+        // Detail rows in order of their master key, rows without one first.
         std::vector<std::pair<qint64, int>> keyed;
         keyed.reserve(size_t(rows));
         std::vector<int> unkeyed;
@@ -515,11 +517,36 @@ void Dataset::readRows()
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         m_order = std::move(unkeyed);
         m_order.reserve(size_t(rows));
-        for (const auto &[k, r] : keyed) {
-            m_order.push_back(r);
-            m_detailIndex[k].push_back(r);
-        }
+        for (const auto &kr : keyed)
+            m_order.push_back(kr.second);
     }
+}
+
+const QHash<qint64, std::pair<int, int>> &Dataset::detailRanges() const
+{
+    if (m_detailRangesValid)
+        return m_detailRanges;
+    m_detailRanges.clear();
+    m_detailRanges.reserve(qsizetype(m_order.size()));
+    bool open = false;
+    qint64 runKey = 0;
+    int runStart = 0;
+    for (int i = 0; i < int(m_order.size()); ++i) {
+        qint64 k;
+        if (!cellKey(m_store, m_store.cell(m_order[size_t(i)], m_detailColumn), &k))
+            continue;
+        if (open && k == runKey)
+            continue;
+        if (open)
+            m_detailRanges.insert(runKey, {runStart, i - runStart});
+        open = true;
+        runKey = k;
+        runStart = i;
+    }
+    if (open)
+        m_detailRanges.insert(runKey, {runStart, int(m_order.size()) - runStart});
+    m_detailRangesValid = true;
+    return m_detailRanges;
 }
 
 // ------------------------------------------------------------------ views
@@ -543,8 +570,12 @@ std::vector<int> Dataset::restrictedRows() const
         return {};
     qint64 k = 0;
     variantKey(m->currentValue(m->findField(m_masterFieldName)), &k);
-    auto it = m_detailIndex.constFind(k);
-    return it == m_detailIndex.cend() ? std::vector<int>() : *it;
+    const auto &ranges = detailRanges();
+    const auto it = ranges.constFind(k);
+    if (it == ranges.cend())
+        return {};
+    const auto first = m_order.begin() + it->first;
+    return std::vector<int>(first, first + it->second);
 }
 
 bool Dataset::rowPasses(int row) const
@@ -638,37 +669,15 @@ DataSource *Dataset::masterSource() const
 
 void Dataset::masterRowDeleted(qint64 key)
 {
-    // The store deletes a graduate's detail rows with it; drop them here too.
-    auto it = m_detailIndex.find(key);
-    if (it == m_detailIndex.end())
+    // The store deletes a master's detail rows with it; drop them here too.
+    const auto &ranges = detailRanges();
+    const auto it = ranges.constFind(key);
+    if (it == ranges.cend())
         return;
-    std::vector<int> gone = std::move(*it);
-    m_detailIndex.erase(it);
-    std::sort(gone.begin(), gone.end());
-    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                 [&](int r) { return std::binary_search(gone.begin(), gone.end(), r); }),
-                  m_order.end());
+    const auto first = m_order.begin() + it->first;
+    m_order.erase(first, first + it->second);
+    m_detailRangesValid = false;
     invalidateIndexes();
-}
-
-void Dataset::addDetailRow(int row)
-{
-    qint64 k;
-    if (m_detailColumn >= 0 && cellKey(m_store, m_store.cell(row, m_detailColumn), &k))
-        m_detailIndex[k].push_back(row);
-}
-
-void Dataset::removeDetailRow(int row)
-{
-    qint64 k;
-    if (m_detailColumn >= 0 && cellKey(m_store, m_store.cell(row, m_detailColumn), &k)) {
-        auto it = m_detailIndex.find(k);
-        if (it != m_detailIndex.end()) {
-            it->erase(std::remove(it->begin(), it->end(), row), it->end());
-            if (it->empty())
-                m_detailIndex.erase(it);
-        }
-    }
 }
 
 void Dataset::insertIntoOrder(int row, int viewPos)
@@ -687,6 +696,7 @@ void Dataset::insertIntoOrder(int row, int viewPos)
             pos = m_order.begin();
         }
         m_order.insert(pos, row);
+        m_detailRangesValid = false;
         return;
     }
     // A table keeps the new row where it was inserted until it is read again.
@@ -1142,7 +1152,6 @@ void Dataset::writeInsert()
     const int row = m_store.appendFromStatement(stmt.get());
     m_view[size_t(m_insertPos)] = row;
     insertIntoOrder(row, m_insertPos);
-    addDetailRow(row);
     m_insertPos = -1;
     invalidateIndexes();
 }
@@ -1191,12 +1200,9 @@ void Dataset::writeUpdate()
 
     const bool keyMoves = m_detailColumn >= 0
         && std::any_of(changed.begin(), changed.end(), [&](const Field *f) { return f->column == m_detailColumn; });
-    if (keyMoves)
-        removeDetailRow(row);
     for (const Field *f : changed)
         m_store.set(row, f->column, cellFor(f, m_buffer[size_t(f->index())], m_store, row, f->column));
     if (keyMoves) {
-        addDetailRow(row);
         m_order.erase(std::find(m_order.begin(), m_order.end(), row));
         insertIntoOrder(row, m_cur);
     }
@@ -1221,8 +1227,8 @@ void Dataset::writeDelete(int row)
         error(QString::fromLatin1(kRowNotFoundText));
     qint64 key = 0;
     const bool keyed = cellKey(m_store, m_store.cell(row, m_keyColumn), &key);
-    removeDetailRow(row);
     m_order.erase(std::remove(m_order.begin(), m_order.end(), row), m_order.end());
+    m_detailRangesValid = false;
     invalidateIndexes();
     if (keyed)
         for (Dataset *d : m_details)

@@ -212,8 +212,7 @@ private:
     void settleDetails();
     void masterChanged(bool settle);
     void masterRowDeleted(qint64 key);
-    void addDetailRow(int row);
-    void removeDetailRow(int row);
+    const QHash<qint64, std::pair<int, int>> &detailRanges() const;
     std::vector<int> restrictedRows() const;
     bool hasStoredMasterRow() const;
 
@@ -254,7 +253,10 @@ private:
     QString m_masterFieldName;
     QString m_detailFieldName;
     int m_detailColumn = -1;
-    QHash<qint64, std::vector<int>> m_detailIndex;
+    // Detail rows are kept in m_order sorted by their master key; this hash
+    // gives each key's run in m_order (start, count).
+    mutable QHash<qint64, std::pair<int, int>> m_detailRanges;
+    mutable bool m_detailRangesValid = false;
     bool m_restricted = false;
     bool m_restrictedEmpty = false;
     qint64 m_restrictKey = 0;

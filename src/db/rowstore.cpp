@@ -4,27 +4,59 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cstring>
+
 namespace db {
 
 void RowStore::reset(int columns)
 {
     m_columns = columns;
-    m_cells.clear();
-    m_cells.shrink_to_fit();
-    m_arena.clear();
-    m_arena.shrink_to_fit();
+    m_rows = 0;
+    m_cellBlocks.clear();
+    m_textBlocks.clear();
+    m_textUsed = kTextBlockSize;
 }
 
-void RowStore::reserve(int rows)
+Cell *RowStore::newRow()
 {
-    m_cells.reserve(size_t(rows) * size_t(m_columns));
+    const size_t inBlock = size_t(m_rows) & kRowBlockMask;
+    if (inBlock == 0)
+        m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>((kRowBlockMask + 1) * size_t(std::max(m_columns, 1))));
+    ++m_rows;
+    return m_cellBlocks.back().get() + inBlock * size_t(m_columns);
+}
+
+uint64_t RowStore::storeText(const char *p, size_t n)
+{
+    if (n > kTextBlockSize) {
+        // A long text gets a block of its own; the next text opens a new one.
+        auto block = std::make_unique<char[]>(n);
+        std::memcpy(block.get(), p, n);
+        m_textBlocks.push_back(std::move(block));
+        m_textUsed = kTextBlockSize;
+        return uint64_t(m_textBlocks.size() - 1) << 32;
+    }
+    if (m_textUsed + n > kTextBlockSize) {
+        m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlockSize));
+        m_textUsed = 0;
+    }
+    const uint64_t offset = (uint64_t(m_textBlocks.size() - 1) << 32) | m_textUsed;
+    if (n)
+        std::memcpy(m_textBlocks.back().get() + m_textUsed, p, n);
+    m_textUsed += n;
+    return offset;
 }
 
 int RowStore::appendFromStatement(sqlite3_stmt *stmt)
 {
-    const int row = rows();
+    const int row = m_rows;
+    Cell *cells = newRow();
     for (int c = 0; c < m_columns; ++c) {
-        Cell cell;
+        Cell &cell = cells[c];
+        cell.kind = Cell::Null;
+        cell.length = 0;
+        cell.i = 0;
         switch (sqlite3_column_type(stmt, c)) {
         case SQLITE_INTEGER:
             cell.kind = Cell::Int;
@@ -40,48 +72,38 @@ int RowStore::appendFromStatement(sqlite3_stmt *stmt)
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
             const int n = sqlite3_column_bytes(stmt, c);
             cell.kind = Cell::Text;
-            cell.offset = m_arena.size();
             cell.length = uint32_t(n);
-            m_arena.append(p ? p : "", size_t(n));
+            cell.offset = storeText(p ? p : "", size_t(n));
             break;
         }
         }
-        m_cells.push_back(cell);
     }
-    return row;
-}
-
-int RowStore::appendEmpty()
-{
-    const int row = rows();
-    m_cells.resize(m_cells.size() + size_t(m_columns));
     return row;
 }
 
 void RowStore::set(int row, int column, const Cell &value)
 {
-    m_cells[size_t(row) * size_t(m_columns) + size_t(column)] = value;
+    mutableCell(row, column) = value;
 }
 
 void RowStore::setText(int row, int column, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    Cell cell;
+    Cell cell{};
     cell.kind = Cell::Text;
-    cell.offset = m_arena.size();
     cell.length = uint32_t(bytes.size());
-    m_arena.append(bytes.constData(), size_t(bytes.size()));
+    cell.offset = storeText(bytes.constData(), size_t(bytes.size()));
     set(row, column, cell);
 }
 
 QString RowStore::text(const Cell &cell) const
 {
-    return QString::fromUtf8(m_arena.data() + cell.offset, qsizetype(cell.length));
+    return QString::fromUtf8(textData(cell), qsizetype(cell.length));
 }
 
 QByteArray RowStore::utf8(const Cell &cell) const
 {
-    return QByteArray(m_arena.data() + cell.offset, qsizetype(cell.length));
+    return QByteArray(textData(cell), qsizetype(cell.length));
 }
 
 void bindCell(sqlite3_stmt *stmt, int i, const RowStore &store, const Cell &cell)

@@ -4,7 +4,8 @@
 #include <QVariant>
 
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -16,37 +17,56 @@ namespace db {
 // nothing per value.
 struct Cell {
     enum Kind : uint8_t { Null, Int, Real, Text };
-    Kind kind = Null;
-    uint32_t length = 0;
+    Kind kind;
+    uint32_t length;
     union {
         qint64 i;
         double d;
-        uint64_t offset;
+        uint64_t offset; // text: arena block << 32 | position in the block
     };
-    Cell() : i(0) {}
 };
+static_assert(std::is_trivial_v<Cell>);
 
-// Rows of one dataset, row-major, fixed number of columns.
+// Rows of one dataset, row-major, fixed number of columns. Cells and text
+// are kept in blocks that never move, so growing never copies what was read.
 class RowStore {
 public:
     void reset(int columns);
     int columns() const { return m_columns; }
-    int rows() const { return m_columns ? int(m_cells.size() / size_t(m_columns)) : 0; }
+    int rows() const { return m_rows; }
 
     // Appends the current row of a stepped statement (columns 0..columns-1).
     int appendFromStatement(sqlite3_stmt *stmt);
-    int appendEmpty();
-    const Cell &cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns) + size_t(column)]; }
+    const Cell &cell(int row, int column) const
+    {
+        return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];
+    }
     void set(int row, int column, const Cell &value);
     void setText(int row, int column, const QString &text);
     QString text(const Cell &cell) const;
     QByteArray utf8(const Cell &cell) const;
-    void reserve(int rows);
 
 private:
+    static constexpr size_t kRowBlockBits = 12;
+    static constexpr size_t kRowBlockMask = (size_t(1) << kRowBlockBits) - 1;
+    static constexpr size_t kTextBlockSize = size_t(1) << 20;
+
+    Cell &mutableCell(int row, int column)
+    {
+        return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];
+    }
+    Cell *newRow();
+    uint64_t storeText(const char *p, size_t n);
+    const char *textData(const Cell &cell) const
+    {
+        return m_textBlocks[size_t(cell.offset >> 32)].get() + (cell.offset & 0xffffffffu);
+    }
+
     int m_columns = 0;
-    std::vector<Cell> m_cells;
-    std::string m_arena;
+    int m_rows = 0;
+    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    size_t m_textUsed = kTextBlockSize; // used bytes of the last text block
 };
 
 // Binds a stored cell or a value to statement parameter i (1-based).

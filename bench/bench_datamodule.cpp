@@ -1,0 +1,89 @@
+// Loading the data module against reading the same tables through the raw
+// sqlite3 C API, and moving the graduate dataset with five details following.
+#include "bench.h"
+
+#include "data/datamodule.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+void readAll(sqlite3 *db, const std::string &sql, long long &sink)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (sqlite3_bind_parameter_count(stmt) == 1)
+        sqlite3_bind_text(stmt, 1, TDataModule1::Query1Param.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    const int n = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(stmt, c); break;
+            case SQLITE_FLOAT: sink += (long long)sqlite3_column_double(stmt, c); break;
+            case SQLITE_TEXT: sqlite3_column_text(stmt, c); sink += sqlite3_column_bytes(stmt, c); break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+// The raw baseline: every row and column of the tables the module reads and
+// of its three initial queries, stepped and fetched by type, nothing kept.
+double rawRead(const QString &path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const char *tables[] = {"Владениеязыком", "Выпускник", "Город", "Местопрактики", "Налсертификат",
+                            "Олимпиада", "Офисныетехнлогии", "Резульатапрактики", "Сертификат",
+                            "Специальность", "технология", "Участиеволимп", "Учебноезаведение", "Язык",
+                            "Предприятие", "Рез"};
+    long long sink = 0;
+    for (const char *t : tables)
+        readAll(db, std::string("SELECT * FROM \"") + t + "\"", sink);
+    for (const QString &q : {TDataModule1::Query1Text, TDataModule1::Query2Text, TDataModule1::Query3Text})
+        readAll(db, q.toStdString(), sink);
+    sqlite3_close(db);
+    if (sink == 42)
+        std::printf("#\n");
+    return secondsSince(start);
+}
+
+} // namespace
+
+void benchDataModule(const QString &storePath)
+{
+    // A first raw pass warms the file cache so both sides read from memory.
+    rawRead(storePath);
+    const double raw = rawRead(storePath);
+
+    int failures = 0;
+    auto start = std::chrono::steady_clock::now();
+    auto dm = std::make_unique<TDataModule1>([&failures](const QString &) { ++failures; }, storePath);
+    const double load = secondsSince(start);
+    report("load_s", load);
+    report("raw_read_s", raw);
+    report("load_ratio", load / raw);
+    report("load_failures", failures);
+
+    // One move of the graduate dataset, the five details following it.
+    auto &vbip = dm->ADOTablevbip;
+    std::vector<double> samples;
+    samples.reserve(20000);
+    vbip.first();
+    int rowsSeen = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        vbip.next();
+        samples.push_back(secondsSince(t) * 1e6);
+        rowsSeen += dm->ADOTablevlad.recordCount() + dm->ADOTableycholimp.recordCount();
+    }
+    std::sort(samples.begin(), samples.end());
+    report("move_us", samples[samples.size() / 2]);
+    report("move_p99_us", samples[samples.size() * 99 / 100]);
+    report("detail_rows_seen", rowsSeen);
+}

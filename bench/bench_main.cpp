@@ -1,0 +1,41 @@
+// vypusknik-bench: makes a generated store in a temporary folder and prints
+// the program's figures next to the raw baselines they are compared with.
+#include "bench.h"
+
+#include "data/store_maker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString path = dir.filePath(QStringLiteral("BD.sqlite"));
+    // Optional: the number of graduates (and of rows in each detail table).
+    const int graduates = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    auto start = std::chrono::steady_clock::now();
+    store::createGenerated(path, graduates, graduates);
+    report("graduates", graduates);
+    report("store_create_s", secondsSince(start));
+    QDir::setCurrent(dir.path());
+
+    benchDataModule(path);
+    report("peak_mb", peakMemoryMb());
+    return 0;
+}
