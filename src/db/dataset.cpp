@@ -992,8 +992,9 @@ void Dataset::insertRecord(bool atEnd)
         }
     }
     m_modified = false;
-    m_bof = false;
-    m_eof = atEnd;
+    // Insert leaves the flags as they were; append is never at the beginning.
+    if (atEnd)
+        m_bof = false;
     m_state = DatasetState::Insert;
     notifyDataSetChanged();
     notifyState();

@@ -1,0 +1,201 @@
+#include "controls/db_edit.h"
+
+#include "app/error_reporter.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    m_link.onDataChange = [this] {
+        if (!m_writing)
+            loadFromField();
+    };
+    m_link.onEditingChange = [this] {
+        updateReadOnly();
+        if (!m_writing && !m_link.editing())
+            loadFromField();
+    };
+    m_link.onUpdateData = [this] { updateField(); };
+    connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+    setReadOnly(true);
+}
+
+void DBEdit::setDataSource(db::DataSource *source)
+{
+    m_link.setDataSource(source);
+    loadFromField();
+}
+
+void DBEdit::setDataField(const QString &name)
+{
+    m_link.setFieldName(name);
+    loadFromField();
+}
+
+bool DBEdit::hasMask() const
+{
+    const db::Field *f = field();
+    return f && !f->editMask().isEmpty();
+}
+
+QString DBEdit::editText() const
+{
+    const db::Field *f = field();
+    if (!f)
+        return {};
+    return f->asString();
+}
+
+void DBEdit::loadFromField()
+{
+    db::Field *f = field();
+    if (f && f->dataType() == db::FieldType::Text && f->size() > 0)
+        setMaxLength(f->size());
+    else
+        setMaxLength(32767);
+    const bool focused = hasFocus() && m_link.canModify();
+    setText(f ? (focused ? editText() : f->displayText()) : QString());
+    m_modified = false;
+    updateReadOnly();
+}
+
+void DBEdit::updateReadOnly()
+{
+    // Browse mode lets nothing be typed but keys that start an edit.
+    setReadOnly(!(m_link.canModify() && m_link.editing()));
+}
+
+bool DBEdit::startEdit()
+{
+    if (!m_link.canModify())
+        return false;
+    if (m_link.editing())
+        return true;
+    bool ok = false;
+    m_writing = true;
+    runReporting([&] { ok = m_link.edit(); });
+    m_writing = false;
+    updateReadOnly();
+    return ok && m_link.editing();
+}
+
+bool DBEdit::acceptsChar(QChar c) const
+{
+    const db::Field *f = field();
+    if (!f)
+        return false;
+    switch (f->dataType()) {
+    case db::FieldType::AutoInc:
+    case db::FieldType::Integer:
+        return c.isDigit() || c == u'+' || c == u'-';
+    case db::FieldType::Float:
+        return c.isDigit() || c == u'+' || c == u'-' || c == u'E' || c == u'e'
+            || QString(c) == QLocale().decimalPoint();
+    default:
+        return true;
+    }
+}
+
+void DBEdit::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        // Put the field's value back and select it.
+        db::Field *f = field();
+        if (f) {
+            setText(hasFocus() && m_link.canModify() ? editText() : f->displayText());
+            m_modified = false;
+            selectAll();
+        }
+        event->accept();
+        return;
+    }
+    const bool cut = event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier));
+    const bool paste = event->matches(QKeySequence::Paste);
+    const QString text = event->text();
+    const bool typing = !text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool erasing = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (typing) {
+        for (QChar c : text)
+            if (!acceptsChar(c)) {
+                QApplication::beep();
+                event->accept();
+                return;
+            }
+    }
+    if (typing || erasing || cut || paste) {
+        if (!startEdit()) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DBEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() && !startEdit()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void DBEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu's cut and paste would bypass automatic edit.
+    event->accept();
+}
+
+void DBEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!m_modified && field() && m_link.canModify()) {
+        setText(editText());
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            selectAll();
+    }
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (m_modified && m_link.editing()) {
+        const bool ok = runReporting([this] { updateField(); });
+        if (!ok) {
+            // The text stays for correction: back into the edit, selected.
+            QTimer::singleShot(0, this, [this] {
+                setFocus();
+                selectAll();
+            });
+            QLineEdit::focusOutEvent(event);
+            return;
+        }
+    }
+    QLineEdit::focusOutEvent(event);
+    if (!m_modified) {
+        db::Field *f = field();
+        setText(f ? f->displayText() : QString());
+    }
+}
+
+void DBEdit::updateField()
+{
+    if (!m_modified)
+        return;
+    db::Field *f = field();
+    if (!f || !m_link.editing())
+        return;
+    m_writing = true;
+    try {
+        f->setAsString(text());
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+    m_modified = false;
+}

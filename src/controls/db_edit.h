@@ -1,0 +1,46 @@
+#pragma once
+
+#include "controls/field_link.h"
+
+#include <QLineEdit>
+
+// A single-line edit bound to one field of a data source. It shows the
+// field's display text, and while it has the focus and the record can be
+// written, the field's edit text. Typing puts the dataset into edit (insert
+// when it is empty); leaving writes the text into the field.
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+
+    void setDataSource(db::DataSource *source);
+    db::DataSource *dataSource() const { return m_link.dataSource(); }
+    void setDataField(const QString &name);
+    const QString &dataField() const { return m_link.fieldName(); }
+    db::Field *field() const { return m_link.field(); }
+
+    // Writes the typed text into the field; throws the field's conversion
+    // error (the record stays in edit and the text stays for correction).
+    void updateField();
+    bool isTextModified() const { return m_modified; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void loadFromField();
+    void updateReadOnly();
+    bool startEdit();
+    bool acceptsChar(QChar c) const;
+    QString editText() const;
+    bool hasMask() const;
+
+    FieldDataLink m_link;
+    bool m_modified = false;
+    bool m_writing = false;
+    bool m_masked = false;
+};

@@ -1,0 +1,88 @@
+#include "controls/field_link.h"
+
+#include "app/error_reporter.h"
+
+void FieldDataLink::setFieldName(const QString &name)
+{
+    m_fieldName = name;
+    changed();
+}
+
+db::Field *FieldDataLink::field() const
+{
+    db::Dataset *ds = dataset();
+    return ds && !m_fieldName.isEmpty() ? ds->findField(m_fieldName) : nullptr;
+}
+
+bool FieldDataLink::canModify() const
+{
+    db::Field *f = field();
+    return active() && f && !f->isReadOnly() && !f->isLookup() && dataset()->canModify();
+}
+
+bool FieldDataLink::editing() const
+{
+    const db::DatasetState s = dataSource() ? dataSource()->state() : db::DatasetState::Inactive;
+    return s == db::DatasetState::Edit || s == db::DatasetState::Insert;
+}
+
+bool FieldDataLink::edit()
+{
+    if (!canModify())
+        return false;
+    return dataSource()->edit();
+}
+
+void FieldDataLink::changed()
+{
+    if (onDataChange)
+        onDataChange();
+}
+
+void FieldDataLink::activeChanged()
+{
+    changed();
+    if (onEditingChange)
+        onEditingChange();
+}
+
+void FieldDataLink::dataSetChanged()
+{
+    changed();
+}
+
+void FieldDataLink::dataSetScrolled()
+{
+    changed();
+}
+
+void FieldDataLink::recordChanged(db::Field *f)
+{
+    if (!f || f == field())
+        changed();
+}
+
+void FieldDataLink::stateChanged()
+{
+    if (onEditingChange)
+        onEditingChange();
+}
+
+void FieldDataLink::updateData()
+{
+    if (onUpdateData)
+        onUpdateData();
+}
+
+bool runReporting(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const db::DbError &e) {
+        errorReporter().reportError(e.message());
+    } catch (const std::exception &e) {
+        errorReporter().reportError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/dataset.h"
+
+#include <functional>
+
+// The link between one data-aware control and one field of a data source.
+// The control says what to do when the record changes, when the dataset
+// enters or leaves edit, and when a post asks for pending text.
+class FieldDataLink : public db::DataLink {
+public:
+    std::function<void()> onDataChange;
+    std::function<void()> onEditingChange;
+    std::function<void()> onUpdateData;
+
+    void setFieldName(const QString &name);
+    const QString &fieldName() const { return m_fieldName; }
+    // The bound field, or nullptr while the dataset is closed or has none.
+    db::Field *field() const;
+    // The dataset is open and the field can be written.
+    bool canModify() const;
+    bool editing() const;
+    // Automatic edit; true when the record can now be written.
+    bool edit();
+
+    void activeChanged() override;
+    void dataSetChanged() override;
+    void dataSetScrolled() override;
+    void recordChanged(db::Field *field) override;
+    void stateChanged() override;
+    void updateData() override;
+
+private:
+    void changed();
+    QString m_fieldName;
+};
+
+// Runs an action of a control; a data error is shown by the error report
+// and false returned, so the control can keep its state.
+bool runReporting(const std::function<void()> &action);

@@ -1,0 +1,141 @@
+#include "controls/lookup_popup.h"
+
+#include "db/dataset.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
+#include <QVBoxLayout>
+
+LookupPopup::LookupPopup(QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_list(new QListWidget(this))
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(m_list);
+    m_list->setFrameStyle(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QListWidget::itemEntered, this, [this](QListWidgetItem *item) { m_list->setCurrentItem(item); });
+}
+
+void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QString &resultField,
+                        const QVariant &currentKey, const QRect &anchorGlobal)
+{
+    m_list->clear();
+    m_keys.clear();
+    int current = -1;
+    if (list && list->isActive()) {
+        db::Field *kf = list->findField(keyField);
+        db::Field *rf = list->findField(resultField);
+        if (kf && rf) {
+            const QVariant wanted = kf->normalize(currentKey);
+            const int n = list->recordCount();
+            for (int i = 0; i < n; ++i) {
+                if (list->isNewRecordAt(i))
+                    continue;
+                const QVariant key = list->valueAt(i, kf);
+                m_keys << key;
+                m_list->addItem(rf->format(list->valueAt(i, rf)));
+                if (current < 0 && wanted.isValid() && key == wanted)
+                    current = m_list->count() - 1;
+            }
+        }
+    }
+    if (current >= 0)
+        m_list->setCurrentRow(current);
+
+    const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : fontMetrics().height() + 2;
+    const int lines = std::max(1, std::min(kMaxLines, m_list->count()));
+    const int height = lines * rowHeight + 2 * frameWidth() + 2;
+    const int width = anchorGlobal.width();
+    QPoint pos = anchorGlobal.bottomLeft() + QPoint(0, 1);
+    if (const QScreen *screen = QGuiApplication::screenAt(anchorGlobal.center())) {
+        const QRect avail = screen->availableGeometry();
+        if (pos.y() + height > avail.bottom() && anchorGlobal.top() - height >= avail.top())
+            pos.setY(anchorGlobal.top() - height);
+    }
+    setGeometry(QRect(pos, QSize(width, height)));
+    show();
+    m_list->setFocus();
+    if (current >= 0)
+        m_list->scrollToItem(m_list->item(current));
+}
+
+void LookupPopup::closePopup()
+{
+    hide();
+}
+
+int LookupPopup::lineCount() const
+{
+    return m_list->count();
+}
+
+int LookupPopup::highlightedLine() const
+{
+    return m_list->currentRow();
+}
+
+void LookupPopup::setHighlightedLine(int line)
+{
+    m_list->setCurrentRow(line);
+}
+
+QString LookupPopup::lineText(int line) const
+{
+    const QListWidgetItem *item = m_list->item(line);
+    return item ? item->text() : QString();
+}
+
+QVariant LookupPopup::lineKey(int line) const
+{
+    return line >= 0 && line < m_keys.size() ? m_keys[line] : QVariant();
+}
+
+void LookupPopup::choose(int line)
+{
+    if (line < 0 || line >= m_keys.size()) {
+        hide();
+        return;
+    }
+    const QVariant key = m_keys[line];
+    hide();
+    emit chosen(key, line);
+}
+
+bool LookupPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const bool alt = ke->modifiers() & Qt::AltModifier;
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter
+            || (alt && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down))) {
+            choose(m_list->currentRow());
+            return true;
+        }
+        if (ke->key() == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (QListWidgetItem *item = m_list->itemAt(me->position().toPoint())) {
+            choose(m_list->row(item));
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void LookupPopup::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit closed();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFrame>
+#include <QVariant>
+
+class QListWidget;
+
+namespace db {
+class Dataset;
+}
+
+// The drop-down list of a lookup: one line per record of the list dataset
+// (its result field, in the dataset's order), at most seven lines high, as
+// wide as the control it drops from, below it or above it when the screen
+// has no room below. A click on a line, Enter, Alt+Up or Alt+Down choose the
+// highlighted line; Esc, a click outside or losing the focus close it
+// without a choice. Used by the lookup combo box and the grid's lookup cells.
+class LookupPopup : public QFrame {
+    Q_OBJECT
+public:
+    explicit LookupPopup(QWidget *parent = nullptr);
+
+    static constexpr int kMaxLines = 7;
+
+    // Fills the list from the dataset and shows it under anchorGlobal (a
+    // rectangle in global coordinates). The line whose key equals currentKey
+    // is highlighted.
+    void popup(db::Dataset *list, const QString &keyField, const QString &resultField,
+               const QVariant &currentKey, const QRect &anchorGlobal);
+    void closePopup();
+
+    int lineCount() const;
+    int highlightedLine() const;
+    void setHighlightedLine(int line);
+    QString lineText(int line) const;
+    // Key of a line (the list dataset's key field of that record).
+    QVariant lineKey(int line) const;
+
+signals:
+    // A line was chosen; recNo is the list dataset's record of that line.
+    void chosen(const QVariant &key, int recNo);
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void choose(int line);
+
+    QListWidget *m_list;
+    QVariantList m_keys;
+};

@@ -1,0 +1,332 @@
+// The navigator and the data-aware edit, lookup combo box and check box,
+// driven by real key presses and clicks on a store of their own.
+#include "controls/db_check_box.h"
+#include "controls/db_edit.h"
+#include "controls/db_lookup_combo.h"
+#include "controls/db_navigator.h"
+#include "controls/lookup_popup.h"
+#include "data/datamodule.h"
+#include "recording_reporter.h"
+#include "store_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+using db::DatasetState;
+
+namespace {
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+}
+
+struct Fixture {
+    TempStore store;
+    RecordingReporter reporter;
+    ReporterScope scope{&reporter};
+    std::unique_ptr<TDataModule1> dm;
+    QDialog window;
+
+    explicit Fixture(const QStringList &setup = {})
+    {
+        for (const QString &sql : setup)
+            store.exec(sql);
+        dm = std::make_unique<TDataModule1>([this](const QString &m) { reporter.errors << m; }, store.path);
+        window.resize(400, 300);
+    }
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+    }
+};
+
+QString enabledMask(DBNavigator &nav)
+{
+    QString s;
+    for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+        s += nav.button(DBNavigator::Button(i))->isEnabled() ? u'1' : u'0';
+    return s;
+}
+
+const QStringList kCities = {
+    "INSERT INTO \"Город\" (\"Наименование\") VALUES ('Москва'), ('Пермь'), ('пенза'), ('Омск')",
+};
+
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void navigatorLayoutAndHints()
+    {
+        DBNavigator nav;
+        nav.resize(240, 25);
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            QAbstractButton *b = nav.button(DBNavigator::Button(i));
+            QCOMPARE(b->geometry(), QRect(24 * i, 0, 24, 25));
+            QCOMPARE(b->toolTip(), DBNavigator::hints()[size_t(i)]);
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        }
+        QCOMPARE(nav.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(DBNavigator::hints()[0], QStringLiteral("Первая запись"));
+        QCOMPARE(DBNavigator::hints()[9], QStringLiteral("Обновить"));
+        QVERIFY(nav.button(DBNavigator::Prior)->autoRepeat());
+        QVERIFY(nav.button(DBNavigator::Next)->autoRepeat());
+        QVERIFY(!nav.button(DBNavigator::First)->autoRepeat());
+        // Unbound: everything disabled.
+        QCOMPARE(enabledMask(nav), QStringLiteral("0000000000"));
+    }
+
+    void navigatorEnabling()
+    {
+        Fixture f;
+        DBNavigator nav(&f.window);
+        nav.setDataSource(&f.dm->DataSourcegor);
+        auto &gor = f.dm->ADOTablegor;
+        // An empty table: only insert, edit and refresh.
+        QCOMPARE(enabledMask(nav), QStringLiteral("0000101001"));
+        // Edit on the empty table starts a new record.
+        QTest::mouseClick(nav.button(DBNavigator::Edit), Qt::LeftButton);
+        QCOMPARE(gor.state(), DatasetState::Insert);
+        QCOMPARE(enabledMask(nav), QStringLiteral("0000110111"));
+        gor.fieldByName("Наименование")->setValue("Москва");
+        QTest::mouseClick(nav.button(DBNavigator::Post), Qt::LeftButton);
+        gor.append();
+        gor.fieldByName("Наименование")->setValue("Пермь");
+        gor.post();
+        gor.first();
+        // At the first record.
+        QCOMPARE(enabledMask(nav), QStringLiteral("0011111001"));
+        QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+        QCOMPARE(enabledMask(nav), QStringLiteral("1111111001"));
+        // Prior onto the first record leaves first and prior enabled...
+        QTest::mouseClick(nav.button(DBNavigator::Prior), Qt::LeftButton);
+        QCOMPARE(gor.recNo(), 0);
+        QCOMPARE(enabledMask(nav), QStringLiteral("1111111001"));
+        // ... one more prior moves nowhere and disables them.
+        QTest::mouseClick(nav.button(DBNavigator::Prior), Qt::LeftButton);
+        QCOMPARE(gor.recNo(), 0);
+        QCOMPARE(enabledMask(nav), QStringLiteral("0011111001"));
+        QTest::mouseClick(nav.button(DBNavigator::Last), Qt::LeftButton);
+        QCOMPARE(enabledMask(nav), QStringLiteral("1100111001"));
+        // Closed: nothing.
+        gor.close();
+        QCOMPARE(enabledMask(nav), QStringLiteral("0000000000"));
+    }
+
+    void navigatorDeleteAsksFirst()
+    {
+        Fixture f(kCities);
+        DBNavigator nav(&f.window);
+        nav.setDataSource(&f.dm->DataSourcegor);
+        auto &gor = f.dm->ADOTablegor;
+        f.reporter.answer = false;
+        QTest::mouseClick(nav.button(DBNavigator::Delete), Qt::LeftButton);
+        QCOMPARE(f.reporter.confirmations, QStringList{"Confirm|Delete record?"});
+        QCOMPARE(gor.recordCount(), 4);
+        f.reporter.answer = true;
+        QTest::mouseClick(nav.button(DBNavigator::Delete), Qt::LeftButton);
+        QCOMPARE(gor.recordCount(), 3);
+        QCOMPARE(f.store.scalar("SELECT count(*) FROM \"Город\"").toInt(), 3);
+        // On a new record, OK only discards it.
+        QTest::mouseClick(nav.button(DBNavigator::Insert), Qt::LeftButton);
+        QTest::mouseClick(nav.button(DBNavigator::Delete), Qt::LeftButton);
+        QCOMPARE(gor.state(), DatasetState::Browse);
+        QCOMPARE(f.store.scalar("SELECT count(*) FROM \"Город\"").toInt(), 3);
+    }
+
+    void editTypingPostsOnNextAndDropsUnchangedNew()
+    {
+        Fixture f(kCities);
+        DBEdit edit(&f.window);
+        edit.setDataSource(&f.dm->DataSourcegor);
+        edit.setDataField("Наименование");
+        DBNavigator nav(&f.window);
+        nav.move(0, 40);
+        nav.setDataSource(&f.dm->DataSourcegor);
+        f.show();
+        edit.setFocus();
+        QCOMPARE(edit.text(), QStringLiteral("Москва"));
+        QVERIFY(edit.isReadOnly()); // browse mode
+        QTest::keyClick(&edit, Qt::Key_End);
+        typeText(&edit, "рь");
+        QCOMPARE(f.dm->ADOTablegor.state(), DatasetState::Edit);
+        QCOMPARE(edit.text(), QStringLiteral("Москварь"));
+        // Next stores the typed text, taken from the edit that still has the focus.
+        QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+        QCOMPARE(f.store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(),
+                 QStringLiteral("Москварь"));
+        QCOMPARE(edit.text(), QStringLiteral("Пермь"));
+        // Next from a new record that was never changed drops it.
+        QTest::mouseClick(nav.button(DBNavigator::Insert), Qt::LeftButton);
+        QCOMPARE(edit.text(), QString());
+        QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+        QCOMPARE(f.store.scalar("SELECT count(*) FROM \"Город\"").toInt(), 4);
+        QCOMPARE(f.dm->ADOTablegor.recordCount(), 4);
+        // Esc puts the stored value back and selects it.
+        typeText(&edit, "x");
+        QTest::keyClick(&edit, Qt::Key_Escape);
+        QCOMPARE(edit.text(), f.dm->ADOTablegor.fieldByName("Наименование")->asString());
+        QCOMPARE(edit.selectedText(), edit.text());
+        QVERIFY(f.reporter.errors.isEmpty());
+    }
+
+    void editOnEmptyTableInsertsAndLimitsLength()
+    {
+        Fixture f;
+        DBEdit edit(&f.window);
+        edit.setDataSource(&f.dm->DataSourcevbip);
+        edit.setDataField("Фамилия");
+        f.show();
+        edit.setFocus();
+        QCOMPARE(edit.maxLength(), 50);
+        typeText(&edit, "П");
+        QCOMPARE(f.dm->ADOTablevbip.state(), DatasetState::Insert);
+        typeText(&edit, QString(60, QChar(u'а')));
+        QCOMPARE(edit.text().size(), 50);
+    }
+
+    void integerCodeRefusesLettersAndReportsBadText()
+    {
+        Fixture f({"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование')"});
+        DBEdit code(&f.window);
+        code.setDataSource(&f.dm->DataSourcespec);
+        code.setDataField("Код");
+        DBEdit name(&f.window);
+        name.move(0, 30);
+        name.setDataSource(&f.dm->DataSourcespec);
+        name.setDataField("Наименование");
+        f.show();
+        code.setFocus();
+        QTest::keyClick(&code, Qt::Key_End);
+        typeText(&code, "абв");
+        QCOMPARE(code.text(), QStringLiteral("230103")); // refused with a beep
+        QCOMPARE(f.dm->ADOTablespec.state(), DatasetState::Browse);
+        typeText(&code, "-");
+        QCOMPARE(code.text(), QStringLiteral("230103-"));
+        // Leaving with a text that is no integer: the message, focus back.
+        name.setFocus();
+        QApplication::processEvents();
+        QCOMPARE(f.reporter.errors, QStringList{"'230103-' is not a valid integer value for field 'Код'"});
+        QTRY_VERIFY(code.hasFocus());
+        QCOMPARE(code.text(), QStringLiteral("230103-"));
+        QCOMPARE(f.dm->ADOTablespec.state(), DatasetState::Edit);
+    }
+
+    void lookupComboSearchAndSideEffect()
+    {
+        Fixture f(QStringList(kCities) << "INSERT INTO \"Местопрактики\" (\"Наименованиепр\", \"Город\") VALUES ('Завод', 2), ('Банк', NULL)");
+        DBLookupComboBox box(&f.window);
+        box.setDataSource(&f.dm->DataSourcemespr);
+        box.setDataField("Город");
+        box.setListSource(&f.dm->DataSourcegor);
+        box.setKeyField("Код");
+        box.setListField("Наименование");
+        box.resize(257, 21);
+        f.show();
+        auto &gor = f.dm->ADOTablegor;
+        auto &mespr = f.dm->ADOTablemespr;
+        QCOMPARE(box.text(), QStringLiteral("Пермь"));
+        // Showing a city makes it current in the shared city dataset.
+        QCOMPARE(gor.fieldByName("Код")->asInteger(), 2);
+
+        // A change left pending in the city dataset is stored when the box
+        // next looks a city up.
+        gor.first();
+        gor.edit();
+        gor.fieldByName("Наименование")->setValue("Москва-2");
+        mespr.next();  // no city: blank, nothing looked up
+        QCOMPARE(box.text(), QString());
+        mespr.first(); // looks city 2 up
+        QCOMPARE(gor.state(), DatasetState::Browse);
+        QCOMPARE(f.store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(),
+                 QStringLiteral("Москва-2"));
+
+        // Incremental search ignoring case; a quick second key narrows it.
+        box.setFocus();
+        typeText(&box, "п");
+        QCOMPARE(box.text(), QStringLiteral("Пермь"));
+        QCOMPARE(mespr.state(), DatasetState::Edit);
+        typeText(&box, "е");
+        QCOMPARE(box.text(), QStringLiteral("Пермь"));
+        typeText(&box, "н");
+        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        typeText(&box, "я"); // no match: nothing changes
+        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        // After a pause a new search starts.
+        QTest::qWait(DBLookupComboBox::kSearchPauseMs + 100);
+        typeText(&box, "о");
+        QCOMPARE(box.text(), QStringLiteral("Омск"));
+        QCOMPARE(mespr.fieldByName("Город")->asInteger(), 4);
+        // Up and Down step through the list and write at once.
+        QTest::keyClick(&box, Qt::Key_Up);
+        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        QTest::keyClick(&box, Qt::Key_Down);
+        QTest::keyClick(&box, Qt::Key_Down); // past the last: stays
+        QCOMPARE(box.text(), QStringLiteral("Омск"));
+        // The drop-down: seven lines at most, current highlighted, Enter chooses.
+        QTest::keyClick(&box, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(box.isDroppedDown());
+        QCOMPARE(box.popup()->lineCount(), 4);
+        QCOMPARE(box.popup()->highlightedLine(), 3);
+        box.popup()->setHighlightedLine(0);
+        QTest::keyClick(box.popup()->focusWidget(), Qt::Key_Return);
+        QVERIFY(!box.isDroppedDown());
+        QCOMPARE(box.text(), QStringLiteral("Москва-2"));
+        mespr.post();
+        QCOMPARE(f.store.scalar("SELECT \"Город\" FROM \"Местопрактики\" WHERE \"Код\" = 1").toInt(), 1);
+    }
+
+    void unboundLookupCombo()
+    {
+        Fixture f(kCities);
+        DBLookupComboBox box(&f.window);
+        box.setListSource(&f.dm->DataSourcegor);
+        box.setKeyField("Код");
+        box.setListField("Наименование");
+        box.setKeyValue(3);
+        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        QCOMPARE(f.dm->ADOTablegor.recNo(), 2);
+        box.setKeyValue(99);
+        QCOMPARE(box.text(), QString());
+        QCOMPARE(box.keyValue().toInt(), 99);
+        f.show();
+        box.setFocus();
+        typeText(&box, "м");
+        QCOMPARE(box.keyValue().toInt(), 1);
+    }
+
+    void checkBoxGreyedTickedStored()
+    {
+        Fixture f({"INSERT INTO \"Олимпиада\" (\"Наименование\") VALUES ('Математика')"});
+        DBCheckBox box(&f.window);
+        box.setDataSource(&f.dm->DataSourceolimp);
+        box.setDataField("Внутриколеджа");
+        DBNavigator nav(&f.window);
+        nav.move(0, 40);
+        nav.setDataSource(&f.dm->DataSourceolimp);
+        f.show();
+        QCOMPARE(box.checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(&box, Qt::LeftButton);
+        QCOMPARE(box.checkState(), Qt::Checked);
+        QCOMPARE(f.dm->ADOTableolimp.state(), DatasetState::Edit);
+        QTest::mouseClick(nav.button(DBNavigator::Post), Qt::LeftButton);
+        QCOMPARE(f.store.scalar("SELECT \"Внутриколеджа\" FROM \"Олимпиада\"").toInt(), 1);
+        // Space toggles back; Esc restores the field's value.
+        box.setFocus();
+        QTest::keyClick(&box, Qt::Key_Space);
+        QCOMPARE(box.checkState(), Qt::Unchecked);
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QCOMPARE(box.checkState(), Qt::Checked);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "test_controls.moc"
