@@ -59,6 +59,8 @@ void DBEdit::loadFromField()
         setMaxLength(32767);
     const bool focused = hasFocus() && m_link.canModify();
     setText(f ? (focused ? editText() : f->displayText()) : QString());
+    if (!hasFocus())
+        setCursorPosition(0); // show a long text from its beginning
     m_modified = false;
     updateReadOnly();
 }
@@ -179,6 +181,7 @@ void DBEdit::focusOutEvent(QFocusEvent *event)
     if (!m_modified) {
         db::Field *f = field();
         setText(f ? f->displayText() : QString());
+        setCursorPosition(0);
     }
 }
 

@@ -1,0 +1,95 @@
+#include "app/error_reporter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+QString startupFailureText(const QString &className, const QString &module, quintptr offset,
+                           const QString &message)
+{
+    const QString address = QString::number(quint64(offset), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n").arg(className, module, address);
+    text += message;
+    if (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+QString applicationTitleFromPath(const QString &path)
+{
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString applicationTitle()
+{
+    return applicationTitleFromPath(QCoreApplication::applicationFilePath());
+}
+
+ErrorReporter::~ErrorReporter() = default;
+
+namespace {
+
+QWidget *boxOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void ErrorReporter::reportError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message), QMessageBox::Ok,
+                    boxOwner());
+    box.exec();
+}
+
+void ErrorReporter::reportStartupFailure(const QString &className, const QString &module,
+                                         quintptr offset, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    startupFailureText(className, module, offset, message), QMessageBox::Ok);
+    box.exec();
+}
+
+bool ErrorReporter::confirm(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    boxOwner());
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+namespace {
+
+ErrorReporter *g_installed = nullptr;
+
+} // namespace
+
+ErrorReporter &errorReporter()
+{
+    static ErrorReporter defaultReporter;
+    return g_installed ? *g_installed : defaultReporter;
+}
+
+void setErrorReporter(ErrorReporter *reporter)
+{
+    g_installed = reporter;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Every message box of the program goes through one reporter. The default
+// one shows modal boxes; tests install one that records instead.
+
+// The text of the default error report: the message, with a full stop
+// appended when its last character sorts after "." (an empty message stays
+// empty).
+QString errorBoxText(const QString &message);
+
+// The text of the box shown when start-up itself fails:
+// "Exception <class> in module <module> at <offset>." + line break + message,
+// the offset as (at least) eight upper-case hexadecimal digits and a full
+// stop added when a non-empty message does not end with one.
+QString startupFailureText(const QString &className, const QString &module, quintptr offset,
+                           const QString &message);
+
+// The application title for an executable path: the file name without its
+// folder, cut before its first full stop, every character after the first in
+// lower case.
+QString applicationTitleFromPath(const QString &path);
+
+// The title of this process (caption of the error boxes).
+QString applicationTitle();
+
+class ErrorReporter {
+public:
+    ErrorReporter() = default;
+    virtual ~ErrorReporter();
+    ErrorReporter(const ErrorReporter &) = delete;
+    ErrorReporter &operator=(const ErrorReporter &) = delete;
+
+    // The default error report: stop icon, OK only, captioned with the
+    // application title, text as errorBoxText().
+    virtual void reportError(const QString &message);
+
+    // An error that escaped start-up: a box without owner window captioned
+    // "Application Error", stop icon, OK only, text as startupFailureText().
+    virtual void reportStartupFailure(const QString &className, const QString &module,
+                                      quintptr offset, const QString &message);
+
+    // A question with OK (the default, Enter) and Cancel (Esc and the close
+    // box). Returns true for OK.
+    virtual bool confirm(const QString &caption, const QString &text);
+};
+
+// The reporter in use: the one installed by setErrorReporter(), or the
+// default one.
+ErrorReporter &errorReporter();
+// Installs a reporter (not owned); nullptr restores the default one.
+void setErrorReporter(ErrorReporter *reporter);

@@ -1,0 +1,151 @@
+#include "app/startup.h"
+
+#include "app/error_reporter.h"
+#include "app/main_window.h"
+#include "data/datamodule.h"
+#include "db/errors.h"
+#include "directories/certificate_editor.h"
+#include "directories/city_editor.h"
+#include "directories/institution_editor.h"
+#include "directories/language_editor.h"
+#include "directories/office_technology_editor.h"
+#include "directories/olympiad_editor.h"
+#include "directories/practice_place_editor.h"
+#include "directories/specialty_editor.h"
+#include "graduates/graduate_window.h"
+#include "reports/graduate_card.h"
+#include "search/average_grade_search.h"
+#include "search/practice_place_search.h"
+#include "search/practice_result_search.h"
+#include "search/specialty_average.h"
+#include "search/surname_search.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+void createProgramObjects(const QString &storePath)
+{
+    Form1 = new TForm1;
+    try {
+        // The module makes itself DataModule1.
+        new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, storePath);
+    } catch (...) {
+        DataModule1 = nullptr;  // never finished: nothing to destroy
+        throw;
+    }
+    // The windows bind to the data module's sources as they are made.
+    Form3 = new TForm3(Form1);
+    Form4 = new TForm4(Form1);
+    Form5 = new TForm5(Form1);
+    Form6 = new TForm6(Form1);
+    Form7 = new TForm7(Form1);
+    Form8 = new TForm8(Form1);
+    Form9 = new TForm9(Form1);
+    Form10 = new TForm10(Form1);
+    Form11 = new TForm11(Form1);
+    Form12 = new TForm12(Form1);
+    Form13 = new TForm13(Form1);
+    Form14 = new TForm14(Form1);
+    Form15 = new TForm15(Form1);
+    Form16 = new TForm16(Form1);
+    Form17 = new TForm17(Form1);
+}
+
+namespace {
+
+template <typename T>
+void destroy(T *&object)
+{
+    delete object;
+    object = nullptr;
+}
+
+} // namespace
+
+void destroyProgramObjects()
+{
+    destroy(Form17);
+    destroy(Form16);
+    destroy(Form15);
+    destroy(Form14);
+    destroy(Form13);
+    destroy(Form12);
+    destroy(Form11);
+    destroy(Form10);
+    destroy(Form9);
+    destroy(Form8);
+    destroy(Form7);
+    destroy(Form6);
+    destroy(Form5);
+    destroy(Form4);
+    destroy(Form3);
+    destroy(DataModule1);
+    destroy(Form1);
+}
+
+namespace {
+
+QString demangledClassName(const std::type_info &type)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                 std::free);
+    return status == 0 && name ? QString::fromUtf8(name.get()) : QString::fromUtf8(type.name());
+}
+
+quintptr offsetInModule(const void *address)
+{
+    Dl_info info{};
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fbase)
+        return 0;
+    return quintptr(address) - quintptr(info.dli_fbase);
+}
+
+} // namespace
+
+StartupFailure describeStartupFailure(const std::exception &error)
+{
+    StartupFailure failure;
+    failure.className = demangledClassName(typeid(error));
+    failure.module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&error)) {
+        failure.offset = offsetInModule(dbError->address());
+        failure.message = dbError->message();
+    } else {
+        failure.offset = 0;
+        failure.message = QString::fromUtf8(error.what());
+    }
+    return failure;
+}
+
+int runProgram(const QString &storePath)
+{
+    try {
+        createProgramObjects(storePath);
+    } catch (const std::exception &error) {
+        const StartupFailure failure = describeStartupFailure(error);
+        destroyProgramObjects();
+        errorReporter().reportStartupFailure(failure.className, failure.module, failure.offset,
+                                             failure.message);
+        return 1;
+    }
+
+    // Closing the main window ends the program; the other windows only hide.
+    const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(Form1, &TForm1::closed, qApp, &QCoreApplication::quit);
+    Form1->show();
+    const int code = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(quitOnLast);
+
+    destroyProgramObjects();
+    return code;
+}

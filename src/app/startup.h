@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <exception>
+
+// Start-up and end of the program.
+
+// Creates the main window Form1, then DataModule1 over the store at
+// storePath, then Form3 … Form17, in that order; none is shown. A dataset
+// that fails to open is reported through errorReporter() and start-up goes
+// on. Anything else that fails is thrown.
+void createProgramObjects(const QString &storePath = QStringLiteral("BD.sqlite"));
+
+// Destroys whatever createProgramObjects() made, in the reverse order of
+// creation (Form17 … Form3, the data module, Form1), and clears the globals.
+void destroyProgramObjects();
+
+// Where an error that escaped start-up came from, for the failure box.
+struct StartupFailure {
+    QString className;  // the exception's class, demangled
+    QString module;     // file name of the executable
+    quintptr offset;    // the raising code's offset within it, or 0
+    QString message;
+};
+StartupFailure describeStartupFailure(const std::exception &error);
+
+// The whole run inside an existing VypusknikApplication: start-up, the main
+// window, the event loop until the main window is closed, then the objects
+// destroyed. Returns the exit code: 0 after the main window was closed, 1
+// when start-up failed (after the failure box).
+int runProgram(const QString &storePath = QStringLiteral("BD.sqlite"));

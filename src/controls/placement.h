@@ -1,0 +1,26 @@
+#pragma once
+
+#include "controls/db_check_box.h"
+#include "controls/db_edit.h"
+#include "controls/db_lookup_combo.h"
+#include "controls/db_navigator.h"
+
+#include <QLabel>
+
+// Small helpers that put a window's controls at their fixed places (client
+// coordinates of the parent, pixels) and bind them. A data source may be
+// null while the data module is missing; the control then shows nothing.
+
+QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, int x, int y);
+
+DBEdit *placeEdit(QWidget *parent, const QString &name, int x, int y, int width, db::DataSource *source,
+                  const QString &field);
+
+DBLookupComboBox *placeLookup(QWidget *parent, const QString &name, int x, int y, int width,
+                              db::DataSource *source, const QString &field, db::DataSource *listSource,
+                              const QString &keyField, const QString &listField);
+
+DBNavigator *placeNavigator(QWidget *parent, const QString &name, int x, int y, db::DataSource *source);
+
+// Sets the Tab order of the given widgets, first to last.
+void chainTabOrder(std::initializer_list<QWidget *> widgets);

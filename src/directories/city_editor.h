@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/window_base.h"
+#include "controls/placement.h"
+
+// The city directory editor.
+class TForm4 : public VypWindow {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget *parent = nullptr);
+
+    QLabel *Label1;
+    DBEdit *DBEdit1;
+    DBNavigator *DBNavigator1;
+};
+
+extern TForm4 *Form4;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/window_base.h"
+#include "controls/placement.h"
+
+// The office technology directory editor (its name column is "Наимеование").
+class TForm9 : public VypWindow {
+    Q_OBJECT
+public:
+    explicit TForm9(QWidget *parent = nullptr);
+
+    QLabel *Label1;
+    DBEdit *DBEdit1;
+    DBNavigator *DBNavigator1;
+};
+
+extern TForm9 *Form9;

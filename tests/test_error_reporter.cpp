@@ -1,0 +1,381 @@
+// The error report texts, the default message boxes, the application title,
+// exceptions escaping event handlers, and the start-up failure description.
+
+#include "app/application.h"
+#include "app/error_reporter.h"
+#include "app/startup.h"
+#include "db/errors.h"
+#include "recording_reporter.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+namespace {
+
+// What a message box looked like when it was on screen.
+struct SeenBox {
+    bool seen = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    bool hasParent = false;
+};
+
+// Once the next modal box is up: records it, then does `act` to it.
+void inspectNextBox(SeenBox *seen, std::function<void(QMessageBox *)> act)
+{
+    QTimer::singleShot(0, [seen, act] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen->seen = true;
+        seen->icon = box->icon();
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->buttons = box->standardButtons();
+        seen->defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                   : QMessageBox::NoButton;
+        seen->escapeButton = box->escapeButton()
+            ? box->standardButton(qobject_cast<QAbstractButton *>(box->escapeButton()))
+            : QMessageBox::NoButton;
+        seen->hasParent = box->parentWidget() != nullptr;
+        act(box);
+    });
+}
+
+__attribute__((noinline)) void raiseDbError(const QString &message)
+{
+    throw db::DbError(message);
+}
+
+__attribute__((noinline)) void raiseConvertError(const QString &message)
+{
+    throw db::ConvertError(message);
+}
+
+} // namespace
+
+class TestErrorReporter : public QObject {
+    Q_OBJECT
+private slots:
+    void errorBoxText_data();
+    void errorBoxText();
+    void startupFailureText_data();
+    void startupFailureText();
+    void applicationTitle_data();
+    void applicationTitle();
+
+    void defaultErrorBox();
+    void defaultStartupFailureBox();
+    void confirmBox_data();
+    void confirmBox();
+
+    void exceptionsInHandlersAreReported();
+    void exceptionInNestedModalLoopIsReported();
+
+    void startupFailureDescription_data();
+    void startupFailureDescription();
+    void dbErrorOffsetPointsIntoExecutable();
+};
+
+void TestErrorReporter::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("full stop") << "Record not found." << "Record not found.";
+    QTest::newRow("letter") << "Record not found" << "Record not found.";
+    QTest::newRow("exclamation mark (0x21)") << "Stop!" << "Stop!";
+    QTest::newRow("closing parenthesis (0x29)") << "value (3)" << "value (3)";
+    QTest::newRow("comma (0x2C)") << "a," << "a,";
+    QTest::newRow("hyphen (0x2D)") << "a-" << "a-";
+    QTest::newRow("slash (0x2F)") << "a/" << "a/.";
+    QTest::newRow("digit") << "code 3" << "code 3.";
+    QTest::newRow("colon") << "Field:" << "Field:.";
+    QTest::newRow("quote (0x27)") << "file 'BD.sqlite'" << "file 'BD.sqlite'";
+    QTest::newRow("ellipsis (U+2026)") << QString::fromUtf8("wait…") << QString::fromUtf8("wait….");
+    QTest::newRow("cyrillic") << QString::fromUtf8("Ошибка") << QString::fromUtf8("Ошибка.");
+    QTest::newRow("blank (0x20)") << "text " << "text ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestErrorReporter::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(::errorBoxText(message), expected);
+}
+
+void TestErrorReporter::startupFailureText_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<quint64>("offset");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no full stop")
+        << "db::DbError" << "vypusknik" << quint64(0x1a2b3) << "Error creating object"
+        << "Exception db::DbError in module vypusknik at 0001A2B3.\nError creating object.";
+    QTest::newRow("full stop kept")
+        << "EOleError" << "Project1.exe" << quint64(0x4F1C) << "Error creating object.  Please verify."
+        << "Exception EOleError in module Project1.exe at 00004F1C.\nError creating object.  Please verify.";
+    QTest::newRow("exclamation mark gets one")
+        << "std::runtime_error" << "vypusknik" << quint64(0) << "Stop!"
+        << "Exception std::runtime_error in module vypusknik at 00000000.\nStop!.";
+    QTest::newRow("empty message")
+        << "std::bad_alloc" << "vypusknik" << quint64(0xFFFFFFFF) << ""
+        << "Exception std::bad_alloc in module vypusknik at FFFFFFFF.\n";
+    QTest::newRow("offset beyond 32 bits")
+        << "db::DbError" << "vypusknik" << quint64(0x123456789AULL) << "x"
+        << "Exception db::DbError in module vypusknik at 123456789A.\nx.";
+}
+
+void TestErrorReporter::startupFailureText()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, module);
+    QFETCH(quint64, offset);
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(::startupFailureText(className, module, quintptr(offset), message), expected);
+}
+
+void TestErrorReporter::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lower-case name") << "/usr/bin/vypusknik" << "vypusknik";
+    QTest::newRow("extension cut") << "Project1.exe" << "Project1";
+    QTest::newRow("rest lowered") << "/opt/app/MyApp.EXE" << "Myapp";
+    QTest::newRow("first full stop") << "/home/u/dir.with.dots/ABC.DEF.bin" << "Abc";
+    QTest::newRow("cyrillic") << QString::fromUtf8("/x/ВЫПУСКНИК.EXE") << QString::fromUtf8("Выпускник");
+    QTest::newRow("first character kept as is") << "./build/_TOOL" << "_tool";
+    QTest::newRow("one letter") << "/bin/Q" << "Q";
+    QTest::newRow("leading full stop") << "/tmp/.hidden" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestErrorReporter::applicationTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(applicationTitleFromPath(path), expected);
+}
+
+void TestErrorReporter::defaultErrorBox()
+{
+    ErrorReporter reporter;
+    SeenBox seen;
+    inspectNextBox(&seen, [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    reporter.reportError(QStringLiteral("ADOTablevbip: Field 'X' not found"));
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.title, QStringLiteral("test_error_reporter"));
+    QCOMPARE(seen.title, ::applicationTitle());
+    QCOMPARE(seen.text, QStringLiteral("ADOTablevbip: Field 'X' not found."));
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestErrorReporter::defaultStartupFailureBox()
+{
+    // Even with a window up, the start-up failure box has no owner.
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ErrorReporter reporter;
+    SeenBox seen;
+    inspectNextBox(&seen, [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    reporter.reportStartupFailure(QStringLiteral("db::DbError"), QStringLiteral("vypusknik"), 0x10,
+                                  QStringLiteral("Error creating object"));
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.title, QStringLiteral("Application Error"));
+    QCOMPARE(seen.text,
+             QStringLiteral("Exception db::DbError in module vypusknik at 00000010.\nError creating object."));
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!seen.hasParent);
+}
+
+void TestErrorReporter::confirmBox_data()
+{
+    QTest::addColumn<int>("action");  // 0 OK clicked, 1 Cancel clicked, 2 Enter, 3 Esc, 4 close box
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("OK") << 0 << true;
+    QTest::newRow("Cancel") << 1 << false;
+    QTest::newRow("Enter") << 2 << true;
+    QTest::newRow("Esc") << 3 << false;
+    QTest::newRow("close box") << 4 << false;
+}
+
+void TestErrorReporter::confirmBox()
+{
+    QFETCH(int, action);
+    QFETCH(bool, expected);
+
+    ErrorReporter reporter;
+    SeenBox seen;
+    inspectNextBox(&seen, [action](QMessageBox *box) {
+        switch (action) {
+        case 0: box->button(QMessageBox::Ok)->click(); break;
+        case 1: box->button(QMessageBox::Cancel)->click(); break;
+        case 2: QTest::keyClick(box, Qt::Key_Return); break;
+        case 3: QTest::keyClick(box, Qt::Key_Escape); break;
+        case 4: box->close(); break;
+        }
+    });
+    const bool answer = reporter.confirm(QStringLiteral("Confirm"), QStringLiteral("Delete record?"));
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.title, QStringLiteral("Confirm"));
+    QCOMPARE(seen.text, QStringLiteral("Delete record?"));
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
+    QCOMPARE(seen.defaultButton, QMessageBox::Ok);
+    QCOMPARE(seen.escapeButton, QMessageBox::Cancel);
+    QCOMPARE(answer, expected);
+}
+
+void TestErrorReporter::exceptionsInHandlersAreReported()
+{
+    RecordingReporter recorder;
+    ReporterScope scope(&recorder);
+
+    QWidget window;
+    QPushButton dbButton(QStringLiteral("db"), &window);
+    QPushButton stdButton(QStringLiteral("std"), &window);
+    stdButton.move(0, 40);
+    int clicksAfterThrow = 0;
+    QObject::connect(&dbButton, &QPushButton::clicked, [] {
+        raiseDbError(QStringLiteral("ADOTablevbip: Cannot update"));
+    });
+    QObject::connect(&stdButton, &QPushButton::clicked, [&clicksAfterThrow] {
+        ++clicksAfterThrow;
+        throw std::runtime_error("Ошибка автоматизации");
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(&dbButton, Qt::LeftButton);
+    QTest::mouseClick(&stdButton, Qt::LeftButton);
+    QTest::mouseClick(&dbButton, Qt::LeftButton);
+    QTest::mouseClick(&stdButton, Qt::LeftButton);
+
+    // Each throw reached the reporter; the program went on handling clicks.
+    QCOMPARE(recorder.errors,
+             QStringList({QStringLiteral("ADOTablevbip: Cannot update"), QString::fromUtf8("Ошибка автоматизации"),
+                          QStringLiteral("ADOTablevbip: Cannot update"), QString::fromUtf8("Ошибка автоматизации")}));
+    QCOMPARE(clicksAfterThrow, 2);
+    // The buttons are released again, not stuck down.
+    QVERIFY(!dbButton.isDown());
+    QVERIFY(!stdButton.isDown());
+
+    // A timer's handler is covered as well.
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] {
+        fired = true;
+        raiseConvertError(QStringLiteral("'abc' is not a valid integer value"));
+    });
+    QTRY_VERIFY(fired);
+    QCOMPARE(recorder.errors.size(), 5);
+    QCOMPARE(recorder.errors.last(), QStringLiteral("'abc' is not a valid integer value"));
+}
+
+void TestErrorReporter::exceptionInNestedModalLoopIsReported()
+{
+    RecordingReporter recorder;
+    ReporterScope scope(&recorder);
+
+    QDialog dialog;
+    QPushButton button(QStringLiteral("x"), &dialog);
+    QObject::connect(&button, &QPushButton::clicked, [] { raiseDbError(QStringLiteral("ADOQuery1: failed")); });
+    bool stillModal = false;
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(&button, Qt::LeftButton);
+        // The dialog stays open after the report.
+        stillModal = QApplication::activeModalWidget() == &dialog;
+        dialog.close();
+    });
+    dialog.exec();
+
+    QCOMPARE(recorder.errors, QStringList{QStringLiteral("ADOQuery1: failed")});
+    QVERIFY(stillModal);
+}
+
+void TestErrorReporter::startupFailureDescription_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("hasOffset");
+    QTest::newRow("DbError") << 0 << "db::DbError" << "Error creating object" << true;
+    QTest::newRow("ConvertError") << 1 << "db::ConvertError" << "Неверное число" << true;
+    QTest::newRow("runtime_error") << 2 << "std::runtime_error" << "no display" << false;
+}
+
+void TestErrorReporter::startupFailureDescription()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, className);
+    QFETCH(QString, message);
+    QFETCH(bool, hasOffset);
+
+    StartupFailure failure;
+    try {
+        if (kind == 0)
+            raiseDbError(message);
+        else if (kind == 1)
+            raiseConvertError(message);
+        else
+            throw std::runtime_error(message.toStdString());
+        QFAIL("nothing thrown");
+    } catch (const std::exception &e) {
+        failure = describeStartupFailure(e);
+    }
+    QCOMPARE(failure.className, className);
+    QCOMPARE(failure.message, message);
+    QCOMPARE(failure.module, QStringLiteral("test_error_reporter"));
+    QCOMPARE(failure.offset != 0, hasOffset);
+}
+
+void TestErrorReporter::dbErrorOffsetPointsIntoExecutable()
+{
+    try {
+        raiseDbError(QStringLiteral("x"));
+        QFAIL("nothing thrown");
+    } catch (const db::DbError &e) {
+        const StartupFailure failure = describeStartupFailure(e);
+        // The offset counts from the load address of this executable ...
+        Dl_info own{};
+        QVERIFY(dladdr(reinterpret_cast<const void *>(&raiseDbError), &own) != 0);
+        QCOMPARE(quintptr(own.dli_fbase) + failure.offset, quintptr(e.address()));
+        // ... which holds the code that raised the error.
+        Dl_info raiser{};
+        QVERIFY(dladdr(e.address(), &raiser) != 0);
+        QCOMPARE(raiser.dli_fbase, own.dli_fbase);
+        QVERIFY(failure.offset != 0);
+        QCOMPARE(failure.module, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    }
+}
+
+int main(int argc, char **argv)
+{
+    VypusknikApplication app(argc, argv);
+    TestErrorReporter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_error_reporter.moc"

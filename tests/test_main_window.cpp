@@ -1,0 +1,290 @@
+// The main window: its look, its group boxes and buttons, tab order,
+// placement and keys.
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/window_base.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void windowLook();
+    void groupBoxes_data();
+    void groupBoxes();
+    void buttons_data();
+    void buttons();
+    void nothingElseOnTheWindow();
+    void tabOrderFollowsTable();
+    void tabKeyWalksTheButtons();
+    void resizingMovesNothing();
+    void centredOnFirstShowOnly();
+    void keysOnButtons();
+    void closingSignalsTheEnd();
+};
+
+void TestMainWindow::windowLook()
+{
+    TForm1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Выпускник колледжа"));
+    QCOMPARE(form.size(), QSize(680, 377));
+    QCOMPARE(form.size() + QSize(kFrameWidth, kFrameHeight), QSize(696, 416));
+
+    const Qt::WindowFlags flags = form.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+
+    // Sizeable frame.
+    QCOMPARE(form.minimumSize(), QSize(0, 0));
+    QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.font().pointSize(), 8);
+    QCOMPARE(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    QVERIFY(!form.isVisible());
+}
+
+void TestMainWindow::groupBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("1") << "GroupBox1" << "Справочники" << QRect(8, 8, 305, 289);
+    QTest::newRow("2") << "GroupBox2" << "Учётная информация" << QRect(8, 304, 305, 73);
+    QTest::newRow("3") << "GroupBox3" << "Запросы" << QRect(320, 8, 361, 161);
+    QTest::newRow("4") << "GroupBox4" << "Отчёты и вычисления" << QRect(320, 176, 361, 201);
+}
+
+void TestMainWindow::groupBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+
+    TForm1 form;
+    auto *box = form.findChild<QGroupBox *>(name);
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget(), &form);
+    QCOMPARE(box->title(), caption);
+    QCOMPARE(box->geometry(), geometry);
+    const QList<QGroupBox *> members = {form.GroupBox1, form.GroupBox2, form.GroupBox3, form.GroupBox4};
+    QVERIFY(members.contains(box));
+}
+
+void TestMainWindow::buttons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    const auto row = [](const char *name, const char *group, const char *caption, QRect geometry) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(group)
+                            << QString::fromUtf8(caption) << geometry;
+    };
+    row("Button1", "GroupBox1", "Специальность", QRect(8, 24, 289, 25));
+    row("Button2", "GroupBox1", "Город", QRect(8, 56, 289, 25));
+    row("Button3", "GroupBox1", "Место прохождения практики", QRect(8, 88, 289, 25));
+    row("Button7", "GroupBox1", "Учебное заведение", QRect(8, 120, 289, 25));
+    row("Button4", "GroupBox1", "Данные олимпиады", QRect(8, 152, 289, 25));
+    row("Button5", "GroupBox1", "Сертификаты", QRect(8, 184, 289, 25));
+    row("Button6", "GroupBox1", "Офисные технологии", QRect(8, 216, 289, 25));
+    row("Button8", "GroupBox1", "Иностранные языки", QRect(8, 248, 289, 25));
+    row("Button10", "GroupBox2", "Данные выпускника", QRect(8, 24, 289, 33));
+    row("Button11", "GroupBox3", "Поиск по фамилии или по первым буквам фамилии", QRect(8, 24, 345, 25));
+    row("Button12", "GroupBox3", "Поиск по среднему баллу", QRect(8, 56, 345, 25));
+    row("Button13", "GroupBox3", "Поиск по результату практики", QRect(8, 88, 345, 25));
+    row("Button14", "GroupBox3", "Поиск по месту практики", QRect(8, 120, 345, 25));
+    row("Button15", "GroupBox4", "Средняя успеваемость по специальности", QRect(8, 16, 345, 49));
+    row("Button16", "GroupBox4", "Список выпускников", QRect(8, 80, 345, 49));
+    row("Button17", "GroupBox4", "Карточка выпускника", QRect(8, 144, 345, 49));
+}
+
+void TestMainWindow::buttons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, group);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto *button = form.findChild<QPushButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget()->objectName(), group);
+    QCOMPARE(button->text(), caption);
+    QVERIFY(!button->text().contains(QLatin1Char('&')));
+    QCOMPARE(button->geometry(), geometry);
+    QVERIFY(!button->autoDefault());
+    QVERIFY(!button->isDefault());
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QVERIFY(button->isVisible());
+    QVERIFY(button->isEnabled());
+}
+
+void TestMainWindow::nothingElseOnTheWindow()
+{
+    TForm1 form;
+    const QList<QPushButton *> buttons = form.findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 16);
+    QCOMPARE(form.findChildren<QGroupBox *>().size(), 4);
+    // Only group boxes stand directly on the window.
+    for (QWidget *child : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(qobject_cast<QGroupBox *>(child), qPrintable(child->metaObject()->className()));
+    const QList<QPushButton *> members = {form.Button1,  form.Button2,  form.Button3,  form.Button4,
+                                          form.Button5,  form.Button6,  form.Button7,  form.Button8,
+                                          form.Button10, form.Button11, form.Button12, form.Button13,
+                                          form.Button14, form.Button15, form.Button16, form.Button17};
+    for (QPushButton *button : members)
+        QVERIFY(buttons.contains(button));
+}
+
+namespace {
+
+const QStringList kTabOrder = {
+    QStringLiteral("Button1"),  QStringLiteral("Button2"),  QStringLiteral("Button3"),  QStringLiteral("Button4"),
+    QStringLiteral("Button5"),  QStringLiteral("Button6"),  QStringLiteral("Button7"),  QStringLiteral("Button8"),
+    QStringLiteral("Button10"), QStringLiteral("Button11"), QStringLiteral("Button12"), QStringLiteral("Button13"),
+    QStringLiteral("Button14"), QStringLiteral("Button15"), QStringLiteral("Button16"), QStringLiteral("Button17"),
+};
+
+} // namespace
+
+void TestMainWindow::tabOrderFollowsTable()
+{
+    TForm1 form;
+    QStringList chain;
+    QWidget *widget = form.Button1;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != form.Button1 && chain.size() <= kTabOrder.size());
+    QCOMPARE(chain, kTabOrder);
+}
+
+void TestMainWindow::tabKeyWalksTheButtons()
+{
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Button1->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+
+    QStringList visited = {QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < kTabOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    // Round the window and back to the first button.
+    QCOMPARE(visited, kTabOrder + QStringList{QStringLiteral("Button1")});
+
+    // Shift+Tab goes back from "Учебное заведение" to "Офисные технологии".
+    form.Button7->setFocus();
+    QTest::keyClick(form.Button7, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Button6);
+}
+
+void TestMainWindow::resizingMovesNothing()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QHash<QWidget *, QRect> before;
+    for (QWidget *child : form.findChildren<QWidget *>())
+        before.insert(child, child->geometry());
+    QVERIFY(before.size() >= 20);
+
+    for (const QSize size : {QSize(900, 600), QSize(300, 200)}) {
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(it.key()->geometry(), it.value());
+    }
+}
+
+void TestMainWindow::centredOnFirstShowOnly()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QPoint centre(qMax(0, (screen.width() - 696) / 2), qMax(0, (screen.height() - 416) / 2));
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.pos(), centre);
+
+    form.move(17, 23);
+    form.hide();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.pos(), QPoint(17, 23));
+}
+
+void TestMainWindow::keysOnButtons()
+{
+    TForm1 form;
+    // Keep the windows closed: count the clicks instead.
+    int clicks3 = 0;
+    int clicks16 = 0;
+    QObject::disconnect(form.Button3, nullptr, &form, nullptr);
+    QObject::connect(form.Button3, &QPushButton::clicked, [&clicks3] { ++clicks3; });
+    QObject::connect(form.Button16, &QPushButton::clicked, [&clicks16] { ++clicks16; });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // Keys act on the focused button only; there is no default button.
+    form.Button3->setFocus();
+    QTest::keyClick(form.Button3, Qt::Key_Space);
+    QCOMPARE(clicks3, 1);
+    QTest::keyClick(form.Button3, Qt::Key_Return);
+    QCOMPARE(clicks3, 2);
+    QTest::keyClick(form.Button3, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicks3, 3);
+    QTest::keyClick(form.Button3, Qt::Key_Escape);
+    QCOMPARE(clicks3, 3);
+    QCOMPARE(clicks16, 0);
+    QVERIFY(form.isVisible());
+
+    // A letter, even one that starts a caption, presses nothing.
+    QTest::keyClick(form.Button3, Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(form.Button3, Qt::Key_C);
+    QCOMPARE(clicks3, 3);
+
+    // "Список выпускников" opens no window of the program.
+    form.Button16->setFocus();
+    QTest::keyClick(form.Button16, Qt::Key_Return);
+    QCOMPARE(clicks16, 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), form.Button16);
+}
+
+void TestMainWindow::closingSignalsTheEnd()
+{
+    TForm1 form;
+    QSignalSpy closed(&form, &TForm1::closed);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!form.isVisible());
+}
+
+int main(int argc, char **argv)
+{
+    VypusknikApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window.moc"
