@@ -529,8 +529,71 @@ private slots:
         avg.open();
         QCOMPARE(avg.recordCount(), 1);
         QVERIFY(avg.fieldByName("Expr1000")->isNull());
-        // Query results are read only.
-        QVERIFY(!failureOf([&] { q.edit(); }).isEmpty());
+    }
+
+    void editingQueryResults()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        // One table: the row goes back to its graduate by key.
+        auto &q1 = l.dm->ADOQuery1;
+        q1.close();
+        q1.setSql("select * from Выпускник where Среднийбалл >= ?");
+        q1.setParam(0, 4.5);
+        q1.open();
+        QCOMPARE(column(q1, "Фамилия"), (QStringList{"Иванов", "Петров"}));
+        QVERIFY(q1.canModify());
+        q1.last();
+        q1.edit();
+        q1.fieldByName("Имя")->setValue("Павел");
+        q1.post();
+        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(), QStringLiteral("Павел"));
+        // Deleting a graduate there deletes it as the graduate window would.
+        q1.remove();
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Выпускник\" WHERE \"Код\" = 2").toInt(), 0);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 2").toInt(), 0);
+
+        // The join: each column to its own table; the graduate listed twice
+        // shows the change in both rows.
+        auto &q2 = l.dm->ADOQuery2;
+        q2.close();
+        q2.setSql("select distinct Выпускник.Код as \"Выпускник.Код\", Фамилия, Имя, Отчество, Специальность, "
+                  "Среднийбалл, Годвыпуска, Резульатапрактики.Код as \"Резульатапрактики.Код\", "
+                  "Резульатапрактики.Выпускник, Место, Прошел from Выпускник, Резульатапрактики "
+                  "where Выпускник.Код = Резульатапрактики.Выпускник and Прошел >= ?");
+        q2.setParam(0, 4);
+        q2.open();
+        QCOMPARE(column(q2, "Фамилия"), (QStringList{"Иванов", "Иванов"}));
+        q2.edit();
+        q2.fieldByName("Фамилия")->setValue("Иваненко");
+        q2.fieldByName("Прошел")->setValue(3);
+        q2.post();
+        QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Иваненко"));
+        QCOMPARE(s.scalar("SELECT group_concat(\"Прошел\") FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toString(),
+                 QStringLiteral("3,4"));
+        QCOMPARE(column(q2, "Фамилия"), (QStringList{"Иваненко", "Иваненко"}));
+        // The second row can be changed too: it was not left stale.
+        q2.next();
+        q2.edit();
+        q2.fieldByName("Фамилия")->setValue("Иванов");
+        q2.post();
+        // A failure in one table writes nothing to the other.
+        s.exec("UPDATE \"Резульатапрактики\" SET \"Прошел\" = 2 WHERE \"Код\" = 2");
+        q2.edit();
+        q2.fieldByName("Имя")->setValue("Никто");
+        q2.fieldByName("Прошел")->setValue(5);
+        QCOMPARE(failureOf([&] { q2.post(); }), QStringLiteral("ADOQuery2: ") + db::kRowNotFoundText);
+        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Иван"));
+        q2.cancel();
+        // Delete removes the practice result, never the graduate.
+        q2.remove();
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Резульатапрактики\" WHERE \"Код\" = 2").toInt(), 0);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Выпускник\" WHERE \"Код\" = 1").toInt(), 1);
+
+        // The average is read only.
+        QVERIFY(!l.dm->ADOQuery3.canModify());
+        QVERIFY(!failureOf([&] { l.dm->ADOQuery3.edit(); }).isEmpty());
     }
 
     void optimisticLocking()

@@ -187,6 +187,9 @@ void TDataModule1::declareFields()
     ADOQuery1.setSql(Query1Text);
     ADOQuery1.setParam(0, Query1Param);
     ADOQuery2.setSql(Query2Text);
+    // A row of the joined result is a practice result with its graduate:
+    // new rows and deletions concern the practice result only.
+    ADOQuery2.setUpdateTable(QStringLiteral("Резульатапрактики"));
     ADOQuery3.setSql(Query3Text);
 }
 

@@ -392,14 +392,17 @@ void Dataset::bindFields(sqlite3_stmt *stmt)
 {
     const int n = sqlite3_column_count(stmt);
     const bool haveRow = true;
-    const QString table = updateTable();
-    m_keyColumn = -1;
+    // The key column "Код" of each table the columns come from: rows are
+    // written back to their tables by these keys.
+    m_tableKeys.clear();
     for (int c = 0; c < n; ++c) {
         const char *origin = sqlite3_column_table_name(stmt, c);
         const char *column = sqlite3_column_origin_name(stmt, c);
-        if (!table.isEmpty() && origin && column && QString::fromUtf8(origin) == table
-            && QString::fromUtf8(column) == QStringLiteral("Код"))
-            m_keyColumn = c;
+        if (origin && column && QString::fromUtf8(column) == QStringLiteral("Код")) {
+            const QString t = QString::fromUtf8(origin);
+            if (!m_tableKeys.contains(t))
+                m_tableKeys.insert(t, c);
+        }
     }
 
     if (!m_declaredFields && m_fields.empty()) {
@@ -1091,8 +1094,9 @@ void Dataset::refresh()
     checkBrowseMode();
     qint64 key = 0;
     bool haveKey = false;
-    if (!m_view.empty() && m_keyColumn >= 0)
-        haveKey = cellKey(m_store, m_store.cell(m_view[size_t(m_cur)], m_keyColumn), &key);
+    const int keyColumn = mainKeyColumn();
+    if (!m_view.empty() && keyColumn >= 0 && m_view[size_t(m_cur)] >= 0)
+        haveKey = cellKey(m_store, m_store.cell(m_view[size_t(m_cur)], keyColumn), &key);
     const int oldCur = m_cur;
     readRows();
     rebuildView(false);
@@ -1100,7 +1104,7 @@ void Dataset::refresh()
     if (haveKey) {
         for (size_t i = 0; i < m_view.size() && pos < 0; ++i) {
             qint64 k;
-            if (cellKey(m_store, m_store.cell(m_view[i], m_keyColumn), &k) && k == key)
+            if (cellKey(m_store, m_store.cell(m_view[i], keyColumn), &k) && k == key)
                 pos = int(i);
         }
     }
@@ -1113,17 +1117,41 @@ void Dataset::refresh()
 
 // --------------------------------------------------------------- writing
 
+int Dataset::keyColumnOf(const QString &table) const
+{
+    return m_tableKeys.value(table, -1);
+}
+
+int Dataset::mainKeyColumn() const
+{
+    const QString table = updateTable();
+    return table.isEmpty() ? -1 : keyColumnOf(table);
+}
+
+bool Dataset::canModify() const
+{
+    return isActive() && mainKeyColumn() >= 0;
+}
+
+QString Dataset::columnOf(const Field *f)
+{
+    return f->originColumn.isEmpty() ? f->name() : f->originColumn;
+}
+
 void Dataset::writeInsert()
 {
     const QString table = updateTable();
-    if (table.isEmpty())
+    if (table.isEmpty() || keyColumnOf(table) < 0)
         error(QStringLiteral("Cannot modify a read-only dataset"));
     QStringList columns;
     QVariantList values;
     for (const auto &f : m_fields) {
         if (f->isLookup() || f->dataType() == FieldType::AutoInc || !m_changed[size_t(f->index())])
             continue;
-        columns << quoteIdentifier(f->originColumn.isEmpty() ? f->name() : f->originColumn);
+        if (!f->originTable.isEmpty() && f->originTable != table)
+            error(QStringLiteral("Field '%1' belongs to the table %2; a new record is added to %3 only")
+                      .arg(f->displayName(), f->originTable, table));
+        columns << quoteIdentifier(columnOf(f.get()));
         values << m_buffer[size_t(f->index())];
     }
     QString sql;
@@ -1143,14 +1171,27 @@ void Dataset::writeInsert()
     }
     const qint64 rowid = m_connection->lastInsertRowId();
 
-    // Read the row back: the store gives the key and any defaults.
-    Statement stmt(m_connection->handle(), selectSql() + QStringLiteral(" WHERE rowid = ?"));
-    if (!stmt.ok())
-        error(stmt.message());
-    sqlite3_bind_int64(stmt.get(), 1, rowid);
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-        error(QString::fromLatin1(kRowNotFoundText));
-    const int row = m_store.appendFromStatement(stmt.get());
+    int row = -1;
+    if (isTableDataset()) {
+        // Read the row back: the store gives the key and any defaults.
+        Statement stmt(m_connection->handle(), selectSql() + QStringLiteral(" WHERE rowid = ?"));
+        if (!stmt.ok())
+            error(stmt.message());
+        sqlite3_bind_int64(stmt.get(), 1, rowid);
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+            error(QString::fromLatin1(kRowNotFoundText));
+        row = m_store.appendFromStatement(stmt.get());
+    } else {
+        // A query row: what was written, and the key the store gave.
+        row = m_store.appendNull();
+        for (const auto &f : m_fields)
+            if (!f->isLookup() && f->column >= 0 && m_changed[size_t(f->index())])
+                m_store.set(row, f->column, cellFor(f.get(), m_buffer[size_t(f->index())], m_store, row, f->column));
+        Cell key{};
+        key.kind = Cell::Int;
+        key.i = rowid;
+        m_store.set(row, keyColumnOf(table), key);
+    }
     m_view[size_t(m_insertPos)] = row;
     insertIntoOrder(row, m_insertPos);
     m_insertPos = -1;
@@ -1159,50 +1200,90 @@ void Dataset::writeInsert()
 
 void Dataset::writeUpdate()
 {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        error(QStringLiteral("Cannot modify a read-only dataset"));
     const int row = m_view[size_t(m_cur)];
-    QStringList sets;
-    QStringList wheres;
-    QVariantList values;
-    std::vector<const Field *> changed;
+    // The changed columns, by the table each comes from.
+    std::vector<QString> tables;
+    QHash<QString, std::vector<const Field *>> changedBy;
     for (const auto &f : m_fields) {
         if (f->isLookup() || f->column < 0 || !m_changed[size_t(f->index())])
             continue;
-        changed.push_back(f.get());
-        sets << quoteIdentifier(f->originColumn.isEmpty() ? f->name() : f->originColumn) + QStringLiteral(" = ?");
-        values << m_buffer[size_t(f->index())];
+        const QString t = f->originTable.isEmpty() ? updateTable() : f->originTable;
+        if (t.isEmpty() || keyColumnOf(t) < 0)
+            error(QStringLiteral("Field '%1' cannot be modified").arg(f->displayName()));
+        if (!changedBy.contains(t))
+            tables.push_back(t);
+        changedBy[t].push_back(f.get());
     }
-    if (changed.empty())
+    if (tables.empty())
         return;
-    if (m_keyColumn < 0)
-        error(QStringLiteral("Cannot update a row of a table without a key"));
 
-    // Optimistic locking: the row, found by its key, must still hold the
-    // values that were read in the columns being changed.
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS ?")
-                      .arg(quoteIdentifier(table), sets.join(QStringLiteral(", ")), quoteIdentifier(QStringLiteral("Код")));
-    for (const Field *f : changed)
-        sql += QStringLiteral(" AND %1 IS ?").arg(quoteIdentifier(f->originColumn.isEmpty() ? f->name() : f->originColumn));
-    Statement stmt(m_connection->handle(), sql);
-    if (!stmt.ok())
-        error(stmt.message());
-    int i = 1;
-    for (const QVariant &v : values)
-        bindVariant(stmt.get(), i++, v);
-    bindCell(stmt.get(), i++, m_store, m_store.cell(row, m_keyColumn));
-    for (const Field *f : changed)
-        bindCell(stmt.get(), i++, m_store, m_store.cell(row, f->column));
-    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
-        error(stmt.message());
-    if (sqlite3_changes(m_connection->handle()) != 1)
-        error(QString::fromLatin1(kRowNotFoundText));
+    // All tables or none: one savepoint around the statements.
+    const bool several = tables.size() > 1;
+    if (several)
+        m_connection->exec(QStringLiteral("SAVEPOINT vypusknik_post"));
+    try {
+        for (const QString &t : tables) {
+            const auto &changed = changedBy[t];
+            const int keyColumn = keyColumnOf(t);
+            // Optimistic locking: the row, found by its key, must still hold
+            // the values that were read in the columns being changed.
+            QStringList sets;
+            for (const Field *f : changed)
+                sets << quoteIdentifier(columnOf(f)) + QStringLiteral(" = ?");
+            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS ?")
+                              .arg(quoteIdentifier(t), sets.join(QStringLiteral(", ")),
+                                   quoteIdentifier(QStringLiteral("Код")));
+            for (const Field *f : changed)
+                sql += QStringLiteral(" AND %1 IS ?").arg(quoteIdentifier(columnOf(f)));
+            Statement stmt(m_connection->handle(), sql);
+            if (!stmt.ok())
+                error(stmt.message());
+            int i = 1;
+            for (const Field *f : changed)
+                bindVariant(stmt.get(), i++, m_buffer[size_t(f->index())]);
+            bindCell(stmt.get(), i++, m_store, m_store.cell(row, keyColumn));
+            for (const Field *f : changed)
+                bindCell(stmt.get(), i++, m_store, m_store.cell(row, f->column));
+            if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+                error(stmt.message());
+            if (sqlite3_changes(m_connection->handle()) != 1)
+                error(QString::fromLatin1(kRowNotFoundText));
+        }
+        if (several)
+            m_connection->exec(QStringLiteral("RELEASE vypusknik_post"));
+    } catch (...) {
+        if (several) {
+            try {
+                m_connection->exec(QStringLiteral("ROLLBACK TO vypusknik_post"));
+                m_connection->exec(QStringLiteral("RELEASE vypusknik_post"));
+            } catch (const DbError &) {
+            }
+        }
+        throw;
+    }
 
     const bool keyMoves = m_detailColumn >= 0
-        && std::any_of(changed.begin(), changed.end(), [&](const Field *f) { return f->column == m_detailColumn; });
-    for (const Field *f : changed)
-        m_store.set(row, f->column, cellFor(f, m_buffer[size_t(f->index())], m_store, row, f->column));
+        && std::any_of(m_fields.begin(), m_fields.end(), [&](const auto &f) {
+               return !f->isLookup() && f->column == m_detailColumn && m_changed[size_t(f->index())];
+           });
+    for (const QString &t : tables) {
+        const int keyColumn = keyColumnOf(t);
+        qint64 key = 0;
+        const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
+        for (const Field *f : changedBy[t])
+            m_store.set(row, f->column, cellFor(f, m_buffer[size_t(f->index())], m_store, row, f->column));
+        // Other rows of this result that show the same stored row (a
+        // graduate listed once per practice result) show the new values too.
+        if (keyed && !isTableDataset()) {
+            for (int r : m_order) {
+                qint64 k;
+                if (r == row || !cellKey(m_store, m_store.cell(r, keyColumn), &k) || k != key)
+                    continue;
+                for (const Field *f : changedBy[t])
+                    m_store.set(r, f->column, m_store.cell(row, f->column));
+            }
+        }
+    }
     if (keyMoves) {
         m_order.erase(std::find(m_order.begin(), m_order.end(), row));
         insertIntoOrder(row, m_cur);
@@ -1213,21 +1294,20 @@ void Dataset::writeUpdate()
 void Dataset::writeDelete(int row)
 {
     const QString table = updateTable();
-    if (table.isEmpty())
+    const int keyColumn = table.isEmpty() ? -1 : keyColumnOf(table);
+    if (keyColumn < 0)
         error(QStringLiteral("Cannot modify a read-only dataset"));
-    if (m_keyColumn < 0)
-        error(QStringLiteral("Cannot delete a row of a table without a key"));
     Statement stmt(m_connection->handle(), QStringLiteral("DELETE FROM %1 WHERE %2 IS ?")
                                                .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
     if (!stmt.ok())
         error(stmt.message());
-    bindCell(stmt.get(), 1, m_store, m_store.cell(row, m_keyColumn));
+    bindCell(stmt.get(), 1, m_store, m_store.cell(row, keyColumn));
     if (sqlite3_step(stmt.get()) != SQLITE_DONE)
         error(stmt.message());
     if (sqlite3_changes(m_connection->handle()) < 1)
         error(QString::fromLatin1(kRowNotFoundText));
     qint64 key = 0;
-    const bool keyed = cellKey(m_store, m_store.cell(row, m_keyColumn), &key);
+    const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
     m_order.erase(std::remove(m_order.begin(), m_order.end(), row), m_order.end());
     m_detailRangesValid = false;
     invalidateIndexes();
@@ -1370,6 +1450,27 @@ void Query::setSql(const QString &sql)
         }
     }
     m_params = QVariantList(count);
+}
+
+void Query::setUpdateTable(const QString &table)
+{
+    m_updateTable = table;
+}
+
+QString Query::updateTable() const
+{
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    // A query over one table writes to that table.
+    QString only;
+    for (const auto &f : fields()) {
+        if (f->isLookup() || f->originTable.isEmpty())
+            continue;
+        if (!only.isEmpty() && only != f->originTable)
+            return {};
+        only = f->originTable;
+    }
+    return only;
 }
 
 void Query::setParam(int index, const QVariant &value)

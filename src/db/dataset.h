@@ -117,7 +117,10 @@ public:
     void close();
     bool isActive() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
-    virtual bool canModify() const { return isActive(); }
+    // Open, and its rows can be written back: the table written to (a
+    // table dataset's own, a query's update table) has its key "Код" among
+    // the columns read.
+    bool canModify() const;
 
     // ---- moving
     void first();
@@ -179,8 +182,10 @@ protected:
     // The statement that reads the rows, and its parameter values.
     virtual QString selectSql() const = 0;
     virtual QVariantList selectParams() const { return {}; }
-    // Table to write to and its key column; empty table: the dataset is read only.
+    // The table new records go to and records are deleted from (changed
+    // columns go back to the table each comes from); empty: read only.
     virtual QString updateTable() const { return {}; }
+    virtual bool isTableDataset() const { return false; }
 
 private:
     friend class DataSource;
@@ -202,6 +207,9 @@ private:
     const QHash<qint64, int> &keyIndex(int column);
     void invalidateIndexes();
     Dataset *masterDataset() const { return m_masterDataset; }
+    int keyColumnOf(const QString &table) const;
+    int mainKeyColumn() const;
+    static QString columnOf(const Field *field);
 
     void writeInsert();
     void writeUpdate();
@@ -262,7 +270,7 @@ private:
     qint64 m_restrictKey = 0;
     std::vector<Dataset *> m_details;
     Dataset *m_masterDataset = nullptr;
-    int m_keyColumn = -1;        // the column "Код" of the table written to
+    QHash<QString, int> m_tableKeys; // table -> its column "Код" among those read
 
     // Filter.
     QString m_filterText;
@@ -279,12 +287,14 @@ public:
 protected:
     QString selectSql() const override;
     QString updateTable() const override { return m_table; }
+    bool isTableDataset() const override { return true; }
 
 private:
     QString m_table;
 };
 
-// A parameterised query; positional "?" parameters. Read only.
+// A parameterised query; positional "?" parameters. Its rows can be edited:
+// each changed column goes back to its own table, by that table's key.
 class Query : public Dataset {
 public:
     Query(QString name, Connection *connection);
@@ -294,13 +304,17 @@ public:
     int paramCount() const { return int(m_params.size()); }
     void setParam(int index, const QVariant &value);
     QVariant param(int index) const;
-    bool canModify() const override { return false; }
+    // The table new rows go to and rows are deleted from when the query
+    // reads several (for one table, that table).
+    void setUpdateTable(const QString &table);
 
 protected:
     QString selectSql() const override { return m_sql; }
     QVariantList selectParams() const override { return m_params; }
+    QString updateTable() const override;
 
 private:
+    QString m_updateTable;
     QString m_sql;
     QVariantList m_params;
 };

@@ -81,6 +81,15 @@ int RowStore::appendFromStatement(sqlite3_stmt *stmt)
     return row;
 }
 
+int RowStore::appendNull()
+{
+    const int row = m_rows;
+    Cell *cells = newRow();
+    for (int c = 0; c < m_columns; ++c)
+        cells[c] = Cell{};
+    return row;
+}
+
 void RowStore::set(int row, int column, const Cell &value)
 {
     mutableCell(row, column) = value;

@@ -37,6 +37,8 @@ public:
 
     // Appends the current row of a stepped statement (columns 0..columns-1).
     int appendFromStatement(sqlite3_stmt *stmt);
+    // Appends a row of empty cells.
+    int appendNull();
     const Cell &cell(int row, int column) const
     {
         return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];
