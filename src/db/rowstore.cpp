@@ -54,23 +54,25 @@ int RowStore::appendFromStatement(sqlite3_stmt *stmt)
     Cell *cells = newRow();
     for (int c = 0; c < m_columns; ++c) {
         Cell &cell = cells[c];
-        cell.kind = Cell::Null;
         cell.length = 0;
         cell.i = 0;
-        switch (sqlite3_column_type(stmt, c)) {
+        // One call per cell; the value functions need no lock of their own.
+        sqlite3_value *v = sqlite3_column_value(stmt, c);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             cell.kind = Cell::Int;
-            cell.i = sqlite3_column_int64(stmt, c);
+            cell.i = sqlite3_value_int64(v);
             break;
         case SQLITE_FLOAT:
             cell.kind = Cell::Real;
-            cell.d = sqlite3_column_double(stmt, c);
+            cell.d = sqlite3_value_double(v);
             break;
         case SQLITE_NULL:
+            cell.kind = Cell::Null;
             break;
         default: {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            const int n = sqlite3_column_bytes(stmt, c);
+            const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
             cell.kind = Cell::Text;
             cell.length = uint32_t(n);
             cell.offset = storeText(p ? p : "", size_t(n));
