@@ -23,3 +23,13 @@ double peakMemoryMb();
 // Each part measures on the generated store at storePath (100,000 graduates
 // and 100,000 rows in each detail table), in the working directory dir.
 void benchDataModule(const QString &storePath);
+// The graduate list workbook built and written, against libxlsxwriter alone
+// writing the same sheet; on its own store with as many graduates as the one
+// at storePath, in 200 specialties.
+void benchGraduateList(const QString &storePath);
+// The five searches through their windows' handlers, against the same
+// queries through the raw sqlite3 C API.
+void benchSearches(const QString &storePath);
+// 1,000 moves of the graduate dataset with the five detail grids shown,
+// against the same moves with no widget bound.
+void benchGrid(const QString &storePath);

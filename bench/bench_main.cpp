@@ -36,6 +36,11 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
 
     benchDataModule(path);
+    // The data module's own figure; later parts build windows and workbooks.
     report("peak_mb", peakMemoryMb());
+    benchSearches(path);
+    benchGrid(path);
+    benchGraduateList(path);
+    report("peak_total_mb", peakMemoryMb());
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include "controls/field_link.h"
+#include "data/datamodule.h"
+#include "reports/graduate_list.h"
+
 #include "app/window_base.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
@@ -204,7 +208,9 @@ void TForm1::Button15Click()
 
 void TForm1::Button16Click()
 {
-    // The graduate list workbook is built here.
+    // The graduate list workbook, built at once; no window opens.
+    if (DataModule1)
+        runReporting([] { reports::buildGraduateList(*DataModule1); });
 }
 
 void TForm1::Button17Click()

@@ -3,6 +3,7 @@
 #include "app/error_reporter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -38,8 +39,7 @@ void DBEdit::setDataField(const QString &name)
 
 bool DBEdit::hasMask() const
 {
-    const db::Field *f = field();
-    return f && !f->editMask().isEmpty();
+    return m_mask.has_value();
 }
 
 QString DBEdit::editText() const
@@ -47,12 +47,25 @@ QString DBEdit::editText() const
     const db::Field *f = field();
     if (!f)
         return {};
+    if (m_mask) {
+        if (f->isNull())
+            return m_mask->emptyText();
+        if (f->dataType() == db::FieldType::DateTime)
+            return maskedDateText(*m_mask, f->value().toDateTime().date());
+        return m_mask->editTextFor(f->asString());
+    }
     return f->asString();
 }
 
 void DBEdit::loadFromField()
 {
     db::Field *f = field();
+    if (f && !f->editMask().isEmpty()) {
+        if (!m_mask || m_mask->source() != f->editMask())
+            m_mask.emplace(f->editMask());
+    } else {
+        m_mask.reset();
+    }
     if (f && f->dataType() == db::FieldType::Text && f->size() > 0)
         setMaxLength(f->size());
     else
@@ -104,6 +117,8 @@ bool DBEdit::acceptsChar(QChar c) const
 
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (m_mask && hasFocus() && maskedKey(event))
+        return;
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         // Put the field's value back and select it.
@@ -165,6 +180,10 @@ void DBEdit::focusInEvent(QFocusEvent *event)
 
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
+    if (m_mask && m_modified && m_link.editing() && !checkMaskedText()) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
     if (m_modified && m_link.editing()) {
         const bool ok = runReporting([this] { updateField(); });
         if (!ok) {
@@ -194,11 +213,119 @@ void DBEdit::updateField()
         return;
     m_writing = true;
     try {
-        f->setAsString(text());
+        if (m_mask) {
+            const QString typed = text();
+            const bool empty = typed == m_mask->emptyText() || m_mask->fieldText(typed).trimmed().isEmpty();
+            if (empty) {
+                f->clear();
+            } else if (!m_mask->isComplete(typed)) {
+                throw db::DbError(EditMask::kInvalidInputText);
+            } else if (f->dataType() == db::FieldType::DateTime) {
+                const QDate date = readMaskedDate(m_mask->fieldText(typed), QLocale(), QDate::currentDate().year());
+                f->setValue(QDateTime(date, QTime(0, 0)));
+            } else {
+                f->setAsString(m_mask->fieldText(typed));
+            }
+        } else {
+            f->setAsString(text());
+        }
     } catch (...) {
         m_writing = false;
         throw;
     }
     m_writing = false;
     m_modified = false;
+}
+
+bool DBEdit::checkMaskedText()
+{
+    const QString typed = text();
+    const int wrong = m_mask->firstInvalidPlace(typed);
+    const bool empty = typed == m_mask->emptyText() || m_mask->fieldText(typed).trimmed().isEmpty();
+    if (wrong < 0 || empty)
+        return true;
+    // A required place is empty: the focus stays, at the first wrong place.
+    QApplication::beep();
+    errorReporter().reportError(EditMask::kInvalidInputText);
+    QTimer::singleShot(0, this, [this, wrong] {
+        setFocus();
+        setCursorPosition(wrong);
+    });
+    return false;
+}
+
+void DBEdit::maskedType(const QString &chars)
+{
+    QString t = text();
+    int cursor = cursorPosition();
+    if (hasSelectedText()) {
+        cursor = selectionStart();
+        m_mask->clearPlaces(t, selectionStart(), selectionStart() + int(selectedText().size()));
+    }
+    bool typed = false;
+    for (const QChar c : chars) {
+        if (m_mask->typeChar(t, cursor, c))
+            typed = true;
+        else
+            QApplication::beep();
+    }
+    if (typed || t != text()) {
+        setText(t);
+        m_modified = true;
+    }
+    setCursorPosition(cursor);
+}
+
+void DBEdit::maskedErase(bool backwards)
+{
+    QString t = text();
+    int cursor = cursorPosition();
+    if (hasSelectedText()) {
+        cursor = selectionStart();
+        m_mask->clearPlaces(t, selectionStart(), selectionStart() + int(selectedText().size()));
+    } else if (backwards) {
+        const int place = m_mask->priorPlace(cursor - 1);
+        if (place < 0)
+            return;
+        m_mask->clearPlaces(t, place, place + 1);
+        cursor = place;
+    } else {
+        const int place = m_mask->nextPlace(cursor);
+        if (place < 0)
+            return;
+        m_mask->clearPlaces(t, place, place + 1);
+    }
+    setText(t);
+    setCursorPosition(cursor);
+    m_modified = true;
+}
+
+bool DBEdit::maskedKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape)
+        return false;
+    const bool cut = event->matches(QKeySequence::Cut);
+    const bool paste = event->matches(QKeySequence::Paste);
+    const QString chars = event->text();
+    const bool typing = !chars.isEmpty() && chars[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool erasing = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (!(typing || erasing || cut || paste))
+        return false; // moving the cursor, selecting, copying
+    event->accept();
+    if (!startEdit())
+        return true;
+    if (m_mask->length() != text().size())
+        setText(editText());
+    if (typing) {
+        maskedType(chars);
+    } else if (paste) {
+        maskedType(QApplication::clipboard()->text());
+    } else if (cut) {
+        copy();
+        maskedErase(false);
+    } else {
+        maskedErase(key == Qt::Key_Backspace);
+    }
+    return true;
 }

@@ -2,7 +2,11 @@
 
 #include "controls/field_link.h"
 
+#include "controls/edit_mask.h"
+
 #include <QLineEdit>
+
+#include <optional>
 
 // A single-line edit bound to one field of a data source. It shows the
 // field's display text, and while it has the focus and the record can be
@@ -38,9 +42,15 @@ private:
     bool acceptsChar(QChar c) const;
     QString editText() const;
     bool hasMask() const;
+    // Typing under the field's edit mask (the graduation date).
+    bool maskedKey(QKeyEvent *event);
+    void maskedType(const QString &chars);
+    void maskedErase(bool backwards);
+    // Checks the masked text on leaving; false after reporting what is wrong.
+    bool checkMaskedText();
 
     FieldDataLink m_link;
     bool m_modified = false;
     bool m_writing = false;
-    bool m_masked = false;
+    std::optional<EditMask> m_mask;
 };

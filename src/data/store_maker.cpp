@@ -680,7 +680,7 @@ std::vector<std::string> namesUpTo(const std::vector<std::string> &known, const 
     return names;
 }
 
-void fillGenerated(Db &db, int graduates, int detailRows)
+void fillGenerated(Db &db, int graduates, int detailRows, int specialtyCount)
 {
     // A large transaction: keep the working set in memory.
     db.exec("PRAGMA cache_size = -65536", "setting the cache size");
@@ -693,7 +693,7 @@ void fillGenerated(Db &db, int graduates, int detailRows)
 
     References refs;
     std::vector<Specialty> specialties;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < specialtyCount; ++i) {
         if (std::size_t(i) < kDemoSpecialties.size())
             specialties.push_back(kDemoSpecialties[std::size_t(i)]);
         else
@@ -766,7 +766,7 @@ void createDemo(const QString &path)
     makeStore(path, fillDemo);
 }
 
-void createGenerated(const QString &path, int graduates, int detailRowsPerTable)
+void createGenerated(const QString &path, int graduates, int detailRowsPerTable, int specialties)
 {
     if (graduates < 0 || detailRowsPerTable < 0)
         fail(QStringLiteral("Cannot create the store \"%1\": the numbers of rows must not be negative.")
@@ -774,7 +774,12 @@ void createGenerated(const QString &path, int graduates, int detailRowsPerTable)
     if (graduates == 0 && detailRowsPerTable > 0)
         fail(QStringLiteral("Cannot create the store \"%1\": detail rows need at least one graduate.")
                  .arg(QDir::toNativeSeparators(path)));
-    makeStore(path, [graduates, detailRowsPerTable](Db &db) { fillGenerated(db, graduates, detailRowsPerTable); });
+    if (specialties < 1 || specialties > 10000)
+        fail(QStringLiteral("Cannot create the store \"%1\": the number of specialties must lie between 1 and 10000.")
+                 .arg(QDir::toNativeSeparators(path)));
+    makeStore(path, [graduates, detailRowsPerTable, specialties](Db &db) {
+        fillGenerated(db, graduates, detailRowsPerTable, specialties);
+    });
 }
 
 } // namespace store

@@ -20,9 +20,10 @@ void createDemo(const QString &path);
 
 // Creates the store with `graduates` generated graduates and
 // `detailRowsPerTable` rows in each of the five tables of a graduate's
-// details, spread over the graduates, plus small reference tables. The data
-// depend only on the two numbers. Both must be >= 0, and there must be
-// graduates if there are detail rows.
-void createGenerated(const QString &path, int graduates, int detailRowsPerTable);
+// details, spread over the graduates, plus small reference tables with
+// `specialties` specialties. The data depend only on the three numbers. The
+// numbers of rows must be >= 0, there must be graduates if there are detail
+// rows, and there must be at least one specialty.
+void createGenerated(const QString &path, int graduates, int detailRowsPerTable, int specialties = 20);
 
 } // namespace store

@@ -1,0 +1,114 @@
+// The five searches run through their windows' handlers, against the same
+// query texts with the same parameters through the raw sqlite3 C API (with
+// the program's case-folding LIKE registered, so both find the same rows).
+#include "bench.h"
+
+#include "app/startup.h"
+#include "data/datamodule.h"
+#include "db/connection.h"
+#include "search/average_grade_search.h"
+#include "search/practice_place_search.h"
+#include "search/practice_result_search.h"
+#include "search/search_support.h"
+#include "search/specialty_average.h"
+#include "search/surname_search.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double rawQuery(sqlite3 *db, const QString &sql, const QVariant &param, int *rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    if (param.typeId() == QMetaType::QString)
+        sqlite3_bind_text(stmt, 1, param.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_double(stmt, 1, param.toDouble());
+    const int n = sqlite3_column_count(stmt);
+    long long sink = 0;
+    *rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++*rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(stmt, c); break;
+            case SQLITE_FLOAT: sink += (long long)sqlite3_column_double(stmt, c); break;
+            case SQLITE_TEXT: sqlite3_column_text(stmt, c); sink += sqlite3_column_bytes(stmt, c); break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (sink == 42)
+        std::printf("#\n");
+    return secondsSince(start);
+}
+
+// Best of a few runs of each side, so one hiccup does not decide.
+double best(const std::function<double()> &run)
+{
+    double t = run();
+    for (int i = 0; i < 4; ++i)
+        t = std::min(t, run());
+    return t;
+}
+
+} // namespace
+
+void benchSearches(const QString &storePath)
+{
+    int failures = 0;
+    createProgramObjects(storePath);
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(storePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    db::registerUnicodeLike(raw);
+
+    struct Search {
+        const char *name;
+        std::function<void()> handler;
+        db::Dataset *query;
+        QString sql;
+        QVariant param;
+    };
+    Form12->Edit1->setText(QStringLiteral("Ив"));
+    Form13->Edit1->setText(QStringLiteral("4.5"));
+    Form14->Edit1->setText(QStringLiteral("4"));
+    Form15->DBLookupComboBox1->setKeyValue(1);
+    Form16->DBLookupComboBox1->setKeyValue(DataModule1->ADOTablespec.fieldByName(QStringLiteral("Код"))->value());
+    const std::vector<Search> searches = {
+        {"surname", [] { Form12->Button1Click(); }, &DataModule1->ADOQuery1, search::kSurnameSql, QStringLiteral("Ив%")},
+        {"average_grade", [] { Form13->Button1Click(); }, &DataModule1->ADOQuery1, search::kAverageGradeSql, 4.5},
+        {"practice_result", [] { Form14->Button1Click(); }, &DataModule1->ADOQuery2, search::kPracticeResultSql, 4.0},
+        {"practice_place", [] { Form15->Button1Click(); }, &DataModule1->ADOQuery2, search::kPracticePlaceSql, 1.0},
+        {"specialty_average", [] { Form16->Button1Click(); }, &DataModule1->ADOQuery3, search::kSpecialtyAverageSql,
+         Form16->DBLookupComboBox1->keyValue().toDouble()},
+    };
+    double worst = 0;
+    for (const Search &s : searches) {
+        int rawRows = 0;
+        const double rawTime = best([&] { return rawQuery(raw, s.sql, s.param, &rawRows); });
+        const double handlerTime = best([&] {
+            const auto start = std::chrono::steady_clock::now();
+            s.handler();
+            return secondsSince(start);
+        });
+        if (s.query->recordCount() != rawRows)
+            ++failures;
+        const double ratio = handlerTime / rawTime;
+        worst = std::max(worst, ratio);
+        report((std::string("search_") + s.name + "_rows").c_str(), rawRows);
+        report((std::string("search_") + s.name + "_ms").c_str(), handlerTime * 1e3);
+        report((std::string("search_") + s.name + "_raw_ms").c_str(), rawTime * 1e3);
+        report((std::string("search_") + s.name + "_ratio").c_str(), ratio);
+    }
+    report("search_ratio", worst);
+    report("search_row_count_mismatches", failures);
+    sqlite3_close(raw);
+    destroyProgramObjects();
+}

@@ -1,0 +1,178 @@
+#include "reports/graduate_card_report.h"
+
+#include "data/datamodule.h"
+#include "reports/build_progress.h"
+#include "reports/graduate_list.h"
+#include "reports/graduate_name.h"
+#include "reports/workbook_opener.h"
+
+namespace reports {
+
+QString surnameFilter(const QString &surname)
+{
+    QString literal = surname;
+    literal.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral("[Фамилия] = '%1'").arg(literal);
+}
+
+FilterRestriction::FilterRestriction(db::Dataset &dataset, const QString &expression) : m_dataset(dataset)
+{
+    try {
+        m_dataset.setFiltered(false);
+        m_dataset.setFilter(expression);
+        m_dataset.setFiltered(true);
+    } catch (...) {
+        liftQuietly();
+        throw;
+    }
+}
+
+FilterRestriction::~FilterRestriction()
+{
+    if (!m_lifted)
+        liftQuietly();
+}
+
+void FilterRestriction::lift()
+{
+    m_dataset.setFiltered(false);
+    m_dataset.setFilter(QString());
+    m_lifted = true;
+}
+
+void FilterRestriction::liftQuietly() noexcept
+{
+    // Another failure is already on its way to the user; this one only
+    // must not keep the filter on.
+    try {
+        m_dataset.setFiltered(false);
+    } catch (...) {
+        try {
+            m_dataset.cancel();
+            m_dataset.setFiltered(false);
+        } catch (...) {
+        }
+    }
+    try {
+        m_dataset.setFilter(QString());
+    } catch (...) {
+    }
+    m_lifted = true;
+}
+
+namespace {
+
+struct Section {
+    QString heading;
+    db::Dataset *details;
+    // The field shown in column C, if any; the name then spans A:B only.
+    QString resultField;
+};
+
+} // namespace
+
+Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink *progress)
+{
+    db::Dataset &graduates = dm.ADOTablevbip;
+    FilterRestriction restriction(graduates, surnameFilter(surname));
+    if (progress)
+        progress->beginStage(QStringLiteral("Чтение карточки выпускника…"), 0);
+
+    Workbook book;
+    book.sheet(1).setName(kGraduateCardSheet);
+    Sheet &sheet = book.sheet(kGraduateCardSheet);
+
+    // The head of the sheet.
+    sheet.range(QStringLiteral("A1:C1")).merge();
+    sheet.column(1).setColumnWidth(20);
+    sheet.column(2).setColumnWidth(20);
+    sheet.column(3).setColumnWidth(40);
+    sheet.range(QStringLiteral("A1:C1")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+    sheet.range(QStringLiteral("A2:C2")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+    sheet.column(2).setWrapText(true);
+    sheet.column(2).row(2).setBorders(LineStyle::Continuous);
+    sheet.row(2).setRowHeight(50);
+    sheet.row(2).setBold(true).setFontColor(kHeadingFontColor);
+    sheet.row(1).setBold(true).setFontColor(kHeadingFontColor);
+    sheet.row(2).setWrapText(true);
+    sheet.row(3).setWrapText(true);
+
+    sheet.setCell(1, 1, kGraduateCardSheet);
+    sheet.setCell(2, 1, QStringLiteral("ФИО"));
+    sheet.setCell(2, 2, QStringLiteral("Дата выпуска"));
+    sheet.setCell(2, 3, QStringLiteral("Специальность"));
+
+    // The graduates of the surname.
+    db::Field *surnameField = graduates.fieldByName(QStringLiteral("Фамилия"));
+    db::Field *firstName = graduates.fieldByName(QStringLiteral("Имя"));
+    db::Field *patronymic = graduates.fieldByName(QStringLiteral("Отчество"));
+    db::Field *graduated = graduates.fieldByName(QStringLiteral("Годвыпуска"));
+    db::Field *specialty = graduates.fieldByName(QStringLiteral("TO"));
+    qint32 counter = 3;
+    graduates.first();
+    while (!graduates.eof()) {
+        sheet.setCell(counter, 2, graduated->asString());
+        sheet.setCell(counter, 3, specialty->asString());
+        sheet.setCell(counter, 1,
+                      graduateShortName(surnameField->asString(), firstName->asString(), patronymic->asString()));
+        ++counter;
+        graduates.next();
+    }
+    // The sections show the details of the first graduate.
+    graduates.first();
+
+    const Section sections[] = {
+        {QStringLiteral("Знание языков"), &dm.ADOTablevlad, {}},
+        {QStringLiteral("Наличие сертификата"), &dm.ADOTablenalsert, {}},
+        {QStringLiteral("Владение офисными технлогиями"), &dm.ADOTableofistex, {}},
+        {QStringLiteral("Прохождение практики"), &dm.ADOTablerezpr, QStringLiteral("Прошел")},
+        {QStringLiteral("Участие в олимпиаде"), &dm.ADOTableycholimp, QStringLiteral("Результат")},
+    };
+    for (const Section &section : sections) {
+        const int heading = counter;
+        const Range headingRange = sheet.range(heading, 1, heading, 3);
+        headingRange.merge();
+        headingRange.setHorizontalAlignment(HAlign::Center);
+        sheet.row(heading).setBold(true).setFontColor(kHeadingFontColor);
+        headingRange.setVerticalAlignment(VAlign::Center);
+        sheet.setCell(heading, 1, section.heading);
+        ++counter;
+
+        db::Dataset &details = *section.details;
+        db::Field *name = details.fieldByName(QStringLiteral("TOWN"));
+        db::Field *result = section.resultField.isEmpty() ? nullptr : details.fieldByName(section.resultField);
+        details.first();
+        while (!details.eof()) {
+            const int row = counter;
+            sheet.range(row, 1, row, result ? 2 : 3).merge();
+            sheet.setCell(row, 1, name->asString());
+            if (result)
+                sheet.setCell(row, 3, result->asString());
+            ++counter;
+            details.next();
+        }
+        details.first();
+    }
+
+    const int last = counter - 1;
+    sheet.range(QStringLiteral("A1:C%1").arg(last)).setBorders(LineStyle::Continuous);
+    sheet.range(QStringLiteral("A2:C%1").arg(last))
+        .setHorizontalAlignment(HAlign::Center)
+        .setVerticalAlignment(VAlign::Center);
+
+    restriction.lift();
+    return book;
+}
+
+void buildGraduateCard(TDataModule1 &dm, const QString &surname)
+{
+    QString path;
+    {
+        BusyProgress progress(kGraduateCardSheet);
+        const Workbook book = makeGraduateCard(dm, surname, &progress);
+        path = saveWorkbook(book, kGraduateCardSheet + u' ' + surname, &progress);
+    }
+    openWorkbook(path);
+}
+
+} // namespace reports

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "reports/workbook.h"
+
+#include <QString>
+
+class TDataModule1;
+
+namespace db {
+class Dataset;
+}
+
+namespace reports {
+
+class ProgressSink;
+
+// The name of the card's sheet, also its heading and the start of its file
+// name.
+inline const QString kGraduateCardSheet = QStringLiteral("Карточка выпускника");
+
+// The filter expression that lets only the graduates of one surname through:
+// [Фамилия] = 'О''Брайен' (each single quote doubled).
+QString surnameFilter(const QString &surname);
+
+// Restricts a dataset with a filter for as long as it lives. lift() switches
+// the filter off and clears its expression; if that was never done, or
+// failed, the destructor does it, so the dataset never stays restricted
+// after a failure. A pending edit that keeps the filter from going off is
+// cancelled there.
+class FilterRestriction {
+public:
+    FilterRestriction(db::Dataset &dataset, const QString &expression);
+    ~FilterRestriction();
+    FilterRestriction(const FilterRestriction &) = delete;
+    FilterRestriction &operator=(const FilterRestriction &) = delete;
+
+    void lift();
+
+private:
+    void liftQuietly() noexcept;
+    db::Dataset &m_dataset;
+    bool m_lifted = false;
+};
+
+// The graduate card: the graduates with the given surname (an empty one
+// normally matches nobody), then the languages, certificates, office
+// technologies, practice results and olympiads of the first of them, each
+// section under its heading. The graduate dataset is restricted to the
+// surname while the card is built; afterwards it is unfiltered and on its
+// first record, whatever happened.
+Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink *progress = nullptr);
+
+// "Сформировать" of the card window: builds the card for the surname under a
+// busy cursor, saves it in the temporary folder and opens it in the
+// desktop's spreadsheet program. Failures are thrown.
+void buildGraduateCard(TDataModule1 &dm, const QString &surname);
+
+} // namespace reports

@@ -1,0 +1,98 @@
+#include "reports/workbook_opener.h"
+
+#include "reports/workbook.h"
+#include "reports/xlsx_writer.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace reports {
+
+namespace {
+
+WorkbookOpener &installedOpener()
+{
+    static WorkbookOpener opener;
+    return opener;
+}
+
+bool openWithDesktop(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// The most copies of one name in one second that are tried.
+constexpr int kMaxCopies = 1000;
+
+} // namespace
+
+void setWorkbookOpener(WorkbookOpener opener)
+{
+    installedOpener() = std::move(opener);
+}
+
+QString workbookFileName(const QString &title, const QDateTime &when, int copy)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString name = title.simplified();
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            c = u'_';
+    if (name.size() > 100)
+        name.truncate(100);
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(QStringLiteral("Книга"));
+    name += u' ' + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    if (copy > 1)
+        name += QStringLiteral(" (%1)").arg(copy);
+    return name + QStringLiteral(".xlsx");
+}
+
+QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *progress)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw WorkbookError(QStringLiteral("Книгу негде сохранить: нет временной папки \"%1\".")
+                                .arg(QDir::toNativeSeparators(folder)));
+
+    // Written under a private name first, then given its readable name in
+    // one step that never replaces a file.
+    QTemporaryFile part(dir.filePath(QStringLiteral(".vypusknik-XXXXXX.xlsx.part")));
+    if (!part.open())
+        throw WorkbookError(QStringLiteral("Книгу не удалось сохранить во временной папке \"%1\": %2.")
+                                .arg(QDir::toNativeSeparators(folder), part.errorString()));
+    part.close();
+    const QString partPath = part.fileName();
+    writeXlsx(book, partPath, progress);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        const QString target = dir.filePath(workbookFileName(title, now, copy));
+        QFile file(partPath);
+        if (file.rename(target))
+            return target;
+        if (!QFileInfo::exists(target))
+            throw WorkbookError(QStringLiteral("Книгу не удалось сохранить в файл \"%1\": %2.")
+                                    .arg(QDir::toNativeSeparators(target), file.errorString()));
+    }
+    throw WorkbookError(QStringLiteral("Книгу не удалось сохранить: в папке \"%1\" заняты все имена \"%2\".")
+                            .arg(QDir::toNativeSeparators(folder), workbookFileName(title, now)));
+}
+
+void openWorkbook(const QString &path)
+{
+    const WorkbookOpener &opener = installedOpener();
+    const bool opened = opener ? opener(path) : openWithDesktop(path);
+    if (!opened)
+        throw WorkbookError(QStringLiteral("Книга сохранена в файле \"%1\", но открыть её не удалось: не найдена "
+                                           "программа, которая открывает файлы .xlsx.")
+                                .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace reports

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace reports {
+
+class ProgressSink;
+class Workbook;
+
+// Opens a saved workbook with the desktop's program for its type and
+// returns whether one took it. The default asks QDesktopServices.
+using WorkbookOpener = std::function<bool(const QString &path)>;
+
+// Installs an opener (tests record the path instead of starting a
+// program); an empty function restores the desktop's.
+void setWorkbookOpener(WorkbookOpener opener);
+
+// The file name a workbook is saved under: "<title> 2026-12-15 13-05-01.xlsx",
+// with " (2)", " (3)", … before the extension for copy 2, 3, …; characters
+// that a file name cannot hold are replaced by "_".
+QString workbookFileName(const QString &title, const QDateTime &when, int copy = 1);
+
+// Saves the workbook into the user's temporary folder under
+// workbookFileName(title, now), taking the next copy number when a name is
+// already used (an existing file is never replaced), and returns the path.
+// Throws WorkbookError when it cannot be saved.
+QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *progress = nullptr);
+
+// Hands the saved workbook to the opener. Throws WorkbookError naming the
+// saved file when no program opens it, so the user can find it.
+void openWorkbook(const QString &path);
+
+} // namespace reports

@@ -1,0 +1,99 @@
+#include "search/search_support.h"
+
+#include "db/errors.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace search {
+
+const QString kSurnameSql = QStringLiteral("select * from Выпускник where Фамилия like ?");
+const QString kAverageGradeSql = QStringLiteral("select * from Выпускник where Среднийбалл >= ?");
+
+namespace {
+QString practiceSql(const QString &condition)
+{
+    return QStringLiteral("select distinct Выпускник.Код as \"Выпускник.Код\", Фамилия, Имя, Отчество, Специальность, "
+                          "Среднийбалл, Годвыпуска, Резульатапрактики.Код as \"Резульатапрактики.Код\", "
+                          "Резульатапрактики.Выпускник, Место, Прошел from Выпускник, Резульатапрактики "
+                          "where Выпускник.Код = Резульатапрактики.Выпускник and %1")
+        .arg(condition);
+}
+} // namespace
+
+const QString kPracticeResultSql = practiceSql(QStringLiteral("Прошел >= ?"));
+const QString kPracticePlaceSql = practiceSql(QStringLiteral("Место = ?"));
+const QString kSpecialtyAverageSql =
+    QStringLiteral("select avg(Среднийбалл) as Expr1000 from Выпускник where Специальность = ?");
+
+double readNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]*\\.?[0-9]*$"));
+    bool ok = number.match(text).hasMatch() && text.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    const double value = ok ? QStringView(text).toDouble(&ok) : 0.0;
+    if (!ok) {
+        // "5." and ".5" are numbers too; toDouble takes both.
+        throw db::DbError(QStringLiteral("'%1' is not a number. Type digits, with a point as the decimal separator.")
+                              .arg(text));
+    }
+    return value;
+}
+
+double numberFromEdit(QLineEdit *edit)
+{
+    if (edit->text().isEmpty())
+        edit->setText(QStringLiteral("0"));
+    return readNumber(edit->text());
+}
+
+void filterNumberKey(QChar &key)
+{
+    const bool passes = (key >= u'0' && key <= u'9') || key == u'.' || key == QChar(8) || key == QChar(13);
+    if (!passes)
+        key = QChar();
+}
+
+namespace {
+
+class KeyPressFilter : public QObject {
+public:
+    KeyPressFilter(QObject *parent, std::function<void(QChar &)> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *ke = static_cast<QKeyEvent *>(event);
+        // Shortcuts (paste, cut, select all) are no typed characters.
+        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        QChar key;
+        if (ke->key() == Qt::Key_Backspace)
+            key = QChar(8);
+        else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+            key = QChar(13);
+        else if (ke->key() == Qt::Key_Escape)
+            key = QChar(27);
+        else if (!ke->text().isEmpty() && ke->text()[0].isPrint())
+            key = ke->text()[0];
+        else
+            return false; // moving keys and Delete are no characters
+        m_handler(key);
+        return key.isNull();
+    }
+
+private:
+    std::function<void(QChar &)> m_handler;
+};
+
+} // namespace
+
+void installKeyPressHandler(QLineEdit *edit, std::function<void(QChar &)> handler)
+{
+    edit->installEventFilter(new KeyPressFilter(edit, std::move(handler)));
+}
+
+} // namespace search

@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Reads an .xlsx file with openpyxl and prints what a person would see of
+its first sheet as JSON: values, merged ranges, fonts, alignment, borders,
+wrapping, row heights, column widths and the formats of whole rows and
+columns. Used by test_workbooks to check the files the program writes."""
+
+import json
+import sys
+
+import openpyxl
+from openpyxl.utils import get_column_letter
+
+
+def font_of(styled):
+    font = styled.font
+    color = None
+    if font is not None and font.color is not None and font.color.type == "rgb":
+        color = font.color.rgb
+    return bool(font is not None and font.b), color
+
+
+def edges_of(styled):
+    border = styled.border
+    edges = ""
+    for letter, side in (("L", border.left), ("R", border.right), ("T", border.top), ("B", border.bottom)):
+        if side is not None and side.style:
+            edges += letter if side.style == "thin" else "?"
+    return edges
+
+
+def style_of(styled):
+    bold, color = font_of(styled)
+    alignment = styled.alignment
+    return {
+        "bold": bold,
+        "color": color,
+        "wrap": bool(alignment.wrap_text),
+        "h": alignment.horizontal,
+        "v": alignment.vertical,
+        "border": edges_of(styled),
+    }
+
+
+def main():
+    book = openpyxl.load_workbook(sys.argv[1])
+    sheet = book.worksheets[0]
+    cells = {}
+    for row in sheet.iter_rows():
+        for cell in row:
+            entry = style_of(cell)
+            value = getattr(cell, "value", None)
+            entry["value"] = value if value is None or isinstance(value, (int, float, str)) else str(value)
+            entry["type"] = type(value).__name__
+            entry["style_only"] = value is None and not cell.has_style
+            cells[cell.coordinate] = entry
+    rows = {}
+    for index, dim in sheet.row_dimensions.items():
+        entry = style_of(dim) if dim.customFormat else {}
+        entry["height"] = dim.height
+        entry["hidden"] = bool(dim.hidden)
+        entry["custom_format"] = bool(dim.customFormat)
+        rows[str(index)] = entry
+    columns = {}
+    for letter, dim in sheet.column_dimensions.items():
+        # openpyxl groups equal neighbours; spread them out again.
+        for number in range(dim.min or 0, (dim.max or 0) + 1):
+            if number < 1:
+                continue
+            entry = style_of(dim)
+            entry["width"] = dim.width
+            entry["hidden"] = bool(dim.hidden)
+            columns[get_column_letter(number)] = entry
+    print(json.dumps({
+        "sheets": book.sheetnames,
+        "title": sheet.title,
+        "max_row": sheet.max_row,
+        "max_column": sheet.max_column,
+        "cells": cells,
+        "merges": sorted(str(r) for r in sheet.merged_cells.ranges),
+        "rows": rows,
+        "columns": columns,
+    }, ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()
