@@ -17,6 +17,11 @@ inline double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+struct sqlite3_stmt;
+// The raw baseline's reading: steps a prepared statement to its end,
+// fetching every column by its type; returns the number of rows.
+int readAllColumns(sqlite3_stmt *stmt);
+
 // Peak resident memory of this process so far, in MB.
 double peakMemoryMb();
 

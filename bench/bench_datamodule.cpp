@@ -9,16 +9,13 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-void readAll(sqlite3 *db, const std::string &sql, long long &sink)
+int readAllColumns(sqlite3_stmt *stmt)
 {
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    if (sqlite3_bind_parameter_count(stmt) == 1)
-        sqlite3_bind_text(stmt, 1, TDataModule1::Query1Param.toUtf8().constData(), -1, SQLITE_TRANSIENT);
     const int n = sqlite3_column_count(stmt);
+    int rows = 0;
+    long long sink = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER: sink += sqlite3_column_int64(stmt, c); break;
@@ -28,6 +25,21 @@ void readAll(sqlite3 *db, const std::string &sql, long long &sink)
             }
         }
     }
+    // Keeps the reads from being optimised away.
+    if (sink == 42)
+        std::printf("#\n");
+    return rows;
+}
+
+namespace {
+
+void readAll(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (sqlite3_bind_parameter_count(stmt) == 1)
+        sqlite3_bind_text(stmt, 1, TDataModule1::Query1Param.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    readAllColumns(stmt);
     sqlite3_finalize(stmt);
 }
 
@@ -42,14 +54,11 @@ double rawRead(const QString &path)
                             "Олимпиада", "Офисныетехнлогии", "Резульатапрактики", "Сертификат",
                             "Специальность", "технология", "Участиеволимп", "Учебноезаведение", "Язык",
                             "Предприятие", "Рез"};
-    long long sink = 0;
     for (const char *t : tables)
-        readAll(db, std::string("SELECT * FROM \"") + t + "\"", sink);
+        readAll(db, std::string("SELECT * FROM \"") + t + "\"");
     for (const QString &q : {TDataModule1::Query1Text, TDataModule1::Query2Text, TDataModule1::Query3Text})
-        readAll(db, q.toStdString(), sink);
+        readAll(db, q.toStdString());
     sqlite3_close(db);
-    if (sink == 42)
-        std::printf("#\n");
     return secondsSince(start);
 }
 

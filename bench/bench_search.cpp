@@ -30,23 +30,8 @@ double rawQuery(sqlite3 *db, const QString &sql, const QVariant &param, int *row
         sqlite3_bind_text(stmt, 1, param.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
     else
         sqlite3_bind_double(stmt, 1, param.toDouble());
-    const int n = sqlite3_column_count(stmt);
-    long long sink = 0;
-    *rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++*rows;
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(stmt, c); break;
-            case SQLITE_FLOAT: sink += (long long)sqlite3_column_double(stmt, c); break;
-            case SQLITE_TEXT: sqlite3_column_text(stmt, c); sink += sqlite3_column_bytes(stmt, c); break;
-            default: break;
-            }
-        }
-    }
+    *rows = readAllColumns(stmt);
     sqlite3_finalize(stmt);
-    if (sink == 42)
-        std::printf("#\n");
     return secondsSince(start);
 }
 

@@ -6,6 +6,7 @@
 #include "controls/db_navigator.h"
 #include "controls/lookup_popup.h"
 #include "data/datamodule.h"
+#include "key_input.h"
 #include "recording_reporter.h"
 #include "store_fixture.h"
 
@@ -18,12 +19,6 @@
 using db::DatasetState;
 
 namespace {
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-}
 
 struct Fixture {
     TempStore store;

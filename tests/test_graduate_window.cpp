@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "graduates/graduate_window.h"
+#include "key_input.h"
 #include "recording_reporter.h"
 #include "store_fixture.h"
 
@@ -11,12 +12,6 @@
 #include <QTest>
 
 namespace {
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-}
 
 struct Program {
     TempStore store;

@@ -100,19 +100,7 @@ bool DBEdit::startEdit()
 
 bool DBEdit::acceptsChar(QChar c) const
 {
-    const db::Field *f = field();
-    if (!f)
-        return false;
-    switch (f->dataType()) {
-    case db::FieldType::AutoInc:
-    case db::FieldType::Integer:
-        return c.isDigit() || c == u'+' || c == u'-';
-    case db::FieldType::Float:
-        return c.isDigit() || c == u'+' || c == u'-' || c == u'E' || c == u'e'
-            || QString(c) == QLocale().decimalPoint();
-    default:
-        return true;
-    }
+    return fieldAcceptsChar(field(), c);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,7 @@
 #include "controls/db_grid.h"
 
+#include "controls/field_link.h"
+
 #include "app/error_reporter.h"
 #include "controls/lookup_popup.h"
 #include "db/errors.h"
@@ -493,18 +495,7 @@ bool DBGrid::newRecordUnchanged() const
 
 bool DBGrid::fieldAcceptsChar(const db::Field *field, QChar c)
 {
-    if (!field)
-        return false;
-    switch (field->dataType()) {
-    case db::FieldType::AutoInc:
-    case db::FieldType::Integer:
-        return c.isDigit() || c == u'+' || c == u'-';
-    case db::FieldType::Float:
-        return c.isDigit() || c == u'+' || c == u'-' || c == u'E' || c == u'e'
-            || QString(c) == QLocale().decimalPoint();
-    default:
-        return c.isPrint();
-    }
+    return ::fieldAcceptsChar(field, c);
 }
 
 void DBGrid::refuse(QChar c)

@@ -2,6 +2,8 @@
 
 #include "app/error_reporter.h"
 
+#include <QLocale>
+
 void FieldDataLink::setFieldName(const QString &name)
 {
     m_fieldName = name;
@@ -72,6 +74,22 @@ void FieldDataLink::updateData()
 {
     if (onUpdateData)
         onUpdateData();
+}
+
+bool fieldAcceptsChar(const db::Field *field, QChar c)
+{
+    if (!field)
+        return false;
+    switch (field->dataType()) {
+    case db::FieldType::AutoInc:
+    case db::FieldType::Integer:
+        return c.isDigit() || c == u'+' || c == u'-';
+    case db::FieldType::Float:
+        return c.isDigit() || c == u'+' || c == u'-' || c == u'E' || c == u'e'
+            || QString(c) == QLocale().decimalPoint();
+    default:
+        return c.isPrint();
+    }
 }
 
 bool runReporting(const std::function<void()> &action)

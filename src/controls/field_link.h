@@ -35,6 +35,11 @@ private:
     QString m_fieldName;
 };
 
+// Whether a typed character may go into a field: digits, "+" and "-" for
+// integers, also the locale's decimal separator, "E" and "e" for real
+// numbers; anything printable for other fields.
+bool fieldAcceptsChar(const db::Field *field, QChar c);
+
 // Runs an action of a control; a data error is shown by the error report
 // and false returned, so the control can keep its state.
 bool runReporting(const std::function<void()> &action);
