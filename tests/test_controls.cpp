@@ -279,6 +279,27 @@ private slots:
         QCOMPARE(f.store.scalar("SELECT \"Город\" FROM \"Местопрактики\" WHERE \"Код\" = 1").toInt(), 1);
     }
 
+    void lookupComboNeverChoosesAListRecordBeingAdded()
+    {
+        Fixture f(QStringList(kCities) << "INSERT INTO \"Местопрактики\" (\"Наименованиепр\") VALUES ('Завод')");
+        DBLookupComboBox box(&f.window);
+        box.setDataSource(&f.dm->DataSourcemespr);
+        box.setDataField("Город");
+        box.setListSource(&f.dm->DataSourcegor);
+        box.setKeyField("Код");
+        box.setListField("Наименование");
+        f.show();
+        auto &gor = f.dm->ADOTablegor;
+        gor.insert();
+        gor.fieldByName("Наименование")->setValue("Херсон");
+        box.setFocus();
+        typeText(&box, "х");
+        QCOMPARE(f.dm->ADOTablemespr.state(), DatasetState::Browse);
+        QVERIFY(f.dm->ADOTablemespr.fieldByName("Город")->isNull());
+        QTest::keyClick(&box, Qt::Key_Down);
+        QCOMPARE(f.dm->ADOTablemespr.fieldByName("Город")->asInteger(), 1); // the first stored city
+    }
+
     void unboundLookupCombo()
     {
         Fixture f(kCities);

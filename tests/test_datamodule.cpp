@@ -596,6 +596,92 @@ private slots:
         QVERIFY(!failureOf([&] { l.dm->ADOQuery3.edit(); }).isEmpty());
     }
 
+    void likeFoldsCaseWithoutBlowingUp()
+    {
+        TempStore s;
+        seed(s);
+        const QString name = QString(40, QChar(u'а'));
+        s.exec("INSERT INTO \"Выпускник\" (\"Фамилия\") VALUES (?)", {name});
+        struct Case { QString sql; QVariantList params; int count; };
+        const Case cases[] = {
+            {"\"Фамилия\" LIKE 'ив%'", {}, 2},
+            {"\"Фамилия\" LIKE '%ОВ'", {}, 2},
+            {"\"Фамилия\" LIKE '_ванова'", {}, 1},
+            {"\"Фамилия\" LIKE ?", {"%а%а%а%а%а%а%а%а%а%а%а%а%я"}, 0},
+            {"\"Фамилия\" LIKE ?", {"%а%а%а%а%а%а%а%а%а%а%а%а%а"}, 1},
+            {"'100%' LIKE '100!%' ESCAPE '!'", {}, 4}, // every row
+            {"'1000' LIKE '100!%' ESCAPE '!'", {}, 0},
+        };
+        for (const Case &c : cases)
+            QCOMPARE(s.scalar("SELECT count(*) FROM \"Выпускник\" WHERE " + c.sql, c.params).toInt(), c.count);
+    }
+
+    void masterEditAndCancelKeepOrSettleDetailRows()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        auto &vlad = l.dm->ADOTablevlad;
+        // A new language row survives the graduate going into edit...
+        vlad.append();
+        vlad.fieldByName("Язык")->setValue(2);
+        vbip.edit();
+        QCOMPARE(vlad.state(), DatasetState::Insert);
+        QCOMPARE(vlad.recordCount(), 3);
+        // ... and is stored when the graduate's edit is cancelled.
+        vbip.cancel();
+        QCOMPARE(vlad.state(), DatasetState::Browse);
+        QCOMPARE(s.scalar("SELECT count(*) FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1").toInt(), 3);
+
+        // A pending detail row when the master closes: settled, no stale new row.
+        vlad.append();
+        vbip.close();
+        QCOMPARE(vlad.state(), DatasetState::Browse);
+        QCOMPARE(vlad.recordCount(), 5);
+        vlad.cancel();
+        QCOMPARE(vlad.recordCount(), 5);
+
+        // A detail reopened follows the master's current record.
+        vbip.open();
+        vlad.close();
+        vbip.next();
+        vlad.open();
+        vbip.prior();
+        QCOMPARE(column(vlad, "Язык"), (QStringList{"1", "2", "2"}));
+    }
+
+    void conversionsInOtherLocales()
+    {
+        TempStore s;
+        seed(s);
+        Loaded l(s.path);
+        auto &vbip = l.dm->ADOTablevbip;
+        vbip.edit();
+        struct Case { QLocale locale; QString text; double grade; QString date; QDate expected; };
+        const int century = QDate::currentDate().year() / 100 * 100;
+        const Case cases[] = {
+            {QLocale(QLocale::English, QLocale::UnitedStates), "4.5", 4.5, "6/12/05", QDate(century + 5, 6, 12)},
+            {QLocale(QLocale::German, QLocale::Germany), "4,5", 4.5, "12.06.05", QDate(century + 5, 6, 12)},
+            {QLocale(QLocale::Russian, QLocale::Russia), "4,5", 4.5, "12.06.2005", QDate(2005, 6, 12)},
+        };
+        for (const Case &c : cases) {
+            QLocale::setDefault(c.locale);
+            vbip.fieldByName("Среднийбалл")->setAsString(c.text);
+            QCOMPARE(vbip.fieldByName("Среднийбалл")->asFloat(), c.grade);
+            vbip.fieldByName("Годвыпуска")->setAsString(c.date);
+            QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDate(), c.expected);
+            // What the field shows reads back as the same date.
+            const QString shown = vbip.fieldByName("Годвыпуска")->asString();
+            vbip.fieldByName("Годвыпуска")->setAsString(shown);
+            QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDate(), c.expected);
+        }
+        // A group separator is no decimal separator.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(failureOf([&] { vbip.fieldByName("Среднийбалл")->setAsString("4,5"); }).contains("not a valid floating point"));
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+
     void optimisticLocking()
     {
         TempStore s;

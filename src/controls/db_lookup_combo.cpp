@@ -151,15 +151,22 @@ void DBLookupComboBox::stepBy(int delta)
     db::Field *kf = list->findField(m_keyField);
     if (!kf)
         return;
+    // The list's stored records only: a record being added there is no choice.
+    std::vector<int> records;
+    for (int i = 0; i < list->recordCount(); ++i)
+        if (!list->isNewRecordAt(i) && list->valueAt(i, kf).isValid())
+            records.push_back(i);
+    if (records.empty())
+        return;
     const QVariant key = kf->normalize(keyValue());
     int pos = -1;
-    for (int i = 0; i < list->recordCount() && pos < 0 && key.isValid(); ++i)
-        if (list->valueAt(i, kf) == key)
+    for (int i = 0; i < int(records.size()) && pos < 0 && key.isValid(); ++i)
+        if (list->valueAt(records[size_t(i)], kf) == key)
             pos = i;
-    const int target = pos < 0 ? 0 : std::clamp(pos + delta, 0, list->recordCount() - 1);
+    const int target = pos < 0 ? 0 : std::clamp(pos + delta, 0, int(records.size()) - 1);
     if (target == pos)
         return;
-    choose(list->valueAt(target, kf));
+    choose(list->valueAt(records[size_t(target)], kf));
 }
 
 void DBLookupComboBox::search(const QString &typed)
@@ -176,6 +183,8 @@ void DBLookupComboBox::search(const QString &typed)
     if (!kf || !lf)
         return;
     for (int i = 0; i < list->recordCount(); ++i) {
+        if (list->isNewRecordAt(i) || !list->valueAt(i, kf).isValid())
+            continue;
         if (lf->format(list->valueAt(i, lf)).startsWith(wanted, Qt::CaseInsensitive)) {
             m_search = wanted;
             choose(list->valueAt(i, kf));

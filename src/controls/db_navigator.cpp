@@ -190,7 +190,7 @@ void DBNavigator::act(Button which)
     db::Dataset *ds = m_link->dataset();
     if (!ds || !ds->isActive())
         return;
-    runReporting([&] {
+    const bool ok = runReporting([&] {
         switch (which) {
         case First: ds->first(); break;
         case Prior: ds->prior(); break;
@@ -208,5 +208,8 @@ void DBNavigator::act(Button which)
         case ButtonCount: break;
         }
     });
+    // A failed move stops a held button from repeating it.
+    if (!ok)
+        m_buttons[size_t(which)]->setDown(false);
     updateButtons();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -30,6 +31,8 @@ void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QStrin
 {
     m_list->clear();
     m_keys.clear();
+    m_anchor = anchorGlobal;
+    setAttribute(Qt::WA_NoMouseReplay, false);
     int current = -1;
     if (list && list->isActive()) {
         db::Field *kf = list->findField(keyField);
@@ -132,6 +135,18 @@ bool LookupPopup::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void LookupPopup::mousePressEvent(QMouseEvent *event)
+{
+    // A click outside closes the list; on the control it dropped from, it
+    // only closes it (the click is not handed on to open it again).
+    if (!rect().contains(event->position().toPoint())) {
+        setAttribute(Qt::WA_NoMouseReplay, m_anchor.contains(event->globalPosition().toPoint()));
+        hide();
+        return;
+    }
+    QFrame::mousePressEvent(event);
 }
 
 void LookupPopup::hideEvent(QHideEvent *event)

@@ -44,10 +44,12 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void choose(int line);
 
     QListWidget *m_list;
     QVariantList m_keys;
+    QRect m_anchor;
 };

@@ -14,40 +14,46 @@ namespace db {
 
 namespace {
 
+// SQLite's own limit on the length of a LIKE pattern.
+constexpr qsizetype kMaxLikePattern = 50000;
+
 // LIKE with % and _ (and an optional escape character) comparing case
-// folded text, so "ив%" matches "Иванов".
-bool likeMatch(const QString &pattern, qsizetype pi, const QString &text, qsizetype ti, QChar escape,
-               bool hasEscape)
+// folded text, so "ив%" matches "Иванов". Walks the text once, going back
+// only to the last % seen: time is bounded by pattern × text length.
+bool likeMatch(const QString &pattern, const QString &text, QChar escape, bool hasEscape)
 {
-    while (pi < pattern.size()) {
-        const QChar p = pattern[pi];
-        if (hasEscape && p == escape) {
-            if (pi + 1 >= pattern.size())
-                return false;
-            if (ti >= text.size() || text[ti] != pattern[pi + 1])
-                return false;
-            pi += 2;
-            ++ti;
-            continue;
+    qsizetype p = 0, t = 0;
+    qsizetype starP = -1, starT = -1;
+    const qsizetype m = pattern.size(), n = text.size();
+    while (t < n) {
+        if (p < m) {
+            const QChar c = pattern[p];
+            if (hasEscape && c == escape) {
+                if (p + 1 >= m)
+                    return false;
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (c == u'%') {
+                starP = p++;
+                starT = t;
+                continue;
+            } else if (c == u'_' || c == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
         }
-        if (p == u'%') {
-            while (pi < pattern.size() && pattern[pi] == u'%')
-                ++pi;
-            if (pi == pattern.size())
-                return true;
-            for (qsizetype t = ti; t <= text.size(); ++t)
-                if (likeMatch(pattern, pi, text, t, escape, hasEscape))
-                    return true;
+        if (starP < 0)
             return false;
-        }
-        if (ti >= text.size())
-            return false;
-        if (p != u'_' && p != text[ti])
-            return false;
-        ++pi;
-        ++ti;
+        p = starP + 1;
+        t = ++starT;
     }
-    return ti == text.size();
+    while (p < m && pattern[p] == u'%')
+        ++p;
+    return p == m;
 }
 
 void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -62,6 +68,10 @@ void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                                  sqlite3_value_bytes(v));
     };
     const QString pattern = text(argv[0]).toCaseFolded();
+    if (pattern.size() > kMaxLikePattern) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
     const QString subject = text(argv[1]).toCaseFolded();
     QChar escape;
     bool hasEscape = false;
@@ -74,7 +84,7 @@ void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         escape = e.toCaseFolded()[0];
         hasEscape = true;
     }
-    sqlite3_result_int(ctx, likeMatch(pattern, 0, subject, 0, escape, hasEscape) ? 1 : 0);
+    sqlite3_result_int(ctx, likeMatch(pattern, subject, escape, hasEscape) ? 1 : 0);
 }
 
 QString sqliteMessage(sqlite3 *handle)

@@ -259,7 +259,9 @@ public:
     void activeChanged() override { m_detail->masterChanged(false); }
     void dataSetChanged() override { m_detail->masterChanged(true); }
     void dataSetScrolled() override { m_detail->masterChanged(true); }
-    void stateChanged() override { m_detail->masterChanged(true); }
+    // Edit and cancel of the master are settled by the master itself; a
+    // new master record empties the detail.
+    void stateChanged() override { m_detail->masterChanged(false); }
     void checkBrowseMode() override
     {
         if (m_detail->isActive())
@@ -384,6 +386,7 @@ void Dataset::close()
     m_bof = m_eof = true;
     m_detailRanges.clear();
     m_detailRangesValid = false;
+    m_applied = Restriction{};
     invalidateIndexes();
     notifyActive();
 }
@@ -590,6 +593,7 @@ bool Dataset::rowPasses(int row) const
 
 void Dataset::rebuildView(bool keepCurrent)
 {
+    m_applied = currentRestriction();
     std::vector<int> rows = restrictedRows();
     if (m_filtered && m_filterExpr) {
         std::vector<int> passing;
@@ -625,24 +629,34 @@ int Dataset::findInView(int row) const
     return -1;
 }
 
+Dataset::Restriction Dataset::currentRestriction() const
+{
+    Restriction r;
+    Dataset *m = m_masterDataset;
+    r.restricted = m && m->isActive();
+    r.empty = r.restricted && !hasStoredMasterRow();
+    if (r.restricted && !r.empty)
+        variantKey(m->currentValue(m->findField(m_masterFieldName)), &r.key);
+    return r;
+}
+
 void Dataset::masterChanged(bool settle)
 {
     if (!isActive())
         return;
     if (settle && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
         checkBrowseMode();
-    // The restriction as it stands now.
-    Dataset *m = m_masterDataset;
-    bool restricted = m && m->isActive();
-    bool empty = restricted && !hasStoredMasterRow();
-    qint64 key = 0;
-    if (restricted && !empty)
-        variantKey(m->currentValue(m->findField(m_masterFieldName)), &key);
-    if (restricted == m_restricted && empty == m_restrictedEmpty && key == m_restrictKey && settle)
+    if (currentRestriction() == m_applied)
         return;
-    m_restricted = restricted;
-    m_restrictedEmpty = empty;
-    m_restrictKey = key;
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+        // The rows shown are about to change under a pending record: store
+        // it, or drop it when it cannot be stored, but never leave it behind.
+        try {
+            checkBrowseMode();
+        } catch (const DbError &) {
+            cancel();
+        }
+    }
     rebuildView(false);
     notifyDataSetChanged();
 }
@@ -1048,8 +1062,12 @@ void Dataset::cancel()
 {
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         return;
+    // Details settle their own rows before the master's record goes back.
+    notifyCheckBrowseMode();
     if (m_state == DatasetState::Insert) {
-        m_view.erase(m_view.begin() + m_insertPos);
+        m_insertPos = findInView(-1);
+        if (m_insertPos >= 0)
+            m_view.erase(m_view.begin() + m_insertPos);
         m_cur = std::clamp(m_beforeInsertCur, 0, std::max(0, int(m_view.size()) - 1));
         m_insertPos = -1;
     }
@@ -1164,24 +1182,37 @@ void Dataset::writeInsert()
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
+    m_insertPos = findInView(-1);
+    if (m_insertPos < 0)
+        error(QStringLiteral("The new record is no longer shown; it was not stored"));
+    // The insert and the reading back stand or fall together.
+    m_connection->exec(QStringLiteral("SAVEPOINT vypusknik_insert"));
+    qint64 rowid = 0;
+    int row = -1;
     try {
         m_connection->exec(sql, values);
+        rowid = m_connection->lastInsertRowId();
+        if (isTableDataset()) {
+            // Read the row back: the store gives the key and any defaults.
+            Statement stmt(m_connection->handle(), selectSql() + QStringLiteral(" WHERE rowid = ?"));
+            if (!stmt.ok())
+                throw DbError(stmt.message());
+            sqlite3_bind_int64(stmt.get(), 1, rowid);
+            if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+                throw DbError(QString::fromLatin1(kRowNotFoundText));
+            row = m_store.appendFromStatement(stmt.get());
+        }
+        m_connection->exec(QStringLiteral("RELEASE vypusknik_insert"));
     } catch (const DbError &e) {
+        try {
+            m_connection->exec(QStringLiteral("ROLLBACK TO vypusknik_insert"));
+            m_connection->exec(QStringLiteral("RELEASE vypusknik_insert"));
+        } catch (const DbError &) {
+        }
         error(e.message());
     }
-    const qint64 rowid = m_connection->lastInsertRowId();
 
-    int row = -1;
-    if (isTableDataset()) {
-        // Read the row back: the store gives the key and any defaults.
-        Statement stmt(m_connection->handle(), selectSql() + QStringLiteral(" WHERE rowid = ?"));
-        if (!stmt.ok())
-            error(stmt.message());
-        sqlite3_bind_int64(stmt.get(), 1, rowid);
-        if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-            error(QString::fromLatin1(kRowNotFoundText));
-        row = m_store.appendFromStatement(stmt.get());
-    } else {
+    if (row < 0) {
         // A query row: what was written, and the key the store gave.
         row = m_store.appendNull();
         for (const auto &f : m_fields)

@@ -265,9 +265,15 @@ private:
     // gives each key's run in m_order (start, count).
     mutable QHash<qint64, std::pair<int, int>> m_detailRanges;
     mutable bool m_detailRangesValid = false;
-    bool m_restricted = false;
-    bool m_restrictedEmpty = false;
-    qint64 m_restrictKey = 0;
+    // The restriction the rows shown were made for.
+    struct Restriction {
+        bool restricted = false;
+        bool empty = false;
+        qint64 key = 0;
+        bool operator==(const Restriction &) const = default;
+    };
+    Restriction currentRestriction() const;
+    Restriction m_applied;
     std::vector<Dataset *> m_details;
     Dataset *m_masterDataset = nullptr;
     QHash<QString, int> m_tableKeys; // table -> its column "Код" among those read

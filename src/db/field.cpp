@@ -203,12 +203,16 @@ void Field::setAsString(const QString &text)
         return;
     }
     case FieldType::Float: {
+        // A group separator is no decimal separator: "4,5" in English is no number.
+        QLocale strict = locale;
+        strict.setNumberOptions(QLocale::RejectGroupSeparator);
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        QString t = text.trimmed();
-        t.remove(locale.groupSeparator());
-        double v = locale.toDouble(t, &ok);
+        const QString t = text.trimmed();
+        double v = strict.toDouble(t, &ok);
         if (!ok)
-            v = QLocale::c().toDouble(t, &ok);
+            v = c.toDouble(t, &ok);
         if (!ok || !std::isfinite(v))
             throw ConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
                                    .arg(text, displayName()));
@@ -221,7 +225,27 @@ void Field::setAsString(const QString &text)
     case FieldType::DateTime: {
         const QString t = text.trimmed();
         QDateTime dt;
-        const QDate d = locale.toDate(t, QLocale::ShortFormat);
+        // The short format, read with a four-digit year first; a year typed
+        // with two digits lies within 50 years back and 49 ahead of today.
+        QString format = locale.dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QStringLiteral("yyyy")))
+            format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+        QDate d = QDate::fromString(t, format);
+        if (!d.isValid() || d.year() < 100) {
+            QString twoDigits = format;
+            twoDigits.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+            if (!d.isValid())
+                d = QDate::fromString(t, twoDigits);
+            if (d.isValid()) {
+                const int current = QDate::currentDate().year();
+                int year = current - current % 100 + d.year() % 100;
+                if (year > current + 49)
+                    year -= 100;
+                else if (year < current - 50)
+                    year += 100;
+                d = QDate(year, d.month(), d.day());
+            }
+        }
         if (d.isValid())
             dt = QDateTime(d, QTime(0, 0));
         if (!dt.isValid())
