@@ -5,6 +5,7 @@
 #include "controls/db_lookup_combo.h"
 #include "controls/db_navigator.h"
 #include "controls/lookup_popup.h"
+#include "controls/placement.h"
 #include "data/datamodule.h"
 #include "key_input.h"
 #include "recording_reporter.h"
@@ -218,13 +219,8 @@ private slots:
     void lookupComboSearchAndSideEffect()
     {
         Fixture f(QStringList(kCities) << "INSERT INTO \"Местопрактики\" (\"Наименованиепр\", \"Город\") VALUES ('Завод', 2), ('Банк', NULL)");
-        DBLookupComboBox box(&f.window);
-        box.setDataSource(&f.dm->DataSourcemespr);
-        box.setDataField("Город");
-        box.setListSource(&f.dm->DataSourcegor);
-        box.setKeyField("Код");
-        box.setListField("Наименование");
-        box.resize(257, 21);
+        DBLookupComboBox &box = *placeLookup(&f.window, "box", 0, 0, 257, &f.dm->DataSourcemespr, "Город",
+                                             &f.dm->DataSourcegor, "Код", "Наименование");
         f.show();
         auto &gor = f.dm->ADOTablegor;
         auto &mespr = f.dm->ADOTablemespr;
@@ -282,12 +278,8 @@ private slots:
     void lookupComboNeverChoosesAListRecordBeingAdded()
     {
         Fixture f(QStringList(kCities) << "INSERT INTO \"Местопрактики\" (\"Наименованиепр\") VALUES ('Завод')");
-        DBLookupComboBox box(&f.window);
-        box.setDataSource(&f.dm->DataSourcemespr);
-        box.setDataField("Город");
-        box.setListSource(&f.dm->DataSourcegor);
-        box.setKeyField("Код");
-        box.setListField("Наименование");
+        DBLookupComboBox &box = *placeLookup(&f.window, "box", 0, 0, 257, &f.dm->DataSourcemespr, "Город",
+                                             &f.dm->DataSourcegor, "Код", "Наименование");
         f.show();
         auto &gor = f.dm->ADOTablegor;
         gor.insert();
@@ -303,10 +295,8 @@ private slots:
     void unboundLookupCombo()
     {
         Fixture f(kCities);
-        DBLookupComboBox box(&f.window);
-        box.setListSource(&f.dm->DataSourcegor);
-        box.setKeyField("Код");
-        box.setListField("Наименование");
+        DBLookupComboBox &box = *placeLookup(&f.window, "box", 0, 0, 145, nullptr, QString(), &f.dm->DataSourcegor,
+                                             "Код", "Наименование");
         box.setKeyValue(3);
         QCOMPARE(box.text(), QStringLiteral("пенза"));
         QCOMPARE(f.dm->ADOTablegor.recNo(), 2);

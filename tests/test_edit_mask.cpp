@@ -202,7 +202,7 @@ void TestEditMask::twoDigitYears()
     QFETCH(int, digits);
     QFETCH(int, currentYear);
     QFETCH(int, year);
-    QCOMPARE(expandTwoDigitYear(digits, currentYear), year);
+    QCOMPARE(db::expandTwoDigitYear(digits, currentYear), year);
 }
 
 void TestEditMask::readingDates_data()

@@ -1,6 +1,7 @@
 #include "controls/db_check_box.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent)
 {
@@ -55,9 +56,10 @@ void DBCheckBox::nextCheckState()
 {
     // Cleared becomes ticked, ticked cleared, greyed ticked; after automatic edit.
     bool ok = false;
-    m_writing = true;
-    runReporting([&] { ok = m_link.edit(); });
-    m_writing = false;
+    {
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        runReporting([&] { ok = m_link.edit(); });
+    }
     if (!ok || !m_link.editing())
         return;
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -87,16 +89,11 @@ void DBCheckBox::updateField()
     if (!m_modified || !f || !m_link.editing())
         return;
     const bool on = checkState() == Qt::Checked;
-    m_writing = true;
-    try {
-        if (f->dataType() == db::FieldType::Boolean)
-            f->setValue(on);
-        else
-            f->setAsString((on ? m_checked : m_unchecked).section(u';', 0, 0));
-    } catch (...) {
-        m_writing = false;
-        throw;
-    }
-    m_writing = false;
+    // While the control writes, its own change notices are not reloaded.
+    const QScopedValueRollback<bool> writing(m_writing, true);
+    if (f->dataType() == db::FieldType::Boolean)
+        f->setValue(on);
+    else
+        f->setAsString((on ? m_checked : m_unchecked).section(u';', 0, 0));
     m_modified = false;
 }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QLocale>
 #include <QTimer>
 
@@ -91,9 +92,10 @@ bool DBEdit::startEdit()
     if (m_link.editing())
         return true;
     bool ok = false;
-    m_writing = true;
-    runReporting([&] { ok = m_link.edit(); });
-    m_writing = false;
+    {
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        runReporting([&] { ok = m_link.edit(); });
+    }
     updateReadOnly();
     return ok && m_link.editing();
 }
@@ -199,38 +201,37 @@ void DBEdit::updateField()
     db::Field *f = field();
     if (!f || !m_link.editing())
         return;
-    m_writing = true;
-    try {
-        if (m_mask) {
-            const QString typed = text();
-            const bool empty = typed == m_mask->emptyText() || m_mask->fieldText(typed).trimmed().isEmpty();
-            if (empty) {
-                f->clear();
-            } else if (!m_mask->isComplete(typed)) {
-                throw db::DbError(EditMask::kInvalidInputText);
-            } else if (f->dataType() == db::FieldType::DateTime) {
-                const QDate date = readMaskedDate(m_mask->fieldText(typed), QLocale(), QDate::currentDate().year());
-                f->setValue(QDateTime(date, QTime(0, 0)));
-            } else {
-                f->setAsString(m_mask->fieldText(typed));
-            }
+    // While the control writes, its own change notices are not reloaded.
+    const QScopedValueRollback<bool> writing(m_writing, true);
+    if (m_mask) {
+        const QString typed = text();
+        if (isMaskEmpty(typed)) {
+            f->clear();
+        } else if (!m_mask->isComplete(typed)) {
+            throw db::DbError(EditMask::kInvalidInputText);
+        } else if (f->dataType() == db::FieldType::DateTime) {
+            const QDate date = readMaskedDate(m_mask->fieldText(typed), QLocale(), QDate::currentDate().year());
+            f->setValue(QDateTime(date, QTime(0, 0)));
         } else {
-            f->setAsString(text());
+            f->setAsString(m_mask->fieldText(typed));
         }
-    } catch (...) {
-        m_writing = false;
-        throw;
+    } else {
+        f->setAsString(text());
     }
-    m_writing = false;
     m_modified = false;
+}
+
+bool DBEdit::isMaskEmpty(const QString &typed) const
+{
+    // No place filled: the field is emptied rather than refused.
+    return typed == m_mask->emptyText() || m_mask->fieldText(typed).trimmed().isEmpty();
 }
 
 bool DBEdit::checkMaskedText()
 {
     const QString typed = text();
     const int wrong = m_mask->firstInvalidPlace(typed);
-    const bool empty = typed == m_mask->emptyText() || m_mask->fieldText(typed).trimmed().isEmpty();
-    if (wrong < 0 || empty)
+    if (wrong < 0 || isMaskEmpty(typed))
         return true;
     // A required place is empty: the focus stays, at the first wrong place.
     QApplication::beep();

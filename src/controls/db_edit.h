@@ -48,6 +48,7 @@ private:
     void maskedErase(bool backwards);
     // Checks the masked text on leaving; false after reporting what is wrong.
     bool checkMaskedText();
+    bool isMaskEmpty(const QString &typed) const;
 
     FieldDataLink m_link;
     bool m_modified = false;

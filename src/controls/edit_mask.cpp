@@ -366,13 +366,6 @@ QString maskedDateText(const EditMask &mask, const QDate &date, const QLocale &l
     return mask.editTextFor(DateFormat::of(locale).format(date));
 }
 
-int expandTwoDigitYear(int twoDigits, int currentYear)
-{
-    const int start = currentYear - 50;
-    const int offset = ((twoDigits - start) % 100 + 100) % 100;
-    return start + offset;
-}
-
 QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear)
 {
     const auto fail = [&text]() -> QDate {
@@ -400,7 +393,7 @@ QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear
     }
     int year = values[DateFormat::Year];
     if (digits[DateFormat::Year] <= 2)
-        year = expandTwoDigitYear(year, currentYear);
+        year = db::expandTwoDigitYear(year, currentYear);
     const QDate date(year, values[DateFormat::Month], values[DateFormat::Day]);
     if (!date.isValid())
         return fail();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/field.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -126,14 +128,10 @@ struct DateFormat {
 // in en_US. An invalid date gives the mask's empty text.
 QString maskedDateText(const EditMask &mask, const QDate &date, const QLocale &locale = QLocale());
 
-// The year that two digits stand for: the one between 50 years before and
-// 49 years after currentYear that ends in them (in 2024: 7 → 2007,
-// 73 → 2073, 74 → 1974).
-int expandTwoDigitYear(int twoDigits, int currentYear);
 
 // Reads a text of three numbers separated by the locale's date separator in
 // the locale's order of day, month and year; a year of one or two digits is
-// expanded with expandTwoDigitYear(). Blanks around the numbers are allowed.
+// expanded with db::expandTwoDigitYear(). Blanks around the numbers are allowed.
 // Throws db::ConvertError "'<text>' is not a valid date and time" when the
 // text is no valid date.
 QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear);

@@ -44,6 +44,15 @@ DBNavigator *placeNavigator(QWidget *parent, const QString &name, int x, int y, 
     return nav;
 }
 
+DBGrid *placeGrid(QWidget *parent, const QString &name, const QRect &geometry, db::DataSource *source)
+{
+    auto *grid = new DBGrid(parent);
+    grid->setObjectName(name);
+    grid->setGeometry(geometry);
+    grid->setDataSource(source);
+    return grid;
+}
+
 void chainTabOrder(std::initializer_list<QWidget *> widgets)
 {
     QWidget *previous = nullptr;

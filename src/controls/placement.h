@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/db_check_box.h"
+#include "controls/db_grid.h"
 #include "controls/db_edit.h"
 #include "controls/db_lookup_combo.h"
 #include "controls/db_navigator.h"
@@ -21,6 +22,8 @@ DBLookupComboBox *placeLookup(QWidget *parent, const QString &name, int x, int y
                               const QString &keyField, const QString &listField);
 
 DBNavigator *placeNavigator(QWidget *parent, const QString &name, int x, int y, db::DataSource *source);
+
+DBGrid *placeGrid(QWidget *parent, const QString &name, const QRect &geometry, db::DataSource *source);
 
 // Sets the Tab order of the given widgets, first to last.
 void chainTabOrder(std::initializer_list<QWidget *> widgets);

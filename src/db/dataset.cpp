@@ -57,7 +57,7 @@ TypeClass classOf(FieldType t)
 
 // The value class of a column from its declared type, or from its first
 // value when it has none (an expression).
-FieldType columnType(sqlite3_stmt *stmt, int c, bool haveRow, bool *known)
+FieldType columnType(sqlite3_stmt *stmt, int c, bool *known)
 {
     *known = true;
     const char *decl = sqlite3_column_decltype(stmt, c);
@@ -76,13 +76,12 @@ FieldType columnType(sqlite3_stmt *stmt, int c, bool haveRow, bool *known)
             || d.contains(u"DECIMAL") || d.contains(u"CURRENCY") || d.contains(u"MONEY"))
             return FieldType::Float;
     }
-    if (haveRow) {
-        switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER: return FieldType::Integer;
-        case SQLITE_FLOAT: return FieldType::Float;
-        case SQLITE_TEXT: return FieldType::Text;
-        default: break;
-        }
+    // Without a first row the column reads as null: the class stays unknown.
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_TEXT: return FieldType::Text;
+    default: break;
     }
     *known = false;
     return FieldType::Text;
@@ -144,9 +143,8 @@ bool variantKey(const QVariant &v, qint64 *key)
     return ok;
 }
 
-Cell cellFor(const Field *field, const QVariant &value, RowStore &store, int row, int column)
+Cell cellFor(const QVariant &value, RowStore &store, int row, int column)
 {
-    Q_UNUSED(field);
     Cell cell{};
     if (!value.isValid() || value.isNull())
         return cell;
@@ -349,24 +347,17 @@ void Dataset::open()
         return;
     m_connection->open();
     readRows();
+    try {
+        m_filterExpr = m_filtered ? parseFilter(m_filterText) : nullptr;
+    } catch (const DbError &) {
+        m_store.reset(0);
+        m_order.clear();
+        throw;
+    }
     m_state = DatasetState::Browse;
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
-    m_filterExpr.reset();
-    if (m_filtered && !m_filterText.trimmed().isEmpty()) {
-        try {
-            m_filterExpr = FilterExpr::parse(m_filterText, [this](const QString &n) { return findField(n); });
-        } catch (const DbError &e) {
-            m_state = DatasetState::Inactive;
-            m_store.reset(0);
-            m_order.clear();
-            error(e.message());
-        }
-    }
-    if (m_masterDataset && m_masterDataset->isActive() && m_masterDataset->isEmpty() == false) {
-        // restriction is applied by rebuildView
-    }
     rebuildView(false);
     notifyActive();
 }
@@ -394,7 +385,6 @@ void Dataset::close()
 void Dataset::bindFields(sqlite3_stmt *stmt)
 {
     const int n = sqlite3_column_count(stmt);
-    const bool haveRow = true;
     // The key column "Код" of each table the columns come from: rows are
     // written back to their tables by these keys.
     m_tableKeys.clear();
@@ -412,7 +402,7 @@ void Dataset::bindFields(sqlite3_stmt *stmt)
         // All columns: fields follow the table, in its order.
         for (int c = 0; c < n; ++c) {
             bool known = false;
-            FieldType type = columnType(stmt, c, haveRow, &known);
+            FieldType type = columnType(stmt, c, &known);
             const char *origin = sqlite3_column_table_name(stmt, c);
             const char *column = sqlite3_column_origin_name(stmt, c);
             if (type == FieldType::Integer && origin && column) {
@@ -451,7 +441,7 @@ void Dataset::bindFields(sqlite3_stmt *stmt)
         if (found < 0)
             error(QStringLiteral("Field '%1' not found").arg(f->displayName()));
         bool known = false;
-        const FieldType actual = columnType(stmt, found, haveRow, &known);
+        const FieldType actual = columnType(stmt, found, &known);
         if (known && classOf(actual) != classOf(f->dataType()))
             error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
                       .arg(f->displayName(), fieldTypeName(f->dataType()), fieldTypeName(actual)));
@@ -1217,7 +1207,7 @@ void Dataset::writeInsert()
         row = m_store.appendNull();
         for (const auto &f : m_fields)
             if (!f->isLookup() && f->column >= 0 && m_changed[size_t(f->index())])
-                m_store.set(row, f->column, cellFor(f.get(), m_buffer[size_t(f->index())], m_store, row, f->column));
+                m_store.set(row, f->column, cellFor(m_buffer[size_t(f->index())], m_store, row, f->column));
         Cell key{};
         key.kind = Cell::Int;
         key.i = rowid;
@@ -1302,7 +1292,7 @@ void Dataset::writeUpdate()
         qint64 key = 0;
         const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
         for (const Field *f : changedBy[t])
-            m_store.set(row, f->column, cellFor(f, m_buffer[size_t(f->index())], m_store, row, f->column));
+            m_store.set(row, f->column, cellFor(m_buffer[size_t(f->index())], m_store, row, f->column));
         // Other rows of this result that show the same stored row (a
         // graduate listed once per practice result) show the new values too.
         if (keyed && !isTableDataset()) {
@@ -1350,28 +1340,32 @@ void Dataset::writeDelete(int row)
 
 // ----------------------------------------------------------------- filter
 
+std::shared_ptr<FilterExpr> Dataset::parseFilter(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return nullptr;
+    try {
+        return FilterExpr::parse(text, [this](const QString &n) { return findField(n); });
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+}
+
 void Dataset::setFilter(const QString &expression)
 {
-    if (expression == m_filterText && (!m_filtered || m_filterExpr || expression.trimmed().isEmpty()))
+    if (expression == m_filterText)
         return;
     if (m_filtered && isActive()) {
+        // Changing the expression while the filter is on: the pending edit
+        // is posted, then the first record that passes becomes current.
         checkBrowseMode();
-        std::shared_ptr<FilterExpr> expr;
-        if (!expression.trimmed().isEmpty()) {
-            try {
-                expr = FilterExpr::parse(expression, [this](const QString &n) { return findField(n); });
-            } catch (const DbError &e) {
-                error(e.message());
-            }
-        }
+        m_filterExpr = parseFilter(expression);
         m_filterText = expression;
-        m_filterExpr = expr;
         rebuildView(false);
         notifyDataSetChanged();
         return;
     }
     m_filterText = expression;
-    m_filterExpr.reset();
 }
 
 void Dataset::setFiltered(bool on)
@@ -1383,16 +1377,8 @@ void Dataset::setFiltered(bool on)
         return;
     }
     checkBrowseMode();
-    std::shared_ptr<FilterExpr> expr;
-    if (on && !m_filterText.trimmed().isEmpty()) {
-        try {
-            expr = FilterExpr::parse(m_filterText, [this](const QString &n) { return findField(n); });
-        } catch (const DbError &e) {
-            error(e.message());
-        }
-    }
+    m_filterExpr = on ? parseFilter(m_filterText) : nullptr;
     m_filtered = on;
-    m_filterExpr = expr;
     rebuildView(false);
     notifyDataSetChanged();
 }

@@ -201,12 +201,13 @@ private:
     int findInView(int row) const;
     void insertIntoOrder(int row, int viewPos);
     bool rowPasses(int row) const;
+    // The parsed expression (null for a blank one); throws the dataset's error.
+    std::shared_ptr<FilterExpr> parseFilter(const QString &text) const;
     QVariant storedValue(int row, const Field *field) const;
     QVariant lookupValue(int row, const Field *field) const;
     QVariant rowValue(int row, const Field *field) const;
     const QHash<qint64, int> &keyIndex(int column);
     void invalidateIndexes();
-    Dataset *masterDataset() const { return m_masterDataset; }
     int keyColumnOf(const QString &table) const;
     int mainKeyColumn() const;
     static QString columnOf(const Field *field);
@@ -214,10 +215,8 @@ private:
     void writeInsert();
     void writeUpdate();
     void writeDelete(int row);
-    void requireBrowseOrEdit() const;
     void beginEdit();
     void setState(DatasetState state);
-    void settleDetails();
     void masterChanged(bool settle);
     void masterRowDeleted(qint64 key);
     const QHash<qint64, std::pair<int, int>> &detailRanges() const;

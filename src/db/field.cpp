@@ -24,6 +24,13 @@ QString fieldTypeName(FieldType type)
     return {};
 }
 
+int expandTwoDigitYear(int twoDigits, int currentYear)
+{
+    const int start = currentYear - 50;
+    const int offset = ((twoDigits - start) % 100 + 100) % 100;
+    return start + offset;
+}
+
 QDateTime parseStoredDateTime(const QString &text)
 {
     const QString t = text.trimmed();
@@ -147,10 +154,10 @@ QString Field::format(const QVariant &value) const
     case FieldType::Integer:
         return QString::number(value.toLongLong());
     case FieldType::Float: {
-        QString s = locale.toString(value.toDouble(), 'g', 15);
-        // The locale groups thousands; a stored number is shown plain.
-        s.remove(locale.groupSeparator());
-        return s;
+        // General format, up to 15 significant digits, no thousands grouping.
+        QLocale plain = locale;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        return plain.toString(value.toDouble(), 'g', 15);
     }
     case FieldType::Text:
         return value.toString();
@@ -236,15 +243,8 @@ void Field::setAsString(const QString &text)
             twoDigits.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
             if (!d.isValid())
                 d = QDate::fromString(t, twoDigits);
-            if (d.isValid()) {
-                const int current = QDate::currentDate().year();
-                int year = current - current % 100 + d.year() % 100;
-                if (year > current + 49)
-                    year -= 100;
-                else if (year < current - 50)
-                    year += 100;
-                d = QDate(year, d.month(), d.day());
-            }
+            if (d.isValid())
+                d = QDate(expandTwoDigitYear(d.year() % 100, QDate::currentDate().year()), d.month(), d.day());
         }
         if (d.isValid())
             dt = QDateTime(d, QTime(0, 0));

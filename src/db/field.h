@@ -94,6 +94,11 @@ private:
     QString m_lookupResult;
 };
 
+// The year that two typed digits stand for: the one between 50 years before
+// and 49 years after currentYear that ends in them (in 2024: 7 → 2007,
+// 73 → 2073, 74 → 1974).
+int expandTwoDigitYear(int twoDigits, int currentYear);
+
 // Date values are stored as ISO 8601 text.
 QDateTime parseStoredDateTime(const QString &text);
 QString storedDateTimeText(const QDateTime &value);

@@ -14,15 +14,6 @@ QGroupBox *placeGroup(QWidget *parent, const QString &name, const QString &title
     return box;
 }
 
-DBGrid *placeGrid(QWidget *parent, const QString &name, const QRect &geometry, db::DataSource *source)
-{
-    auto *grid = new DBGrid(parent);
-    grid->setObjectName(name);
-    grid->setGeometry(geometry);
-    grid->setDataSource(source);
-    return grid;
-}
-
 } // namespace
 
 TForm11::TForm11(QWidget *parent) : VypWindow(QStringLiteral("Данные выпускника"), QSize(696, 726), parent)

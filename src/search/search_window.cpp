@@ -1,6 +1,7 @@
 #include "search/search_window.h"
 
 #include "controls/field_link.h"
+#include "controls/placement.h"
 #include "db/dataset.h"
 
 #include <QEvent>
@@ -12,11 +13,7 @@ SearchWindow::SearchWindow(const QString &caption, const QSize &outerSize, QWidg
 
 QLabel *SearchWindow::placeLabel(const QString &text)
 {
-    auto *label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("Label1"));
-    label->move(8, 16);
-    label->adjustSize();
-    return label;
+    return ::placeLabel(this, QStringLiteral("Label1"), text, 8, 16);
 }
 
 QLineEdit *SearchWindow::placeEdit(int left)
@@ -37,22 +34,14 @@ QPushButton *SearchWindow::placeButton(int left)
 
 DBGrid *SearchWindow::placeGrid(db::DataSource *source)
 {
-    auto *grid = new DBGrid(this);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setGeometry(8, 48, 497, 120);
-    grid->setDataSource(source);
-    return grid;
+    return ::placeGrid(this, QStringLiteral("DBGrid1"), QRect(8, 48, 497, 120), source);
 }
 
 DBLookupComboBox *SearchWindow::placeLookup(db::DataSource *listSource, const QString &listField)
 {
-    auto *box = new DBLookupComboBox(this);
-    box->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    box->setGeometry(144, 16, 145, 21);
-    box->setKeyField(QStringLiteral("Код"));
-    box->setListField(listField);
-    box->setListSource(listSource);
-    return box;
+    // Bound to no field: the box holds the key itself.
+    return ::placeLookup(this, QStringLiteral("DBLookupComboBox1"), 144, 16, 145, nullptr, QString(), listSource,
+                         QStringLiteral("Код"), listField);
 }
 
 void SearchWindow::runSearch(db::Query &query, const QString &sql, const std::function<QVariant()> &value)
