@@ -91,6 +91,18 @@ public:
     // Runs one statement without result rows; values only as parameters.
     // Returns the number of rows it changed.
     qint64 exec(const QString &sql, const QVariantList &params = {});
+
+    // ---- making and filling stores (the store tools)
+    // The SQL dialect of the store's definitions: "sqlite" or "postgresql";
+    // picks the schema a new store is made with.
+    virtual QString schemaDialect() const = 0;
+    // Runs a script of several statements without parameters (a schema).
+    virtual void execScript(const QString &sql) = 0;
+    // The program's tables present in the store (user tables only).
+    virtual QStringList tableNames() = 0;
+    // After rows were stored with their own keys: the automatic key of
+    // table continues after the highest key stored.
+    virtual void continueKeysAfterMax(const QString &table, const QString &keyColumn) = 0;
 };
 
 // Asked for a password when a server wants one that its own sources (the
