@@ -4,6 +4,9 @@
 #                             superuser's connection string and writes it to
 #                             DIR/conninfo (TCP details in DIR/port).
 #   pg_cluster.sh stop DIR    stops it at once and removes DIR; safe to repeat.
+#   pg_cluster.sh halt DIR    stops the server at once and keeps the cluster;
+#   pg_cluster.sh resume DIR  starts it again on the same port (a server
+#                             going away and coming back).
 # Local (Unix socket, in DIR) connections are trusted; TCP listens on
 # 127.0.0.1 only and asks for a password (scram-sha-256).
 set -eu
@@ -12,7 +15,7 @@ BIN=/usr/lib/postgresql/15/bin
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|halt|resume DIR" >&2
   exit 2
 fi
 
@@ -29,12 +32,14 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+server_options() {
+  echo "-k '$1' -p $2 -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=200"
+}
+
 case "$cmd" in
 start)
-  if [ -e "$dir/data" ]; then
-    echo "$0: $dir already holds a cluster" >&2
-    exit 1
-  fi
+  # A cluster left behind by an interrupted run is thrown away.
+  "$0" stop "$dir"
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
@@ -48,7 +53,7 @@ start)
   while :; do
     port=$(free_port)
     if as_owner "$BIN/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/log" \
-      -o "-k '$dir' -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      -o "$(server_options "$dir" "$port")" \
       start >/dev/null 2>&1; then
       break
     fi
@@ -64,6 +69,13 @@ start)
   printf '%s\n' "$port" >"$dir/port"
   printf '%s\n' "$info"
   ;;
+halt)
+  as_owner "$BIN/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null
+  ;;
+resume)
+  dir=$(cd "$dir" && pwd)
+  as_owner "$BIN/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/log" -o "$(server_options "$dir" "$(cat "$dir/port")")" start >/dev/null
+  ;;
 stop)
   if [ -d "$dir/data" ]; then
     as_owner "$BIN/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
@@ -71,7 +83,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|halt|resume DIR" >&2
   exit 2
   ;;
 esac

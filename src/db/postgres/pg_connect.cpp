@@ -141,6 +141,9 @@ ConnPtr connectWithLogin(const QString &locator, const QString &displayName)
         wipe(password);
         prompted = true;
     }
+    // The server's notices (a shutdown under way, say) are not the
+    // program's output; errors come with the statements that fail.
+    PQsetNoticeProcessor(conn.get(), [](void *, const char *) {}, nullptr);
     const QString error = prepareSession(conn.get());
     if (!error.isEmpty())
         throw fail(error);

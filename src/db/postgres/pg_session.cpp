@@ -17,6 +17,17 @@ QString resultMessage(PGresult *res)
     return QString::fromUtf8(PQresultErrorMessage(res)).simplified();
 }
 
+// Whether a failure came from the connection rather than the server: libpq
+// may report a closed socket before it marks the connection bad.
+bool connectionDropped(PGconn *conn, PGresult *res)
+{
+    if (PQstatus(conn) != CONNECTION_OK)
+        return true;
+    if (res && PQresultErrorField(res, PG_DIAG_SQLSTATE))
+        return false; // the server's own answer
+    return !PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK;
+}
+
 } // namespace
 
 Session::Session(QString locator)
@@ -72,7 +83,7 @@ ResultPtr Session::check(PGresult *raw, bool tuplesExpected)
     const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || (!tuplesExpected && status == PGRES_EMPTY_QUERY))
         return res;
-    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+    if (connectionDropped(m_conn.get(), res.get()))
         lost();
     const QString message = res ? resultMessage(res.get()) : connectionMessage(m_conn.get());
     if (!m_savepoints.isEmpty() && PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
