@@ -2,13 +2,17 @@
 // translation, the surname LIKE, savepoints, keys, the password prompt and a
 // server that goes away and comes back.
 #include "pg_server.h"
+#include "store_fixture.h"
 
 #include "db/errors.h"
 #include "db/postgres/pg_sql.h"
 #include "db/postgres/pg_store.h"
 #include "db/rowstore.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace db;
 
@@ -52,6 +56,7 @@ class TestPgStore : public QObject {
 private slots:
     void initTestCase() { QVERIFY(!pgtest::clusterConninfo().isEmpty()); }
 
+    void schemaMatchesFile();
     void roundTrip_data();
     void roundTrip();
     void metadata();
@@ -65,6 +70,65 @@ private slots:
     void passwordPrompt();
     void reconnect();
 };
+
+// The server's schema has the file's tables, columns (names, order, class,
+// text size) and grade rows.
+void TestPgStore::schemaMatchesFile()
+{
+    TempStore file; // makes the file store from schema.sql
+    QFile pgSchema(QStringLiteral(":/data/schema_pg.sql"));
+    QVERIFY(pgSchema.open(QIODevice::ReadOnly));
+    pgtest::Database database;
+    auto server = database.open();
+    server->execScript(QString::fromUtf8(pgSchema.readAll()));
+
+    QStringList fileTables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(file.conn->handle(),
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        fileTables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    QStringList serverTables = server->tableNames();
+    fileTables.sort();
+    serverTables.sort();
+    QCOMPARE(serverTables, fileTables);
+
+    for (const QString &table : fileTables) {
+        // PRAGMA table_info: cid, name, type, notnull, default, pk
+        const QByteArray pragma = "PRAGMA table_info(\"" + table.toUtf8() + "\")";
+        sqlite3_prepare_v2(file.conn->handle(), pragma.constData(), -1, &st, nullptr);
+        auto stmt = server->prepare(QStringLiteral("SELECT * FROM %1").arg(pg::quoteIdentifier(table)));
+        stmt->execute();
+        int c = 0;
+        for (; sqlite3_step(st) == SQLITE_ROW; ++c) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+            const QString declared = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+            const bool key = sqlite3_column_int(st, 5) != 0;
+            QVERIFY2(c < stmt->columnCount(), qPrintable(table));
+            const ColumnInfo info = stmt->column(c);
+            QCOMPARE(info.originColumn, name);
+            FieldType expected = FieldType::Text;
+            int size = 0;
+            if (declared == QStringLiteral("INTEGER"))
+                expected = key && table != QStringLiteral("Рез") ? FieldType::AutoInc : FieldType::Integer;
+            else if (declared == QStringLiteral("DOUBLE"))
+                expected = FieldType::Float;
+            else if (declared == QStringLiteral("DATETIME"))
+                expected = FieldType::DateTime;
+            else if (declared == QStringLiteral("BOOLEAN"))
+                expected = FieldType::Boolean;
+            else if (declared.startsWith(QStringLiteral("VARCHAR(")))
+                size = declared.mid(8).chopped(1).toInt();
+            QVERIFY2(info.type == expected && info.size == size, qPrintable(table + u'.' + name + u' ' + declared));
+        }
+        sqlite3_finalize(st);
+        QCOMPARE(stmt->columnCount(), c);
+    }
+    QCOMPARE(scalar(*server, QStringLiteral("SELECT string_agg(\"Код\" || ' ' || \"Наименование\", ', ' ORDER BY \"Код\") FROM \"Рез\"")),
+             file.scalar(QStringLiteral("SELECT group_concat(\"Код\" || ' ' || \"Наименование\", ', ') FROM (SELECT * FROM \"Рез\" ORDER BY \"Код\")")));
+}
 
 void TestPgStore::roundTrip_data()
 {
