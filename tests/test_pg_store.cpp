@@ -381,6 +381,9 @@ void TestPgStore::keysAndChangedRows()
     store->exec(insert, {QStringLiteral("z")});
     QCOMPARE(store->lastInsertedKey(), 42);
 
+    // An integer column compared with a real, as in the practice search.
+    QCOMPARE(scalar(*store, QStringLiteral("SELECT count(*) FROM a WHERE \"Код\" >= ?"), {41.5}), QVariant(qint64(1)));
+
     QCOMPARE(store->exec(QStringLiteral("UPDATE a SET v = ? WHERE \"Код\" < ?"), {QStringLiteral("w"), 40}), 2);
     QCOMPARE(store->exec(QStringLiteral("UPDATE a SET v = ? WHERE \"Код\" = ?"), {QStringLiteral("w"), 999}), 0);
     QCOMPARE(store->tableNames(), (QStringList{"a", "u"}));

@@ -95,10 +95,11 @@ ResultPtr Session::check(PGresult *raw, bool tuplesExpected)
     throw DbError(message);
 }
 
-ResultPtr Session::run(const QByteArray &sql, int count, const char *const *values, const int *lengths)
+ResultPtr Session::run(const QByteArray &sql, int count, const uint32_t *types, const char *const *values,
+                       const int *lengths)
 {
     PGconn *conn = connection();
-    return check(PQexecParams(conn, sql.constData(), count, nullptr, values, lengths, nullptr, 0), true);
+    return check(PQexecParams(conn, sql.constData(), count, types, values, lengths, nullptr, 0), true);
 }
 
 ResultPtr Session::run(const QByteArray &sql, const QList<QByteArray> &params)
@@ -109,7 +110,7 @@ ResultPtr Session::run(const QByteArray &sql, const QList<QByteArray> &params)
         values.push_back(p.isNull() ? nullptr : p.constData());
         lengths.push_back(int(p.size()));
     }
-    return run(sql, int(values.size()), values.data(), lengths.data());
+    return run(sql, int(values.size()), nullptr, values.data(), lengths.data());
 }
 
 void Session::runScript(const QByteArray &sql)

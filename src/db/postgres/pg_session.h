@@ -35,9 +35,11 @@ public:
     void open();
     void close();
 
-    // Runs one statement with text parameters (nullptr for NULL); throws
-    // DbError with the server's message.
-    ResultPtr run(const QByteArray &sql, int count, const char *const *values, const int *lengths);
+    // Runs one statement with text parameters (nullptr for NULL) of the
+    // given types (0: the server infers it); throws DbError with the
+    // server's message.
+    ResultPtr run(const QByteArray &sql, int count, const uint32_t *types, const char *const *values,
+                  const int *lengths);
     ResultPtr run(const QByteArray &sql, const QList<QByteArray> &params = {});
     // Runs a script of several statements (the simple protocol).
     void runScript(const QByteArray &sql);

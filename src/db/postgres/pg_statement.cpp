@@ -10,6 +10,7 @@ PgStatement::PgStatement(std::shared_ptr<Session> session, const QString &sql)
     if (!m_session->isOpen())
         throw DbError(QStringLiteral("The database '%1' is not open.").arg(m_session->displayName()));
     m_params.resize(size_t(m_sql.parameterCount));
+    m_types.resize(size_t(m_sql.parameterCount));
     if (!m_sql.insertTable.isEmpty()) {
         m_keyColumn = m_session->catalog().insertKeyColumn(m_sql.insertTable);
         if (!m_keyColumn.isEmpty())
@@ -22,6 +23,7 @@ void PgStatement::bind(int index, const QVariant &value)
     if (index < 0 || index >= m_sql.parameterCount)
         throw DbError(QStringLiteral("Parameter %1 not found").arg(index + 1));
     m_params[size_t(index)] = parameterText(value);
+    m_types[size_t(index)] = parameterType(value);
 }
 
 void PgStatement::bind(int index, const RowStore &rows, const Cell &cell)
@@ -29,6 +31,7 @@ void PgStatement::bind(int index, const RowStore &rows, const Cell &cell)
     if (index < 0 || index >= m_sql.parameterCount)
         throw DbError(QStringLiteral("Parameter %1 not found").arg(index + 1));
     m_params[size_t(index)] = parameterText(rows, cell);
+    m_types[size_t(index)] = parameterType(cell);
 }
 
 void PgStatement::execute()
@@ -42,7 +45,7 @@ void PgStatement::execute()
         values[i] = m_params[i].isNull() ? nullptr : m_params[i].constData();
         lengths[i] = int(m_params[i].size());
     }
-    m_result = m_session->run(m_sql.text, int(values.size()), values.data(), lengths.data());
+    m_result = m_session->run(m_sql.text, int(values.size()), m_types.data(), values.data(), lengths.data());
     PGresult *res = m_result.get();
     m_changed = QByteArray(PQcmdTuples(res)).toLongLong();
     m_returnsRows = PQresultStatus(res) == PGRES_TUPLES_OK && m_keyColumn.isEmpty();

@@ -35,6 +35,7 @@ private:
     ServerSql m_sql;
     QString m_keyColumn; // an INSERT reports the key it gave in this column
     std::vector<QByteArray> m_params;
+    std::vector<uint32_t> m_types;
     ResultPtr m_result;
     bool m_returnsRows = false;
     std::vector<ValueClass> m_classes;

@@ -137,6 +137,17 @@ QByteArray parameterText(const RowStore &rows, const Cell &cell)
     return QByteArray();
 }
 
+uint32_t parameterType(const QVariant &value)
+{
+    const int type = value.isNull() ? QMetaType::UnknownType : value.typeId();
+    return type == QMetaType::Double || type == QMetaType::Float ? oid::Float8 : 0;
+}
+
+uint32_t parameterType(const Cell &cell)
+{
+    return cell.kind == Cell::Real ? oid::Float8 : 0;
+}
+
 ParsedValue parseValue(ValueClass cls, const char *text, int length)
 {
     ParsedValue v;

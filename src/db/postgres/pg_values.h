@@ -30,6 +30,11 @@ int textSizeOf(uint32_t type, int typeModifier);
 // A parameter as text in the server's input format; a null array for NULL.
 QByteArray parameterText(const QVariant &value);
 QByteArray parameterText(const RowStore &rows, const Cell &cell);
+// The type a parameter is sent with: float8 for a real, so that "Прошел >=
+// 3.5" compares an integer column with it as the file store does; 0 (the
+// server infers it from where the parameter stands) for every other value.
+uint32_t parameterType(const QVariant &value);
+uint32_t parameterType(const Cell &cell);
 
 // The cell a value of the server's text output becomes (text in utf8 is
 // stored by the caller). Integers and reals are parsed without the locale.
