@@ -1,4 +1,6 @@
-#include "app/error_reporter.h"
+#include "prompts/error_reporter.h"
+
+#include "prompts/login_dialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -75,6 +77,14 @@ bool ErrorReporter::confirm(const QString &caption, const QString &text)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> ErrorReporter::askPassword(const QString &user, const QString &serverMessage)
+{
+    LoginDialog dialog(user, serverMessage, boxOwner());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.takePassword();
 }
 
 namespace {
