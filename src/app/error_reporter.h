@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Every message box of the program goes through one reporter. The default
@@ -45,6 +46,11 @@ public:
     // A question with OK (the default, Enter) and Cancel (Esc and the close
     // box). Returns true for OK.
     virtual bool confirm(const QString &caption, const QString &text);
+
+    // A question with several answers, one button each: the first is the
+    // default (Enter), the last is also taken by Esc and the close box.
+    // Returns the index of the answer given.
+    virtual int choose(const QString &caption, const QString &text, const QStringList &answers);
 };
 
 // The reporter in use: the one installed by setErrorReporter(), or the
