@@ -64,18 +64,21 @@ done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-has_dep() { echo ", $depends," | grep -Eq ", $1( \([^)]*\))?(,| \|)"; }
+# has_dep ERE: whether Depends names a package matching it.
+has_dep() { echo ", $depends," | grep -Eq "(, |\| )$1( \([^)]*\))?(,| \|)"; }
 echo "$depends" | grep -Eq '(^|[ ,])[^ ,]+-dev([ ,(]|$)' && fail "Depends names a -dev package"
 # Every library a packaged binary loads must come from a package in Depends:
 # the owner of each NEEDED entry, as dpkg-shlibdeps is meant to find it.
 for b in "$work"/root/usr/bin/*; do
     objdump -p "$b" | awk '$1 == "NEEDED" { print $2 }'
 done | sort -u >"$work/needed"
+[ -s "$work/needed" ] || fail "objdump finds no libraries the programs load"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 while read -r soname; do
-    owner=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | cut -d: -f1)
+    owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -1 | cut -d: -f1)
     if [ -z "$owner" ]; then
         fail "no package holds $soname"
-    elif ! has_dep "$owner"; then
+    elif ! has_dep "$(echo "$owner" | sed 's/[+.]/\\&/g')"; then
         fail "$soname comes from $owner, which Depends does not name"
     fi
 done <"$work/needed"
@@ -85,7 +88,7 @@ for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9
 done
 
 # --- lintian: no errors (warnings are allowed) -------------------------------
-lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 grep -q '^E:' "$work/lintian" && fail "lintian reports errors"
 
