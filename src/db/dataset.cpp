@@ -2,8 +2,6 @@
 
 #include "db/filter.h"
 
-#include <sqlite3.h>
-
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -19,27 +17,6 @@ QString quoteIdentifier(const QString &name)
 
 namespace {
 
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql) : m_db(db)
-    {
-        const QByteArray text = sql.toUtf8();
-        m_rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
-    sqlite3_stmt *get() const { return m_stmt; }
-    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-    int m_rc;
-};
-
 enum class TypeClass { Unknown, Integer, Float, Text, Date, Flag };
 
 TypeClass classOf(FieldType t)
@@ -53,48 +30,6 @@ TypeClass classOf(FieldType t)
     case FieldType::Boolean: return TypeClass::Flag;
     }
     return TypeClass::Unknown;
-}
-
-// The value class of a column from its declared type, or from its first
-// value when it has none (an expression).
-FieldType columnType(sqlite3_stmt *stmt, int c, bool *known)
-{
-    *known = true;
-    const char *decl = sqlite3_column_decltype(stmt, c);
-    if (decl) {
-        const QString d = QString::fromUtf8(decl).toUpper();
-        if (d.contains(u"BOOL") || d.contains(u"YESNO") || d == u"BIT")
-            return FieldType::Boolean;
-        if (d.contains(u"DATE") || d.contains(u"TIME"))
-            return FieldType::DateTime;
-        if (d.contains(u"INT") || d.contains(u"COUNTER"))
-            return FieldType::Integer;
-        if (d.contains(u"CHAR") || d.contains(u"TEXT") || d.contains(u"CLOB") || d.contains(u"STRING")
-            || d.contains(u"MEMO"))
-            return FieldType::Text;
-        if (d.contains(u"REAL") || d.contains(u"FLOA") || d.contains(u"DOUB") || d.contains(u"NUMERIC")
-            || d.contains(u"DECIMAL") || d.contains(u"CURRENCY") || d.contains(u"MONEY"))
-            return FieldType::Float;
-    }
-    // Without a first row the column reads as null: the class stays unknown.
-    switch (sqlite3_column_type(stmt, c)) {
-    case SQLITE_INTEGER: return FieldType::Integer;
-    case SQLITE_FLOAT: return FieldType::Float;
-    case SQLITE_TEXT: return FieldType::Text;
-    default: break;
-    }
-    *known = false;
-    return FieldType::Text;
-}
-
-int declaredSize(sqlite3_stmt *stmt, int c)
-{
-    const char *decl = sqlite3_column_decltype(stmt, c);
-    if (!decl)
-        return 0;
-    static const QRegularExpression re(QStringLiteral("\\((\\d+)\\)"));
-    const auto m = re.match(QString::fromUtf8(decl));
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 QVariant rawValue(const RowStore &store, const Cell &cell)
@@ -168,6 +103,18 @@ Cell cellFor(const QVariant &value, RowStore &store, int row, int column)
     default:
         store.setText(row, column, value.toString());
         return store.cell(row, column);
+    }
+}
+
+// Runs a step that talks to the store; its failure is reported under the
+// dataset's name.
+template <class F>
+void storeStep(const Dataset &dataset, F step)
+{
+    try {
+        step();
+    } catch (const DbError &e) {
+        dataset.error(e.message());
     }
 }
 
@@ -382,38 +329,35 @@ void Dataset::close()
     notifyActive();
 }
 
-void Dataset::bindFields(sqlite3_stmt *stmt)
+Store &Dataset::store() const
 {
-    const int n = sqlite3_column_count(stmt);
+    Store *s = m_connection->store();
+    if (!s || !s->isOpen())
+        error(QStringLiteral("Connection is not open."));
+    return *s;
+}
+
+void Dataset::bindFields(const Statement &stmt)
+{
+    const int n = stmt.columnCount();
+    std::vector<ColumnInfo> info;
+    info.reserve(size_t(n));
+    for (int c = 0; c < n; ++c)
+        info.push_back(stmt.column(c));
     // The key column "Код" of each table the columns come from: rows are
     // written back to their tables by these keys.
     m_tableKeys.clear();
     for (int c = 0; c < n; ++c) {
-        const char *origin = sqlite3_column_table_name(stmt, c);
-        const char *column = sqlite3_column_origin_name(stmt, c);
-        if (origin && column && QString::fromUtf8(column) == QStringLiteral("Код")) {
-            const QString t = QString::fromUtf8(origin);
-            if (!m_tableKeys.contains(t))
-                m_tableKeys.insert(t, c);
-        }
+        const ColumnInfo &ci = info[size_t(c)];
+        if (!ci.originTable.isEmpty() && ci.originColumn == QStringLiteral("Код") && !m_tableKeys.contains(ci.originTable))
+            m_tableKeys.insert(ci.originTable, c);
     }
 
     if (!m_declaredFields && m_fields.empty()) {
         // All columns: fields follow the table, in its order.
         for (int c = 0; c < n; ++c) {
-            bool known = false;
-            FieldType type = columnType(stmt, c, &known);
-            const char *origin = sqlite3_column_table_name(stmt, c);
-            const char *column = sqlite3_column_origin_name(stmt, c);
-            if (type == FieldType::Integer && origin && column) {
-                int autoinc = 0, pk = 0;
-                if (sqlite3_table_column_metadata(m_connection->handle(), nullptr, origin, column, nullptr,
-                                                  nullptr, nullptr, &pk, &autoinc) == SQLITE_OK
-                    && autoinc)
-                    type = FieldType::AutoInc;
-            }
-            auto f = std::make_unique<Field>(this, QString::fromUtf8(sqlite3_column_name(stmt, c)), type,
-                                             type == FieldType::Text ? declaredSize(stmt, c) : 0,
+            const ColumnInfo &ci = info[size_t(c)];
+            auto f = std::make_unique<Field>(this, ci.name, ci.type, ci.type == FieldType::Text ? ci.size : 0,
                                              FieldKind::Data);
             f->m_index = int(m_fields.size());
             m_fields.push_back(std::move(f));
@@ -428,65 +372,68 @@ void Dataset::bindFields(sqlite3_stmt *stmt)
         if (f->name().contains(u'.')) {
             const QString t = f->name().section(u'.', 0, 0);
             const QString col = f->name().section(u'.', 1);
-            for (int c = 0; c < n && found < 0; ++c) {
-                const char *origin = sqlite3_column_table_name(stmt, c);
-                const char *column = sqlite3_column_origin_name(stmt, c);
-                if (origin && column && QString::fromUtf8(origin) == t && QString::fromUtf8(column) == col)
+            for (int c = 0; c < n && found < 0; ++c)
+                if (info[size_t(c)].originTable == t && info[size_t(c)].originColumn == col)
                     found = c;
-            }
         }
         for (int c = 0; c < n && found < 0; ++c)
-            if (QString::fromUtf8(sqlite3_column_name(stmt, c)) == f->name())
+            if (info[size_t(c)].name == f->name())
                 found = c;
         if (found < 0)
             error(QStringLiteral("Field '%1' not found").arg(f->displayName()));
-        bool known = false;
-        const FieldType actual = columnType(stmt, found, &known);
-        if (known && classOf(actual) != classOf(f->dataType()))
+        const ColumnInfo &ci = info[size_t(found)];
+        if (ci.typeKnown && classOf(ci.type) != classOf(f->dataType()))
             error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                      .arg(f->displayName(), fieldTypeName(f->dataType()), fieldTypeName(actual)));
+                      .arg(f->displayName(), fieldTypeName(f->dataType()),
+                           fieldTypeName(ci.type == FieldType::AutoInc ? FieldType::Integer : ci.type)));
         f->column = found;
-        const char *origin = sqlite3_column_table_name(stmt, found);
-        const char *column = sqlite3_column_origin_name(stmt, found);
-        f->originTable = origin ? QString::fromUtf8(origin) : QString();
-        f->originColumn = column ? QString::fromUtf8(column) : QString();
+        f->originTable = ci.originTable;
+        f->originColumn = ci.originColumn;
     }
 }
 
 void Dataset::readRows()
 {
-    sqlite3 *h = m_connection->handle();
-    Statement stmt(h, selectSql());
-    if (!stmt.ok())
-        error(stmt.message());
+    Store &st = store();
+    // The store's own failures are reported under the dataset's name.
+    std::unique_ptr<Statement> stmt;
+    try {
+        stmt = st.prepare(selectSql());
+    } catch (const DbError &e) {
+        error(e.message());
+    }
     const QVariantList params = selectParams();
-    if (sqlite3_bind_parameter_count(stmt.get()) != params.size())
+    if (stmt->parameterCount() != params.size())
         error(QStringLiteral("Parameter count does not match the query: %1 expected, %2 given")
-                  .arg(sqlite3_bind_parameter_count(stmt.get()))
+                  .arg(stmt->parameterCount())
                   .arg(params.size()));
-    for (int i = 0; i < params.size(); ++i)
-        bindVariant(stmt.get(), i + 1, params[i]);
-
-    RowStore store;
-    const int columns = sqlite3_column_count(stmt.get());
-    store.reset(columns);
-    int rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        error(stmt.message());
+    RowStore rows;
+    bool more = false;
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            stmt->bind(i, params[i]);
+        stmt->execute();
+        rows.reset(stmt->columnCount());
+        more = stmt->next();
+    } catch (const DbError &e) {
+        error(e.message());
+    }
     // Fields are checked against the first row's columns (an expression
     // column has no declared type; its first value tells the class).
-    bindFields(stmt.get());
-    while (rc == SQLITE_ROW) {
-        store.appendFromStatement(stmt.get());
-        rc = sqlite3_step(stmt.get());
+    bindFields(*stmt);
+    try {
+        while (more) {
+            stmt->appendRow(rows);
+            more = stmt->next();
+        }
+    } catch (const DbError &e) {
+        error(e.message());
     }
-    if (rc != SQLITE_DONE)
-        error(stmt.message());
 
-    m_store = std::move(store);
-    const int rows = m_store.rows();
-    m_order.resize(size_t(rows));
-    for (int r = 0; r < rows; ++r)
+    m_store = std::move(rows);
+    const int count = m_store.rows();
+    m_order.resize(size_t(count));
+    for (int r = 0; r < count; ++r)
         m_order[size_t(r)] = r;
     invalidateIndexes();
 
@@ -500,9 +447,9 @@ void Dataset::readRows()
         m_detailColumn = df->column;
         // Detail rows in order of their master key, rows without one first.
         std::vector<std::pair<qint64, int>> keyed;
-        keyed.reserve(size_t(rows));
+        keyed.reserve(size_t(count));
         std::vector<int> unkeyed;
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < count; ++r) {
             qint64 k;
             if (cellKey(m_store, m_store.cell(r, m_detailColumn), &k))
                 keyed.emplace_back(k, r);
@@ -512,7 +459,7 @@ void Dataset::readRows()
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         m_order = std::move(unkeyed);
-        m_order.reserve(size_t(rows));
+        m_order.reserve(size_t(count));
         for (const auto &kr : keyed)
             m_order.push_back(kr.second);
     }
@@ -1175,28 +1122,37 @@ void Dataset::writeInsert()
     m_insertPos = findInView(-1);
     if (m_insertPos < 0)
         error(QStringLiteral("The new record is no longer shown; it was not stored"));
+    // The key the new row is read back by: the one written (a table whose
+    // key is typed in), or the automatic one the store gives.
+    const int keyColumn = keyColumnOf(table);
+    QVariant writtenKey;
+    for (const auto &f : m_fields)
+        if (!f->isLookup() && f->column == keyColumn && f->dataType() != FieldType::AutoInc
+            && m_changed[size_t(f->index())])
+            writtenKey = m_buffer[size_t(f->index())];
     // The insert and the reading back stand or fall together.
-    m_connection->exec(QStringLiteral("SAVEPOINT vypusknik_insert"));
-    qint64 rowid = 0;
+    Store &st = store();
+    const QString savepoint = QStringLiteral("vypusknik_insert");
+    storeStep(*this, [&] { st.savepoint(savepoint); });
+    QVariant key;
     int row = -1;
     try {
-        m_connection->exec(sql, values);
-        rowid = m_connection->lastInsertRowId();
+        st.exec(sql, values);
+        key = writtenKey.isNull() ? QVariant::fromValue<qint64>(st.lastInsertedKey()) : writtenKey;
         if (isTableDataset()) {
             // Read the row back: the store gives the key and any defaults.
-            Statement stmt(m_connection->handle(), selectSql() + QStringLiteral(" WHERE rowid = ?"));
-            if (!stmt.ok())
-                throw DbError(stmt.message());
-            sqlite3_bind_int64(stmt.get(), 1, rowid);
-            if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+            auto stmt = st.prepare(selectSql() + QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(QStringLiteral("Код"))));
+            stmt->bind(0, key);
+            stmt->execute();
+            if (!stmt->next())
                 throw DbError(QString::fromLatin1(kRowNotFoundText));
-            row = m_store.appendFromStatement(stmt.get());
+            row = stmt->appendRow(m_store);
         }
-        m_connection->exec(QStringLiteral("RELEASE vypusknik_insert"));
+        st.release(savepoint);
     } catch (const DbError &e) {
         try {
-            m_connection->exec(QStringLiteral("ROLLBACK TO vypusknik_insert"));
-            m_connection->exec(QStringLiteral("RELEASE vypusknik_insert"));
+            st.rollbackTo(savepoint);
+            st.release(savepoint);
         } catch (const DbError &) {
         }
         error(e.message());
@@ -1208,10 +1164,12 @@ void Dataset::writeInsert()
         for (const auto &f : m_fields)
             if (!f->isLookup() && f->column >= 0 && m_changed[size_t(f->index())])
                 m_store.set(row, f->column, cellFor(m_buffer[size_t(f->index())], m_store, row, f->column));
-        Cell key{};
-        key.kind = Cell::Int;
-        key.i = rowid;
-        m_store.set(row, keyColumnOf(table), key);
+        if (writtenKey.isNull()) {
+            Cell cell{};
+            cell.kind = Cell::Int;
+            cell.i = key.toLongLong();
+            m_store.set(row, keyColumn, cell);
+        }
     }
     m_view[size_t(m_insertPos)] = row;
     insertIntoOrder(row, m_insertPos);
@@ -1239,9 +1197,11 @@ void Dataset::writeUpdate()
         return;
 
     // All tables or none: one savepoint around the statements.
+    Store &st = store();
+    const QString savepoint = QStringLiteral("vypusknik_post");
     const bool several = tables.size() > 1;
     if (several)
-        m_connection->exec(QStringLiteral("SAVEPOINT vypusknik_post"));
+        storeStep(*this, [&] { st.savepoint(savepoint); });
     try {
         for (const QString &t : tables) {
             const auto &changed = changedBy[t];
@@ -1251,32 +1211,33 @@ void Dataset::writeUpdate()
             QStringList sets;
             for (const Field *f : changed)
                 sets << quoteIdentifier(columnOf(f)) + QStringLiteral(" = ?");
-            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS ?")
+            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS NOT DISTINCT FROM ?")
                               .arg(quoteIdentifier(t), sets.join(QStringLiteral(", ")),
                                    quoteIdentifier(QStringLiteral("Код")));
             for (const Field *f : changed)
-                sql += QStringLiteral(" AND %1 IS ?").arg(quoteIdentifier(columnOf(f)));
-            Statement stmt(m_connection->handle(), sql);
-            if (!stmt.ok())
-                error(stmt.message());
-            int i = 1;
-            for (const Field *f : changed)
-                bindVariant(stmt.get(), i++, m_buffer[size_t(f->index())]);
-            bindCell(stmt.get(), i++, m_store, m_store.cell(row, keyColumn));
-            for (const Field *f : changed)
-                bindCell(stmt.get(), i++, m_store, m_store.cell(row, f->column));
-            if (sqlite3_step(stmt.get()) != SQLITE_DONE)
-                error(stmt.message());
-            if (sqlite3_changes(m_connection->handle()) != 1)
+                sql += QStringLiteral(" AND %1 IS NOT DISTINCT FROM ?").arg(quoteIdentifier(columnOf(f)));
+            qint64 changedRows = 0;
+            storeStep(*this, [&] {
+                auto stmt = st.prepare(sql);
+                int i = 0;
+                for (const Field *f : changed)
+                    stmt->bind(i++, m_buffer[size_t(f->index())]);
+                stmt->bind(i++, m_store, m_store.cell(row, keyColumn));
+                for (const Field *f : changed)
+                    stmt->bind(i++, m_store, m_store.cell(row, f->column));
+                stmt->execute();
+                changedRows = stmt->changedRows();
+            });
+            if (changedRows != 1)
                 error(QString::fromLatin1(kRowNotFoundText));
         }
         if (several)
-            m_connection->exec(QStringLiteral("RELEASE vypusknik_post"));
+            storeStep(*this, [&] { st.release(savepoint); });
     } catch (...) {
         if (several) {
             try {
-                m_connection->exec(QStringLiteral("ROLLBACK TO vypusknik_post"));
-                m_connection->exec(QStringLiteral("RELEASE vypusknik_post"));
+                st.rollbackTo(savepoint);
+                st.release(savepoint);
             } catch (const DbError &) {
             }
         }
@@ -1318,14 +1279,16 @@ void Dataset::writeDelete(int row)
     const int keyColumn = table.isEmpty() ? -1 : keyColumnOf(table);
     if (keyColumn < 0)
         error(QStringLiteral("Cannot modify a read-only dataset"));
-    Statement stmt(m_connection->handle(), QStringLiteral("DELETE FROM %1 WHERE %2 IS ?")
-                                               .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
-    if (!stmt.ok())
-        error(stmt.message());
-    bindCell(stmt.get(), 1, m_store, m_store.cell(row, keyColumn));
-    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
-        error(stmt.message());
-    if (sqlite3_changes(m_connection->handle()) < 1)
+    Store &st = store();
+    qint64 changedRows = 0;
+    storeStep(*this, [&] {
+        auto stmt = st.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 IS NOT DISTINCT FROM ?")
+                                   .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
+        stmt->bind(0, m_store, m_store.cell(row, keyColumn));
+        stmt->execute();
+        changedRows = stmt->changedRows();
+    });
+    if (changedRows < 1)
         error(QString::fromLatin1(kRowNotFoundText));
     qint64 key = 0;
     const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
