@@ -667,6 +667,12 @@ std::vector<int> Sheet::formattedRows() const
     return out;
 }
 
+void Sheet::setPageSetup(const PageSetup &setup)
+{
+    checkPageSetup(setup);
+    m_pageSetup = setup;
+}
+
 // ---------------------------------------------------------------- Workbook
 
 Workbook::Workbook()

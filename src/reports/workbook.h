@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/page_setup.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -197,6 +199,11 @@ public:
     // The merged range that covers a cell, if any.
     std::optional<CellRange> mergeAt(int row, int column) const;
 
+    // ---- printing
+    const PageSetup &pageSetup() const { return m_pageSetup; }
+    // Throws WorkbookError for a setup that checkPageSetup() refuses.
+    void setPageSetup(const PageSetup &setup);
+
     // ---- sorting
     // Sorts rows firstRow..lastRow by the text in keyColumn, ascending, in the
     // order of the user's language with letter case ignored; names that
@@ -274,6 +281,7 @@ private:
     std::vector<RowFormat> m_rowFormats; // up to the last row with a format
     int m_rowCount = 0;
     std::vector<CellRange> m_merges;
+    PageSetup m_pageSetup;
 };
 
 // A workbook: its sheets, in order. A new workbook has one sheet, "Лист1".
