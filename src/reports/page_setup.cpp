@@ -1,6 +1,7 @@
 #include "reports/page_setup.h"
 
-#include "reports/workbook.h"
+#include "reports/cell_range.h"
+#include "reports/workbook_error.h"
 
 using namespace Qt::StringLiterals;
 
