@@ -103,6 +103,10 @@ int main(int argc, char *argv[])
         printUsage(stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+        std::printf("vypusknik-store %s\n", VYPUSKNIK_VERSION);
+        return 0;
+    }
 
     QString error;
     const std::optional<Request> request = parse(args, error);

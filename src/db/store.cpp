@@ -1,17 +1,30 @@
 #include "db/store.h"
 
 #include "db/errors.h"
-
-#include <libpq-fe.h>
+#include "db/postgres/pg_store.h"
+#include "db/sqlite/sqlite_store.h"
 
 namespace db {
 
+qint64 Store::exec(const QString &sql, const QVariantList &params)
+{
+    auto stmt = prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        stmt->bind(i, params[i]);
+    stmt->execute();
+    while (stmt->next()) {
+    }
+    return stmt->changedRows();
+}
+
 namespace {
+
 PasswordPrompt &promptSlot()
 {
     static PasswordPrompt prompt;
     return prompt;
 }
+
 } // namespace
 
 void setPasswordPrompt(PasswordPrompt prompt)
@@ -24,32 +37,24 @@ const PasswordPrompt &passwordPrompt()
     return promptSlot();
 }
 
-qint64 Store::exec(const QString &sql, const QVariantList &params)
-{
-    std::unique_ptr<Statement> stmt = prepare(sql);
-    for (int i = 0; i < params.size(); ++i)
-        stmt->bind(i, params[i]);
-    stmt->execute();
-    return stmt->changedRows();
-}
-
 bool isServerLocator(const QString &locator)
 {
-    const QString text = locator.trimmed();
-    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://")))
+    const QString s = locator.trimmed();
+    if (s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
         return true;
-    if (!text.contains(u'='))
+    // A libpq key=value string: "host=... dbname=...". A path starts with
+    // a folder or names a file without "=".
+    if (s.isEmpty() || s.startsWith(u'/') || s.startsWith(u'.') || s.startsWith(u'~'))
         return false;
-    // "keyword=value ..." with libpq's keywords only: a file name with an
-    // equals sign in it is no connection string.
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(text.toUtf8().constData(), &error);
-    if (error)
-        PQfreemem(error);
-    if (!options)
-        return false;
-    PQconninfoFree(options);
-    return true;
+    return s.contains(u'=');
+}
+
+std::unique_ptr<Store> makeStore(const QString &locator)
+{
+    if (isServerLocator(locator))
+        return std::make_unique<pg::PgStore>(locator);
+    return std::make_unique<sqlite::SqliteStore>(locator);
 }
 
 } // namespace db

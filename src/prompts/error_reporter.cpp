@@ -87,6 +87,21 @@ std::optional<QString> ErrorReporter::askPassword(const QString &user, const QSt
     return dialog.takePassword();
 }
 
+int ErrorReporter::choose(const QString &caption, const QString &text, const QStringList &answers)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, boxOwner());
+    QList<QPushButton *> buttons;
+    for (const QString &answer : answers)
+        buttons << box.addButton(answer, QMessageBox::ActionRole);
+    if (buttons.isEmpty())
+        return -1;
+    box.setDefaultButton(buttons.first());
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
+    return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
+}
+
 namespace {
 
 ErrorReporter *g_installed = nullptr;

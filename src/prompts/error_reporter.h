@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -53,6 +54,11 @@ public:
     // the server's message after a failed try). Returns the password, or
     // nothing when the user gives up.
     virtual std::optional<QString> askPassword(const QString &user, const QString &serverMessage);
+
+    // A question with several answers, one button each: the first is the
+    // default (Enter), the last is also taken by Esc and the close box.
+    // Returns the index of the answer given.
+    virtual int choose(const QString &caption, const QString &text, const QStringList &answers);
 };
 
 // The reporter in use: the one installed by setErrorReporter(), or the

@@ -94,26 +94,27 @@ ParsedValue PgStatement::parsed(int c) const
 
 int PgStatement::appendRow(RowStore &rows) const
 {
-    const int row = rows.appendNull();
-    const int columns = std::min(rows.columns(), int(m_classes.size()));
-    for (int c = 0; c < columns; ++c) {
-        const ParsedValue v = parsed(c);
-        Cell cell{};
+    const int row = rows.rows();
+    Cell *cells = rows.appendRow();
+    const int known = std::min(rows.columns(), int(m_classes.size()));
+    for (int c = 0; c < rows.columns(); ++c) {
+        Cell &cell = cells[c];
+        cell.length = 0;
+        cell.i = 0;
+        const ParsedValue v = c < known ? parsed(c) : ParsedValue();
+        cell.kind = v.kind;
         switch (v.kind) {
         case Cell::Null:
-            continue;
+            break;
         case Cell::Int:
-            cell.kind = Cell::Int;
             cell.i = v.i;
-            rows.set(row, c, cell);
             break;
         case Cell::Real:
-            cell.kind = Cell::Real;
             cell.d = v.d;
-            rows.set(row, c, cell);
             break;
         case Cell::Text:
-            rows.setText(row, c, QString::fromUtf8(v.text, v.length));
+            cell.length = uint32_t(v.length);
+            cell.offset = rows.storeText(v.text, size_t(v.length));
             break;
         }
     }
