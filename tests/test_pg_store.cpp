@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <sqlite3.h>
-
 using namespace db;
 
 namespace {
@@ -72,62 +70,55 @@ private slots:
 };
 
 // The server's schema has the file's tables, columns (names, order, class,
-// text size) and grade rows.
+// text size) and grade rows: both stores describe them alike.
 void TestPgStore::schemaMatchesFile()
 {
-    TempStore file; // makes the file store from schema.sql
+    TempStore file; // made from schema.sql
     QFile pgSchema(QStringLiteral(":/data/schema_pg.sql"));
     QVERIFY(pgSchema.open(QIODevice::ReadOnly));
     pgtest::Database database;
     auto server = database.open();
     server->execScript(QString::fromUtf8(pgSchema.readAll()));
+    Store &fileStore = *file.conn->store();
 
-    QStringList fileTables;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(file.conn->handle(),
-                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        fileTables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    QStringList fileTables = fileStore.tableNames();
     QStringList serverTables = server->tableNames();
     fileTables.sort();
     serverTables.sort();
     QCOMPARE(serverTables, fileTables);
+    QCOMPARE(fileTables.size(), 16);
 
     for (const QString &table : fileTables) {
-        // PRAGMA table_info: cid, name, type, notnull, default, pk
-        const QByteArray pragma = "PRAGMA table_info(\"" + table.toUtf8() + "\")";
-        sqlite3_prepare_v2(file.conn->handle(), pragma.constData(), -1, &st, nullptr);
-        auto stmt = server->prepare(QStringLiteral("SELECT * FROM %1").arg(pg::quoteIdentifier(table)));
-        stmt->execute();
-        int c = 0;
-        for (; sqlite3_step(st) == SQLITE_ROW; ++c) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-            const QString declared = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
-            const bool key = sqlite3_column_int(st, 5) != 0;
-            QVERIFY2(c < stmt->columnCount(), qPrintable(table));
-            const ColumnInfo info = stmt->column(c);
-            QCOMPARE(info.originColumn, name);
-            FieldType expected = FieldType::Text;
-            int size = 0;
-            if (declared == QStringLiteral("INTEGER"))
-                expected = key && table != QStringLiteral("Рез") ? FieldType::AutoInc : FieldType::Integer;
-            else if (declared == QStringLiteral("DOUBLE"))
-                expected = FieldType::Float;
-            else if (declared == QStringLiteral("DATETIME"))
-                expected = FieldType::DateTime;
-            else if (declared == QStringLiteral("BOOLEAN"))
-                expected = FieldType::Boolean;
-            else if (declared.startsWith(QStringLiteral("VARCHAR(")))
-                size = declared.mid(8).chopped(1).toInt();
-            QVERIFY2(info.type == expected && info.size == size, qPrintable(table + u'.' + name + u' ' + declared));
+        const QString sql = QStringLiteral("SELECT * FROM %1").arg(pg::quoteIdentifier(table));
+        auto onFile = fileStore.prepare(sql);
+        auto onServer = server->prepare(sql);
+        onFile->execute();
+        onServer->execute();
+        QCOMPARE(onServer->columnCount(), onFile->columnCount());
+        for (int c = 0; c < onFile->columnCount(); ++c) {
+            const ColumnInfo f = onFile->column(c), s = onServer->column(c);
+            const QString where = table + u'.' + f.name;
+            QCOMPARE(s.name, f.name);
+            QCOMPARE(s.originTable, f.originTable);
+            QCOMPARE(s.originColumn, f.originColumn);
+            QVERIFY2(s.type == f.type, qPrintable(where));
+            QVERIFY2(s.size == f.size, qPrintable(where));
         }
-        sqlite3_finalize(st);
-        QCOMPARE(stmt->columnCount(), c);
     }
-    QCOMPARE(scalar(*server, QStringLiteral("SELECT string_agg(\"Код\" || ' ' || \"Наименование\", ', ' ORDER BY \"Код\") FROM \"Рез\"")),
-             file.scalar(QStringLiteral("SELECT group_concat(\"Код\" || ' ' || \"Наименование\", ', ') FROM (SELECT * FROM \"Рез\" ORDER BY \"Код\")")));
+    const QString grades = QStringLiteral("SELECT \"Код\", \"Наименование\" FROM \"Рез\" ORDER BY \"Код\"");
+    auto onFile = fileStore.prepare(grades);
+    auto onServer = server->prepare(grades);
+    onFile->execute();
+    onServer->execute();
+    int rows = 0;
+    while (onFile->next()) {
+        QVERIFY(onServer->next());
+        QCOMPARE(onServer->value(0), onFile->value(0));
+        QCOMPARE(onServer->value(1), onFile->value(1));
+        ++rows;
+    }
+    QVERIFY(!onServer->next());
+    QCOMPARE(rows, 4);
 }
 
 void TestPgStore::roundTrip_data()
