@@ -1,7 +1,6 @@
 #include "pg_server.h"
 
 #include "db/errors.h"
-#include "db/postgres/pg_store.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -37,9 +36,9 @@ bool runClusterScript(const QString &command, const QString &dir)
 
 void adminExec(const QString &sql, const QString &clusterDir)
 {
-    db::pg::PgStore admin(clusterConninfo(clusterDir));
-    admin.open();
-    admin.execScript(sql);
+    auto admin = db::makeStore(clusterConninfo(clusterDir));
+    admin->open();
+    admin->execScript(sql);
 }
 
 Database::Database(const QString &clusterDir) : m_clusterDir(clusterDirOr(clusterDir))
@@ -65,7 +64,7 @@ Database::~Database()
 
 std::unique_ptr<db::Store> Database::open() const
 {
-    auto store = std::make_unique<db::pg::PgStore>(m_locator);
+    auto store = db::makeStore(m_locator);
     store->open();
     return store;
 }

@@ -269,6 +269,8 @@ void TestPgStore::surnameLike_data()
                               << QStringList{"Ильинов", "Smith", "Σίσυφος", "a\\_b"};
     QTest::newRow("explicit escape") << "select Фамилия from Выпускник where Выпускник.Фамилия like ? escape '!' order by Код"
                                      << "A!_%" << QStringList{};
+    QTest::newRow("pattern expression") << "select Фамилия from Выпускник where 'x' || Фамилия like ? || '%' order by Код"
+                                        << "xив" << QStringList{"Иванов", "ИВАНОВА"};
     QTest::newRow("call as operand") << "select Фамилия from Выпускник where upper(Фамилия) like (?) order by Код"
                                      << "%ИНОВ" << QStringList{"Ильинов"};
 }

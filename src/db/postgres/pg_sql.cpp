@@ -293,6 +293,46 @@ private:
         }
         return begin;
     }
+    // An operator that binds tighter than LIKE (||, arithmetic, others; not
+    // a comparison): operands of LIKE extend across them.
+    bool isOperatorChar(int i) const
+    {
+        if (i < 0 || kind(i) != Kind::Punct)
+            return false;
+        const char16_t c = m_sql[m_tokens[size_t(i)].begin].unicode();
+        return c == u'|' || c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'%' || c == u'^' || c == u'&'
+            || c == u'#' || c == u'~' || c == u'@';
+    }
+    // The last token of LIKE's operand that starts at begin: terms joined
+    // by such operators.
+    int operandForward(int begin) const
+    {
+        int end = termForward(begin);
+        while (end >= 0 && isOperatorChar(next(end))) {
+            int op = next(end);
+            while (isOperatorChar(next(op)) && m_tokens[size_t(next(op))].begin == m_tokens[size_t(op)].end)
+                op = next(op);
+            const int more = termForward(next(op));
+            if (more < 0)
+                return -1;
+            end = more;
+        }
+        return end;
+    }
+    int operandBackward(int end) const
+    {
+        int begin = termBackward(end);
+        while (begin >= 0 && isOperatorChar(previous(begin))) {
+            int op = previous(begin);
+            while (isOperatorChar(previous(op)) && m_tokens[size_t(previous(op))].end == m_tokens[size_t(op)].begin)
+                op = previous(op);
+            const int more = termBackward(previous(op));
+            if (more < 0)
+                return -1;
+            begin = more;
+        }
+        return begin;
+    }
     bool isKeyword(int i) const
     {
         static const char *const words[] = {"WHERE", "AND", "OR", "NOT", "ON", "SELECT", "HAVING", "WHEN", "THEN",
@@ -312,9 +352,9 @@ private:
         int leftEnd = previous(like);
         if (isWord(leftEnd, "NOT"))
             leftEnd = previous(leftEnd);
-        const int leftBegin = termBackward(leftEnd);
+        const int leftBegin = operandBackward(leftEnd);
         const int rightBegin = next(like);
-        const int rightEnd = termForward(rightBegin);
+        const int rightEnd = operandForward(rightBegin);
         if (leftBegin < 0 || rightEnd < 0)
             return; // not a form this translation knows: left to the server
         int escapeBegin = -1, escapeEnd = -1;

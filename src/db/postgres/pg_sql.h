@@ -19,9 +19,9 @@ struct ServerSql {
 //   or comments);
 // - "a LIKE b" (and ILIKE, NOT LIKE) compares case-folded text for every
 //   script, whatever the server's locale, with no escape character unless
-//   an ESCAPE clause is written, as the file store's LIKE does. Each operand
-//   is one term: a name, a placeholder, a literal, a call or a
-//   parenthesised expression.
+//   an ESCAPE clause is written, as the file store's LIKE does. An operand
+//   is made of terms (names, placeholders, literals, calls, parenthesised
+//   expressions) joined by operators that bind tighter than LIKE (||, +, ...).
 ServerSql translateSql(const QString &sql);
 
 // Appends " RETURNING <column>" to an INSERT text.
