@@ -731,10 +731,15 @@ private slots:
         gb.refresh();
         QCOMPARE(gb.fieldByName("Фамилия")->asString(), QStringLiteral("Первый"));
 
-        // A row deleted elsewhere cannot be deleted again.
+        // A row deleted elsewhere can be neither changed nor deleted again.
         gb.last();
         ga.last();
         ga.remove();
+        gb.edit();
+        gb.fieldByName("Имя")->setValue("Кто-то");
+        QCOMPARE(failureOf([&] { gb.post(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(gb.state(), DatasetState::Edit);
+        gb.cancel();
         QCOMPARE(failureOf([&] { gb.remove(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
         QCOMPARE(gb.recordCount(), 3);
     }
