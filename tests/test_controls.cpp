@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using db::DatasetState;
 
 namespace {
@@ -372,7 +373,7 @@ private slots:
         for (const QPoint at : {QPoint(90, 8), QPoint(40, 15), QPoint(5, 8)}) {
             const Qt::CheckState before = box.checkState();
             QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, at);
-            QVERIFY2(box.checkState() != before, qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+            QVERIFY2(box.checkState() != before, qPrintable(u"%1,%2"_s.arg(at.x()).arg(at.y())));
         }
     }
 };

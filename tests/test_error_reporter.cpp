@@ -19,6 +19,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What a message box looked like when it was on screen.
@@ -269,11 +271,11 @@ void TestErrorReporter::confirmBoxCentredOnScreen()
         screen = box->screen()->geometry();
         box->button(QMessageBox::Cancel)->click();
     });
-    QVERIFY(!reporter.confirm(QStringLiteral("Confirm"), QStringLiteral("Delete record?")));
+    QVERIFY(!reporter.confirm(u"Confirm"_s, u"Delete record?"_s));
     QVERIFY(seen.seen);
     QVERIFY(seen.hasParent);
     const QPoint offset = geometry.center() - screen.center();
-    QVERIFY2(offset.manhattanLength() <= 10, qPrintable(QStringLiteral("box %1,%2 %3x%4 on a %5x%6 screen")
+    QVERIFY2(offset.manhattanLength() <= 10, qPrintable(u"box %1,%2 %3x%4 on a %5x%6 screen"_s
                                                           .arg(geometry.x()).arg(geometry.y())
                                                           .arg(geometry.width()).arg(geometry.height())
                                                           .arg(screen.width()).arg(screen.height())));

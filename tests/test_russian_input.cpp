@@ -71,8 +71,8 @@ struct EditWindow {
 // A graduates table with one graduate of the given grade and date.
 QStringList graduate(const char *grade, const char *date)
 {
-    return {QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Среднийбалл\", \"Годвыпуска\") VALUES "
-                           "('Иванов', %1, %2)")
+    return {u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Среднийбалл\", \"Годвыпуска\") VALUES "
+                           "('Иванов', %1, %2)"_s
                 .arg(QString::fromLatin1(grade), QString::fromLatin1(date)),
             u"INSERT INTO \"Выпускник\" (\"Фамилия\") VALUES ('Петров')"_s};
 }

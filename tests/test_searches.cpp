@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Program {
@@ -113,9 +115,9 @@ private slots:
         QCOMPARE(DataModule1->ADOQuery1.recordCount(), 5);
         // A comma typed the Russian way is the decimal point.
         Form13->Edit1->clear();
-        for (const QChar c : QStringLiteral("4,25"))
+        for (const QChar c : u"4,25"_s)
             QTest::sendKeyEvent(QTest::Click, Form13->Edit1, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
-        QCOMPARE(Form13->Edit1->text(), QStringLiteral("4.25"));
+        QCOMPARE(Form13->Edit1->text(), u"4.25"_s);
         Form13->Button1Click();
         QCOMPARE(surnames(DataModule1->ADOQuery1), (QStringList{"ИВАНОВА", "О'Нил"}));
         QVERIFY(p.reporter.errors.isEmpty());

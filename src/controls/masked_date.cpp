@@ -4,6 +4,8 @@
 #include "db/errors.h"
 #include "db/field.h"
 
+using namespace Qt::StringLiterals;
+
 QChar formatSeparator(const QString &format, QChar fallback)
 {
     bool quoted = false;
@@ -70,7 +72,7 @@ QString DateFormat::format(const QDate &date) const
         case Month: value = date.month(); break;
         case Year: value = digits[Year] == 2 ? date.year() % 100 : date.year(); break;
         }
-        parts << QStringLiteral("%1").arg(value, digits[size_t(p)], 10, QLatin1Char('0'));
+        parts << u"%1"_s.arg(value, digits[size_t(p)], 10, QLatin1Char('0'));
     }
     return parts.join(separator);
 }
@@ -85,7 +87,7 @@ QString maskedDateText(const EditMask &mask, const QDate &date, const QLocale &l
 QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear, int keptYear)
 {
     const auto fail = [&text]() -> QDate {
-        throw db::ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw db::ConvertError(u"'%1' is not a valid date and time"_s.arg(text));
     };
     const DateFormat f = DateFormat::of(locale);
     const QStringList parts = text.split(f.separator);
