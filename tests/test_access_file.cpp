@@ -213,6 +213,10 @@ void TestAccessFile::refusesWhatIsNotAReadableAccessFile_data()
     QTest::newRow("cut inside a page") << dir.filePath(QStringLiteral("cut.mdb")) << "damaged";
     writeAll(dir.filePath(QStringLiteral("cut3.mdb")), nwind.left(3 * 2048));
     QTest::newRow("cut before the list of tables") << dir.filePath(QStringLiteral("cut3.mdb")) << "damaged";
+    // Whole pages: 620 of 1466 still hold the first tables but not every
+    // entry of the list of tables.
+    writeAll(dir.filePath(QStringLiteral("cut620.mdb")), nwind.left(620 * 2048));
+    QTest::newRow("cut inside the list of tables") << dir.filePath(QStringLiteral("cut620.mdb")) << "the list of tables cannot be read";
 }
 
 void TestAccessFile::refusesWhatIsNotAReadableAccessFile()

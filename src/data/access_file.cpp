@@ -264,7 +264,17 @@ File::File(const QString &path)
         throw AccessError(QStringLiteral("%1: the file is damaged: its size is not a whole number of %2-byte pages "
                                          "(cut short?)").arg(path).arg(pageSize));
     }
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
+    // Every object of the file has a row in MSysObjects: a catalog with
+    // fewer entries than that table declares rows lost some to damage.
+    bool catalogWhole = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+    if (catalogWhole) {
+        MdbCatalogEntry *objects = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
+        MdbTableDef *def = objects ? mdb_read_table(objects) : nullptr;
+        catalogWhole = def && def->num_rows == mdb->num_catalog;
+        if (def)
+            mdb_free_tabledef(def);
+    }
+    if (!catalogWhole) {
         mdb_close(mdb);
         m_handle->mdb = nullptr;
         throw AccessError(QStringLiteral("%1: the list of tables cannot be read; the file is damaged").arg(path));
