@@ -10,8 +10,12 @@
 
 #include "data/access_import.h"
 #include "data/import_values.h"
+#include "data/store_maker.h"
+
+#include <sqlite3.h>
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,6 +127,7 @@ private slots:
     void failsAsAWhole_data();
     void failsAsAWhole();
     void appliesTheGraduateRules();
+    void graduatePlanIsTheStoresSchema();
     void convertsValuesToTheStoresClasses_data();
     void convertsValuesToTheStoresClasses();
     void writesTheReport();
@@ -333,6 +338,59 @@ void TestAccessImport::appliesTheGraduateRules()
     QVERIFY(!plan.table(QStringLiteral("Рез"))->autoKey);
     QVERIFY(!plan.table(QStringLiteral("Специальность"))->autoKey);
     QVERIFY(plan.table(QStringLiteral("Выпускник"))->autoKey);
+}
+
+// The program's plan names every table and column of the store letter for
+// letter, in the store's order, with the store's text sizes and automatic keys.
+void TestAccessImport::graduatePlanIsTheStoresSchema()
+{
+    const QString path = m_dir.filePath(QStringLiteral("schema.sqlite"));
+    store::createEmpty(path);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const auto rows = [db](const QString &sql) {
+        sqlite3_stmt *stmt = nullptr;
+        QStringList out;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return out;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
+            out.append(values.join(QLatin1Char('|')));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    };
+
+    const Plan plan = graduatePlan();
+    QStringList planTables;
+    for (const PlanTable &table : plan.tables) {
+        planTables.append(table.name);
+        QStringList planColumns;
+        for (const PlanColumn &column : table.columns) {
+            const QString type = column.kind == ValueKind::Text ? QStringLiteral("VARCHAR(%1)").arg(column.maxLength)
+                               : column.kind == ValueKind::Real     ? QStringLiteral("DOUBLE")
+                               : column.kind == ValueKind::DateTime ? QStringLiteral("DATETIME")
+                               : column.kind == ValueKind::Flag     ? QStringLiteral("BOOLEAN")
+                                                                    : QStringLiteral("INTEGER");
+            planColumns.append(column.name + QLatin1Char(':') + type);
+        }
+        const QString quotedName = QLatin1Char('"') + table.name + QLatin1Char('"');
+        QCOMPARE(rows(QStringLiteral("SELECT name || ':' || type FROM pragma_table_info('%1')").arg(table.name)), planColumns);
+        const QString sql = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table.name)).value(0);
+        QVERIFY2(sql.contains(QStringLiteral("AUTOINCREMENT")) == table.autoKey, qPrintable(quotedName));
+        for (const QString &column : table.notNullColumns)
+            QVERIFY2(sql.contains(QRegularExpression(QLatin1Char('"') + column + QStringLiteral("\"\\s+INTEGER NOT NULL"))),
+                     qPrintable(column));
+        QVERIFY2(rows(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName)).value(0) != QLatin1String("0")
+                     == table.replacesStoreRows, qPrintable(quotedName));
+    }
+    QStringList storeTables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    storeTables.sort();
+    planTables.sort();
+    QCOMPARE(storeTables, planTables);
+    sqlite3_close(db);
 }
 
 void TestAccessImport::convertsValuesToTheStoresClasses_data()
