@@ -50,18 +50,22 @@ void StoreSink::beginTable(const PlanTable &table)
         columns.append(quoted(column.name));
         marks.append(QStringLiteral("?"));
     }
-    m_insert = m_store.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(quoted(table.name), columns.join(QStringLiteral(", ")),
-                                        marks.join(QStringLiteral(", "))));
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(table.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    m_store.prepare(m_insertSql); // a table or column the store lacks fails here, before any row
 }
 
 QString StoreSink::insert(const QVariantList &values)
 {
     m_store.savepoint(kRow);
     try {
+        // A statement of its own for each row: the SQLite back end does not
+        // take new values into a statement that has run (its bind() does
+        // not reset it), so a reused insert would repeat the first row.
+        const std::unique_ptr<db::Statement> insert = m_store.prepare(m_insertSql);
         for (int i = 0; i < values.size(); ++i)
-            m_insert->bind(i, values[i]);
-        m_insert->execute();
+            insert->bind(i, values[i]);
+        insert->execute();
     } catch (const db::DbError &e) {
         m_store.rollbackTo(kRow);
         m_store.release(kRow);
@@ -75,7 +79,7 @@ QString StoreSink::insert(const QVariantList &values)
 
 void StoreSink::endTable(const PlanTable &table)
 {
-    m_insert.reset();
+    m_insertSql.clear();
     if (table.autoKey && !table.keyColumn.isEmpty())
         m_store.continueKeysAfterMax(table.name, table.keyColumn);
 }
@@ -88,7 +92,6 @@ void StoreSink::commit()
 
 void StoreSink::rollback() noexcept
 {
-    m_insert.reset();
     if (!m_open)
         return;
     m_open = false;

@@ -3,11 +3,10 @@
 #include "data/import_plan.h"
 #include "data/import_rows.h"
 
-#include <memory>
+#include <QString>
 
 namespace db {
 class Store;
-class Statement;
 } // namespace db
 
 // Writing imported rows into a store through the store interface (an SQLite
@@ -34,7 +33,7 @@ public:
 
 private:
     db::Store &m_store;
-    std::unique_ptr<db::Statement> m_insert;
+    QString m_insertSql;
     bool m_open = false;
 };
 
