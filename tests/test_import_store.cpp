@@ -94,7 +94,7 @@ CREATE TABLE "Orders" ("OrderID" INTEGER PRIMARY KEY AUTOINCREMENT,
                        "EmployeeID" INTEGER NOT NULL REFERENCES "Employees" ("EmployeeID"),
                        "Freight" DOUBLE, "ShipRegion" VARCHAR(15));
 CREATE TABLE "Products" ("ProductID" INTEGER PRIMARY KEY AUTOINCREMENT,
-                         "Discontinued" BOOLEAN CHECK ("Discontinued" IN (0, 1)));
+                         "Discontinued" BOOLEAN CHECK ("Discontinued" = 0));
 )";
 
 // The tool, run to its end.
@@ -171,8 +171,15 @@ void TestImportStore::writesRowsWithTheirKeys()
              QStringList({"10333|5|0.59|∅"}));
     QCOMPARE(rowsOf(path, QStringLiteral("SELECT count(*), count(DISTINCT \"EmployeeID\") FROM \"Orders\" WHERE \"Freight\" IS NOT NULL")),
              QStringList({"365|4"}));
+    // A rule of the store itself (here: no discontinued products) refuses
+    // rows one by one; the rest goes in.
     QCOMPARE(rowsOf(path, QStringLiteral("SELECT \"Discontinued\", count(*) FROM \"Products\" GROUP BY 1")),
-             QStringList({"0|69", "1|8"}));
+             QStringList({"0|69"}));
+    const TableReport &products = import.report().tables[2];
+    QCOMPARE(products.skipped, 8);
+    QCOMPARE(products.skippedRows.first().key, QStringLiteral("ProductID 5"));
+    QVERIFY2(products.skippedRows.first().text.contains(QStringLiteral("CHECK constraint failed")),
+             qPrintable(products.skippedRows.first().text));
     QCOMPARE(import.report().tables[1].skipped, 830 - 365);
 }
 
