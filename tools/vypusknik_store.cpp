@@ -4,11 +4,14 @@
 //   vypusknik-store create --demo FILE           with the demo data set
 //   vypusknik-store create --graduates N FILE    N generated graduates and
 //                                                N rows in each detail table
+//   vypusknik-store import BD.mdb TARGET [--report FILE]
+//                                                an Access database brought over
 //
 // An existing file is never overwritten. Exit codes: 0 done, 1 the store
 // could not be made, 2 bad arguments.
 
 #include "data/store_maker.h"
+#include "import_command.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +32,10 @@ void printUsage(FILE *to)
                "  vypusknik-store create FILE                  make an empty store\n"
                "  vypusknik-store create --demo FILE           make a store with the demo data\n"
                "  vypusknik-store create --graduates N FILE    make a store with N generated graduates\n"
-               "                                               and N rows in each detail table\n"
-               "An existing FILE is never overwritten.\n",
+               "                                               and N rows in each detail table\n",
+               to);
+    std::fputs(importUsage(), to);
+    std::fputs("An existing FILE is never overwritten.\n",
                to);
 }
 
@@ -107,6 +112,9 @@ int main(int argc, char *argv[])
         std::printf("vypusknik-store %s\n", VYPUSKNIK_VERSION);
         return 0;
     }
+
+    if (!args.isEmpty() && args[0] == QLatin1String("import"))
+        return runImportCommand(args.mid(1));
 
     QString error;
     const std::optional<Request> request = parse(args, error);
