@@ -47,6 +47,16 @@ public:
         confirmations << caption + QLatin1Char('|') + text;
         return answer;
     }
+    // The server login: each ask takes the next of passwords ("-": the user
+    // gives up; none left: gives up too) and is recorded as "user|message".
+    QStringList passwords;
+    QStringList logins;
+    std::optional<QString> askPassword(const QString &user, const QString &serverMessage) override
+    {
+        logins << user + QLatin1Char('|') + serverMessage;
+        const QString answer = passwords.value(logins.size() - 1, QStringLiteral("-"));
+        return answer == QStringLiteral("-") ? std::nullopt : std::optional<QString>(answer);
+    }
 
 private:
     static void holdActivation()

@@ -1,13 +1,17 @@
 // The engine on a server that goes away and comes back: a post fails with a
 // clear error and keeps the record in edit; once the server is back the
 // same post goes through, and nothing is stored twice.
+#include "app/startup.h"
 #include "data/datamodule.h"
 #include "pg_server.h"
+#include "recording_reporter.h"
 
 #include "db/errors.h"
 
 #include <QFile>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -34,6 +38,62 @@ qint64 count(const pgtest::Database &database, const QString &sql)
 class TestPgEngine : public QObject {
     Q_OBJECT
 private slots:
+    // Start-up on a server that wants a password: the program asks once
+    // through the login dialog; given up, every dataset reports the store
+    // as one that cannot be opened, naming the server, without asking again.
+    void startupAsksForThePassword_data()
+    {
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("typed") << QStringList{u"Пароль s3cret"_s} << true;
+        QTest::newRow("wrong, then typed") << QStringList{u"nope"_s, u"Пароль s3cret"_s} << true;
+        QTest::newRow("Отмена") << QStringList{u"-"_s} << false;
+    }
+    void startupAsksForThePassword()
+    {
+        QFETCH(QStringList, passwords);
+        QFETCH(bool, opens);
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", "/nonexistent/pgpass");
+        pgtest::Database database;
+        const QString role = database.name() + u"_clerk"_s;
+        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'Пароль s3cret'"_s.arg(role));
+        {
+            Q_INIT_RESOURCE(schema);
+            QFile schema(u":/data/schema_pg.sql"_s);
+            QVERIFY(schema.open(QIODevice::ReadOnly));
+            auto store = database.open();
+            store->execScript(QString::fromUtf8(schema.readAll()));
+            store->execScript(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO \"%1\"; "
+                              "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s.arg(role));
+        }
+        const QString port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0);
+        const QString server = u"127.0.0.1:%1/%2"_s.arg(port, database.name());
+        const QString locator = u"postgresql://%1@127.0.0.1:%2/%3?sslmode=disable"_s.arg(role, port, database.name());
+
+        RecordingReporter reporter;
+        reporter.passwords = passwords;
+        ReporterScope scope(&reporter);
+        createProgramObjects(locator);
+        const bool active = DataModule1 && DataModule1->ADOTablevbip.isActive();
+        destroyProgramObjects();
+
+        QCOMPARE(reporter.logins.size(), passwords.size());
+        QCOMPARE(reporter.logins.first(), role + u'|');
+        if (passwords.size() > 1)
+            QVERIFY2(reporter.logins.last().contains(u"password authentication failed"_s), qPrintable(reporter.logins.last()));
+        QCOMPARE(active, opens);
+        if (opens) {
+            QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join(u'\n')));
+        } else {
+            QVERIFY(reporter.errors.size() > 1);
+            for (const QString &error : std::as_const(reporter.errors))
+                QVERIFY2(error.contains(server), qPrintable(error));
+        }
+        for (const QString &error : std::as_const(reporter.errors))
+            QVERIFY(!error.contains(u"s3cret"_s));
+    }
+
     void postSurvivesAServerRestart()
     {
         pgtest::PrivateCluster cluster;
@@ -80,5 +140,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPgEngine)
+QTEST_MAIN(TestPgEngine)
 #include "test_pg_engine.moc"

@@ -27,6 +27,9 @@ void Connection::open()
     } catch (const StoreLockedError &e) {
         m_lockedReport = e.message();
         throw;
+    } catch (const LoginGivenUpError &e) {
+        m_lockedReport = e.message();
+        throw;
     }
 }
 

@@ -15,10 +15,10 @@ namespace db {
 // missing file, a locked store or a file that is not a store makes open()
 // throw DbError with the store's text.
 //
-// A store another program holds locked is tried once: until close() or
-// clearFailure(), open() fails again at once with the same report instead
-// of waiting for the lock again (every dataset of a start-up opens the
-// connection).
+// A store another program holds locked, or a server login the user gave
+// up, is tried once: until close() or clearFailure(), open() fails again at
+// once with the same report instead of waiting for the lock or asking for
+// the password again (every dataset of a start-up opens the connection).
 class Connection {
 public:
     explicit Connection(QString name, QString locator);

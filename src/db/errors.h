@@ -31,6 +31,13 @@ public:
     using DbError::DbError;
 };
 
+// The server wants a password and the user gave none: asking again at once
+// would only ask again.
+class LoginGivenUpError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 inline const char *const kRowNotFoundText =
     "Row cannot be located for updating. Some values may have been changed since it was last read.";
 

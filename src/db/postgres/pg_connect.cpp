@@ -134,7 +134,8 @@ ConnPtr connectWithLogin(const QString &locator, const QString &displayName)
         const QString message = prompted ? serverMessage(conn.get()) : QString();
         std::optional<QString> typed = passwordPrompt()(user, message);
         if (!typed)
-            throw fail(prompted ? message : QStringLiteral("a password is needed and none was given"));
+            throw LoginGivenUpError(
+                fail(prompted ? message : QStringLiteral("a password is needed and none was given")).message());
         QByteArray password = typed->toUtf8();
         typed->fill(u'\0');
         conn = connectOnce(target, &password);
