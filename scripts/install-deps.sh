@@ -3,6 +3,8 @@
 # Does nothing when they are all present.
 set -eu
 PKGS="build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 libxlsxwriter-dev xvfb xauth python3-openpyxl fonts-dejavu-core fonts-liberation2"
+# Making and checking the Debian package.
+PKGS="$PKGS dpkg-dev lintian file binutils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/error_reporter.h"
+#include "prompts/error_reporter.h"
 
 #include <QStringList>
 

@@ -5,9 +5,9 @@
 #include "controls/db_lookup_combo.h"
 #include "controls/db_navigator.h"
 #include "controls/lookup_popup.h"
-#include "controls/placement.h"
 #include "data/datamodule.h"
 #include "key_input.h"
+#include "kit/placement.h"
 #include "recording_reporter.h"
 #include "store_fixture.h"
 

@@ -2,9 +2,9 @@
 // exceptions escaping event handlers, and the start-up failure description.
 
 #include "app/application.h"
-#include "app/error_reporter.h"
 #include "app/startup.h"
 #include "db/errors.h"
+#include "prompts/error_reporter.h"
 #include "recording_reporter.h"
 
 #include <QAbstractButton>

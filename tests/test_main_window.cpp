@@ -3,7 +3,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
-#include "app/window_base.h"
+#include "kit/window_base.h"
 
 #include <QGroupBox>
 #include <QPushButton>

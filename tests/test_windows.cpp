@@ -2,7 +2,6 @@
 // placement, closing, and the keys that must not close or confirm them.
 
 #include "app/application.h"
-#include "app/window_base.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
 #include "directories/institution_editor.h"
@@ -12,6 +11,7 @@
 #include "directories/practice_place_editor.h"
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
+#include "kit/window_base.h"
 #include "reports/graduate_card.h"
 #include "search/average_grade_search.h"
 #include "search/practice_place_search.h"

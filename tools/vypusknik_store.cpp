@@ -1,7 +1,8 @@
 // vypusknik-store: makes new stores. Each command lives in a file of its own
 // (create_command.cpp, ...); this file only dispatches to them.
 //
-// "vypusknik-store --help" (or "COMMAND --help") prints the usage. Exit
+// "vypusknik-store --help" (or "COMMAND --help") prints the usage,
+// "--version" the version. Exit
 // codes: 0 done, 1 the command failed, 2 bad arguments.
 
 #include "store_command.h"
@@ -47,6 +48,10 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1 && (args[0] == u"--help"_s || args[0] == u"-h"_s)) {
         tool::printUsage(stdout);
+        return tool::kDone;
+    }
+    if (args.size() == 1 && args[0] == u"--version"_s) {
+        std::printf("vypusknik-store %s\n", VYPUSKNIK_VERSION);
         return tool::kDone;
     }
     if (args.isEmpty())

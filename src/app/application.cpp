@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include "app/error_reporter.h"
 #include "db/errors.h"
+#include "prompts/error_reporter.h"
 
 #include <exception>
 

@@ -4,7 +4,6 @@
 #include "data/datamodule.h"
 #include "reports/graduate_list.h"
 
-#include "app/window_base.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
 #include "directories/institution_editor.h"
@@ -14,6 +13,7 @@
 #include "directories/practice_place_editor.h"
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
+#include "kit/window_base.h"
 #include "reports/graduate_card.h"
 #include "search/average_grade_search.h"
 #include "search/practice_place_search.h"
@@ -27,6 +27,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+
+using namespace Qt::StringLiterals;
 
 TForm1 *Form1 = nullptr;
 
@@ -55,31 +57,31 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
-    applyWindowLook(this, QStringLiteral("Выпускник колледжа"), QSize(696, 416));
+    setObjectName(u"Form1"_s);
+    applyWindowLook(this, u"Выпускник колледжа"_s, QSize(696, 416));
 
     // Created in tab order: the focus chain follows creation. In the first
     // group "Учебное заведение" stands fourth but comes seventh.
-    GroupBox1 = makeGroupBox(this, "GroupBox1", QStringLiteral("Справочники"), 8, 8, 305, 289);
-    Button1 = makeButton(GroupBox1, "Button1", QStringLiteral("Специальность"), 8, 24, 289, 25);
-    Button2 = makeButton(GroupBox1, "Button2", QStringLiteral("Город"), 8, 56, 289, 25);
-    Button3 = makeButton(GroupBox1, "Button3", QStringLiteral("Место прохождения практики"), 8, 88, 289, 25);
-    Button4 = makeButton(GroupBox1, "Button4", QStringLiteral("Данные олимпиады"), 8, 152, 289, 25);
-    Button5 = makeButton(GroupBox1, "Button5", QStringLiteral("Сертификаты"), 8, 184, 289, 25);
-    Button6 = makeButton(GroupBox1, "Button6", QStringLiteral("Офисные технологии"), 8, 216, 289, 25);
-    Button7 = makeButton(GroupBox1, "Button7", QStringLiteral("Учебное заведение"), 8, 120, 289, 25);
-    Button8 = makeButton(GroupBox1, "Button8", QStringLiteral("Иностранные языки"), 8, 248, 289, 25);
-    GroupBox2 = makeGroupBox(this, "GroupBox2", QStringLiteral("Учётная информация"), 8, 304, 305, 73);
-    Button10 = makeButton(GroupBox2, "Button10", QStringLiteral("Данные выпускника"), 8, 24, 289, 33);
-    GroupBox3 = makeGroupBox(this, "GroupBox3", QStringLiteral("Запросы"), 320, 8, 361, 161);
-    Button11 = makeButton(GroupBox3, "Button11", QStringLiteral("Поиск по фамилии или по первым буквам фамилии"), 8, 24, 345, 25);
-    Button12 = makeButton(GroupBox3, "Button12", QStringLiteral("Поиск по среднему баллу"), 8, 56, 345, 25);
-    Button13 = makeButton(GroupBox3, "Button13", QStringLiteral("Поиск по результату практики"), 8, 88, 345, 25);
-    Button14 = makeButton(GroupBox3, "Button14", QStringLiteral("Поиск по месту практики"), 8, 120, 345, 25);
-    GroupBox4 = makeGroupBox(this, "GroupBox4", QStringLiteral("Отчёты и вычисления"), 320, 176, 361, 201);
-    Button15 = makeButton(GroupBox4, "Button15", QStringLiteral("Средняя успеваемость по специальности"), 8, 16, 345, 49);
-    Button16 = makeButton(GroupBox4, "Button16", QStringLiteral("Список выпускников"), 8, 80, 345, 49);
-    Button17 = makeButton(GroupBox4, "Button17", QStringLiteral("Карточка выпускника"), 8, 144, 345, 49);
+    GroupBox1 = makeGroupBox(this, "GroupBox1", u"Справочники"_s, 8, 8, 305, 289);
+    Button1 = makeButton(GroupBox1, "Button1", u"Специальность"_s, 8, 24, 289, 25);
+    Button2 = makeButton(GroupBox1, "Button2", u"Город"_s, 8, 56, 289, 25);
+    Button3 = makeButton(GroupBox1, "Button3", u"Место прохождения практики"_s, 8, 88, 289, 25);
+    Button4 = makeButton(GroupBox1, "Button4", u"Данные олимпиады"_s, 8, 152, 289, 25);
+    Button5 = makeButton(GroupBox1, "Button5", u"Сертификаты"_s, 8, 184, 289, 25);
+    Button6 = makeButton(GroupBox1, "Button6", u"Офисные технологии"_s, 8, 216, 289, 25);
+    Button7 = makeButton(GroupBox1, "Button7", u"Учебное заведение"_s, 8, 120, 289, 25);
+    Button8 = makeButton(GroupBox1, "Button8", u"Иностранные языки"_s, 8, 248, 289, 25);
+    GroupBox2 = makeGroupBox(this, "GroupBox2", u"Учётная информация"_s, 8, 304, 305, 73);
+    Button10 = makeButton(GroupBox2, "Button10", u"Данные выпускника"_s, 8, 24, 289, 33);
+    GroupBox3 = makeGroupBox(this, "GroupBox3", u"Запросы"_s, 320, 8, 361, 161);
+    Button11 = makeButton(GroupBox3, "Button11", u"Поиск по фамилии или по первым буквам фамилии"_s, 8, 24, 345, 25);
+    Button12 = makeButton(GroupBox3, "Button12", u"Поиск по среднему баллу"_s, 8, 56, 345, 25);
+    Button13 = makeButton(GroupBox3, "Button13", u"Поиск по результату практики"_s, 8, 88, 345, 25);
+    Button14 = makeButton(GroupBox3, "Button14", u"Поиск по месту практики"_s, 8, 120, 345, 25);
+    GroupBox4 = makeGroupBox(this, "GroupBox4", u"Отчёты и вычисления"_s, 320, 176, 361, 201);
+    Button15 = makeButton(GroupBox4, "Button15", u"Средняя успеваемость по специальности"_s, 8, 16, 345, 49);
+    Button16 = makeButton(GroupBox4, "Button16", u"Список выпускников"_s, 8, 80, 345, 49);
+    Button17 = makeButton(GroupBox4, "Button17", u"Карточка выпускника"_s, 8, 144, 345, 49);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/error_reporter.h"
 #include "app/main_window.h"
 #include "data/datamodule.h"
+#include "data/store_location.h"
 #include "db/errors.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
@@ -13,6 +13,7 @@
 #include "directories/practice_place_editor.h"
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
+#include "prompts/error_reporter.h"
 #include "reports/graduate_card.h"
 #include "search/average_grade_search.h"
 #include "search/practice_place_search.h"
@@ -129,7 +130,7 @@ StartupFailure describeStartupFailure(const std::exception &error)
 int runProgram(const QString &storePath)
 {
     try {
-        createProgramObjects(storePath);
+        createProgramObjects(storePath.isEmpty() ? storeLocator() : storePath);
     } catch (const std::exception &error) {
         const StartupFailure failure = describeStartupFailure(error);
         destroyProgramObjects();

@@ -7,8 +7,8 @@
 
 // Start-up and end of the program.
 
-// Creates the main window Form1, then DataModule1 over the store at
-// storePath, then Form3 … Form17, in that order; none is shown. A dataset
+// Creates the main window Form1, then DataModule1 over the store that
+// storePath names (a file or a server's connection string), then Form3 … Form17, in that order; none is shown. A dataset
 // that fails to open is reported through errorReporter() and start-up goes
 // on. Anything else that fails is thrown.
 void createProgramObjects(const QString &storePath = QStringLiteral("BD.sqlite"));
@@ -29,5 +29,6 @@ StartupFailure describeStartupFailure(const std::exception &error);
 // The whole run inside an existing VypusknikApplication: start-up, the main
 // window, the event loop until the main window is closed, then the objects
 // destroyed. Returns the exit code: 0 after the main window was closed, 1
-// when start-up failed (after the failure box).
-int runProgram(const QString &storePath = QStringLiteral("BD.sqlite"));
+// when start-up failed (after the failure box). Without a store named, the
+// working directory decides (BD.connection, else BD.sqlite).
+int runProgram(const QString &storePath = QString());

@@ -1,6 +1,6 @@
 #include "controls/db_edit.h"
 
-#include "app/error_reporter.h"
+#include "prompts/error_reporter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,9 +2,9 @@
 
 #include "controls/field_link.h"
 
-#include "app/error_reporter.h"
 #include "controls/lookup_popup.h"
 #include "db/errors.h"
+#include "prompts/error_reporter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

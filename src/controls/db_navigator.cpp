@@ -1,7 +1,7 @@
 #include "controls/db_navigator.h"
 
-#include "app/error_reporter.h"
 #include "controls/field_link.h"
+#include "prompts/error_reporter.h"
 
 #include <QPainter>
 #include <QPainterPath>

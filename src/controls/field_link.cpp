@@ -1,6 +1,6 @@
 #include "controls/field_link.h"
 
-#include "app/error_reporter.h"
+#include "prompts/error_reporter.h"
 
 #include <QLocale>
 

@@ -1,14 +1,16 @@
 #include "directories/city_editor.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
+
+using namespace Qt::StringLiterals;
 
 TForm4 *Form4 = nullptr;
 
-TForm4::TForm4(QWidget *parent) : VypWindow(QStringLiteral("Город"), QSize(382, 109), parent)
+TForm4::TForm4(QWidget *parent) : VypWindow(u"Город"_s, QSize(382, 109), parent)
 {
-    setObjectName(QStringLiteral("Form4"));
-    db::DataSource *source = (DataModule1 ? &DataModule1->DataSourcegor : nullptr);
-    Label1 = placeLabel(this, QStringLiteral("Label1"), QStringLiteral("Название города"), 8, 8);
-    DBEdit1 = placeEdit(this, QStringLiteral("DBEdit1"), 112, 8, 241, source, QStringLiteral("Наименование"));
-    DBNavigator1 = placeNavigator(this, QStringLiteral("DBNavigator1"), 64, 40, source);
+    setObjectName(u"Form4"_s);
+    db::DataSource *source = moduleSource(&TDataModule1::DataSourcegor);
+    Label1 = placeLabel(this, u"Label1"_s, u"Название города"_s, 8, 8);
+    DBEdit1 = placeEdit(this, u"DBEdit1"_s, 112, 8, 241, source, u"Наименование"_s);
+    DBNavigator1 = placeNavigator(this, u"DBNavigator1"_s, 64, 40, source);
 }

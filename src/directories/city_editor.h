@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 // The city directory editor.
 class TForm4 : public VypWindow {

@@ -1,14 +1,16 @@
 #include "directories/institution_editor.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
+
+using namespace Qt::StringLiterals;
 
 TForm6 *Form6 = nullptr;
 
-TForm6::TForm6(QWidget *parent) : VypWindow(QStringLiteral("Учебное заведение"), QSize(422, 113), parent)
+TForm6::TForm6(QWidget *parent) : VypWindow(u"Учебное заведение"_s, QSize(422, 113), parent)
 {
-    setObjectName(QStringLiteral("Form6"));
-    db::DataSource *source = (DataModule1 ? &DataModule1->DataSourceychzav : nullptr);
-    Label1 = placeLabel(this, QStringLiteral("Label1"), QStringLiteral("Название учебного заведения"), 8, 8);
-    DBEdit1 = placeEdit(this, QStringLiteral("DBEdit1"), 168, 8, 241, source, QStringLiteral("Наименование"));
-    DBNavigator1 = placeNavigator(this, QStringLiteral("DBNavigator1"), 88, 40, source);
+    setObjectName(u"Form6"_s);
+    db::DataSource *source = moduleSource(&TDataModule1::DataSourceychzav);
+    Label1 = placeLabel(this, u"Label1"_s, u"Название учебного заведения"_s, 8, 8);
+    DBEdit1 = placeEdit(this, u"DBEdit1"_s, 168, 8, 241, source, u"Наименование"_s);
+    DBNavigator1 = placeNavigator(this, u"DBNavigator1"_s, 88, 40, source);
 }

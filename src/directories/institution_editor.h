@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 // The directory editor of educational institutions.
 class TForm6 : public VypWindow {

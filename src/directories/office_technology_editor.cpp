@@ -1,14 +1,16 @@
 #include "directories/office_technology_editor.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
+
+using namespace Qt::StringLiterals;
 
 TForm9 *Form9 = nullptr;
 
-TForm9::TForm9(QWidget *parent) : VypWindow(QStringLiteral("Офисная технология"), QSize(432, 114), parent)
+TForm9::TForm9(QWidget *parent) : VypWindow(u"Офисная технология"_s, QSize(432, 114), parent)
 {
-    setObjectName(QStringLiteral("Form9"));
-    db::DataSource *source = (DataModule1 ? &DataModule1->DataSourcetex : nullptr);
-    Label1 = placeLabel(this, QStringLiteral("Label1"), QStringLiteral("Название офисной технологии"), 8, 8);
-    DBEdit1 = placeEdit(this, QStringLiteral("DBEdit1"), 176, 8, 241, source, QStringLiteral("Наимеование"));
-    DBNavigator1 = placeNavigator(this, QStringLiteral("DBNavigator1"), 96, 40, source);
+    setObjectName(u"Form9"_s);
+    db::DataSource *source = moduleSource(&TDataModule1::DataSourcetex);
+    Label1 = placeLabel(this, u"Label1"_s, u"Название офисной технологии"_s, 8, 8);
+    DBEdit1 = placeEdit(this, u"DBEdit1"_s, 176, 8, 241, source, u"Наимеование"_s);
+    DBNavigator1 = placeNavigator(this, u"DBNavigator1"_s, 96, 40, source);
 }

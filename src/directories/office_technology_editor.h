@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 // The office technology directory editor (its name column is "Наимеование").
 class TForm9 : public VypWindow {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 // The olympiad directory editor: city and institution chosen from lists, and whether it was held inside the college.
 class TForm7 : public VypWindow {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 // The directory editor of places of practice (enterprises), with their city.
 class TForm5 : public VypWindow {

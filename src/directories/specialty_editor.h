@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 // The specialty directory editor: the only one that shows a key, the code the user types.
 class TForm3 : public VypWindow {

@@ -1,6 +1,8 @@
 #include "graduates/graduate_window.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
+
+using namespace Qt::StringLiterals;
 
 TForm11 *Form11 = nullptr;
 
@@ -16,29 +18,27 @@ QGroupBox *placeGroup(QWidget *parent, const QString &name, const QString &title
 
 } // namespace
 
-TForm11::TForm11(QWidget *parent) : VypWindow(QStringLiteral("Данные выпускника"), QSize(696, 726), parent)
+TForm11::TForm11(QWidget *parent) : VypWindow(u"Данные выпускника"_s, QSize(696, 726), parent)
 {
-    setObjectName(QStringLiteral("Form11"));
+    setObjectName(u"Form11"_s);
     setFirstPosition(QPoint(189, 1));
-    TDataModule1 *dm = DataModule1;
-    auto source = [dm](db::DataSource TDataModule1::*member) { return dm ? &(dm->*member) : nullptr; };
-    db::DataSource *graduates = source(&TDataModule1::DataSourcevbip);
+    db::DataSource *graduates = moduleSource(&TDataModule1::DataSourcevbip);
 
-    GroupBox1 = placeGroup(this, QStringLiteral("GroupBox1"), QStringLiteral("Личные данные"), QRect(8, 8, 673, 97));
-    Label1 = placeLabel(GroupBox1, QStringLiteral("Label1"), QStringLiteral("Фамилия"), 8, 24);
-    Label2 = placeLabel(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Имя"), 8, 56);
-    Label3 = placeLabel(GroupBox1, QStringLiteral("Label3"), QStringLiteral("Отчество"), 200, 24);
-    Label4 = placeLabel(GroupBox1, QStringLiteral("Label4"), QStringLiteral("Средний балл"), 200, 56);
-    Label5 = placeLabel(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Специальность"), 432, 24);
-    Label6 = placeLabel(GroupBox1, QStringLiteral("Label6"), QStringLiteral("Дата выпуска"), 432, 56);
-    DBEdit1 = placeEdit(GroupBox1, QStringLiteral("DBEdit1"), 64, 24, 121, graduates, QStringLiteral("Фамилия"));
-    DBEdit2 = placeEdit(GroupBox1, QStringLiteral("DBEdit2"), 64, 56, 121, graduates, QStringLiteral("Имя"));
-    DBEdit3 = placeEdit(GroupBox1, QStringLiteral("DBEdit3"), 280, 24, 121, graduates, QStringLiteral("Отчество"));
-    DBEdit4 = placeEdit(GroupBox1, QStringLiteral("DBEdit4"), 280, 56, 121, graduates, QStringLiteral("Среднийбалл"));
-    DBLookupComboBox1 = placeLookup(GroupBox1, QStringLiteral("DBLookupComboBox1"), 520, 24, 145, graduates,
-                                    QStringLiteral("Специальность"), source(&TDataModule1::DataSourcespec),
-                                    QStringLiteral("Код"), QStringLiteral("Наименование"));
-    DBEdit5 = placeEdit(GroupBox1, QStringLiteral("DBEdit5"), 520, 56, 145, graduates, QStringLiteral("Годвыпуска"));
+    GroupBox1 = placeGroup(this, u"GroupBox1"_s, u"Личные данные"_s, QRect(8, 8, 673, 97));
+    Label1 = placeLabel(GroupBox1, u"Label1"_s, u"Фамилия"_s, 8, 24);
+    Label2 = placeLabel(GroupBox1, u"Label2"_s, u"Имя"_s, 8, 56);
+    Label3 = placeLabel(GroupBox1, u"Label3"_s, u"Отчество"_s, 200, 24);
+    Label4 = placeLabel(GroupBox1, u"Label4"_s, u"Средний балл"_s, 200, 56);
+    Label5 = placeLabel(GroupBox1, u"Label5"_s, u"Специальность"_s, 432, 24);
+    Label6 = placeLabel(GroupBox1, u"Label6"_s, u"Дата выпуска"_s, 432, 56);
+    DBEdit1 = placeEdit(GroupBox1, u"DBEdit1"_s, 64, 24, 121, graduates, u"Фамилия"_s);
+    DBEdit2 = placeEdit(GroupBox1, u"DBEdit2"_s, 64, 56, 121, graduates, u"Имя"_s);
+    DBEdit3 = placeEdit(GroupBox1, u"DBEdit3"_s, 280, 24, 121, graduates, u"Отчество"_s);
+    DBEdit4 = placeEdit(GroupBox1, u"DBEdit4"_s, 280, 56, 121, graduates, u"Среднийбалл"_s);
+    DBLookupComboBox1 = placeLookup(GroupBox1, u"DBLookupComboBox1"_s, 520, 24, 145, graduates,
+                                    u"Специальность"_s, moduleSource(&TDataModule1::DataSourcespec),
+                                    u"Код"_s, u"Наименование"_s);
+    DBEdit5 = placeEdit(GroupBox1, u"DBEdit5"_s, 520, 56, 145, graduates, u"Годвыпуска"_s);
 
     struct Detail {
         QGroupBox *&box;
@@ -54,23 +54,23 @@ TForm11::TForm11(QWidget *parent) : VypWindow(QStringLiteral("Данные вы�
     };
     const Detail details[] = {
         {GroupBox2, DBGrid1, DBNavigator2, "GroupBox2", "DBGrid1", "DBNavigator2",
-         QStringLiteral("Владение иностраными языками"), 112, 97, &TDataModule1::DataSourcevlad},
-        {GroupBox3, DBGrid2, DBNavigator3, "GroupBox3", "DBGrid2", "DBNavigator3", QStringLiteral("Наличие сертификата"),
+         u"Владение иностраными языками"_s, 112, 97, &TDataModule1::DataSourcevlad},
+        {GroupBox3, DBGrid2, DBNavigator3, "GroupBox3", "DBGrid2", "DBNavigator3", u"Наличие сертификата"_s,
          216, 105, &TDataModule1::DataSourcenalsert},
         {GroupBox4, DBGrid3, DBNavigator4, "GroupBox4", "DBGrid3", "DBNavigator4",
-         QStringLiteral("Владение офисными технлогиями"), 328, 105, &TDataModule1::DataSourceofistex},
-        {GroupBox5, DBGrid4, DBNavigator5, "GroupBox5", "DBGrid4", "DBNavigator5", QStringLiteral("Прохождение практики"),
+         u"Владение офисными технлогиями"_s, 328, 105, &TDataModule1::DataSourceofistex},
+        {GroupBox5, DBGrid4, DBNavigator5, "GroupBox5", "DBGrid4", "DBNavigator5", u"Прохождение практики"_s,
          440, 105, &TDataModule1::DataSourcerezpr},
-        {GroupBox6, DBGrid5, DBNavigator6, "GroupBox6", "DBGrid5", "DBNavigator6", QStringLiteral("Участие в олипиаде"),
+        {GroupBox6, DBGrid5, DBNavigator6, "GroupBox6", "DBGrid5", "DBNavigator6", u"Участие в олипиаде"_s,
          552, 105, &TDataModule1::DataSourceycholimp},
     };
     for (const Detail &d : details) {
         d.box = placeGroup(this, QString::fromLatin1(d.boxName), d.title, QRect(8, d.top, 673, d.height));
         // The grid fills the box but for its border: 73 high in the first, 81 in the others.
-        d.grid = placeGrid(d.box, QString::fromLatin1(d.gridName), QRect(8, 16, 369, d.height - 24), source(d.source));
-        d.nav = placeNavigator(d.box, QString::fromLatin1(d.navName), 400, 16, source(d.source));
+        d.grid = placeGrid(d.box, QString::fromLatin1(d.gridName), QRect(8, 16, 369, d.height - 24), moduleSource(d.source));
+        d.nav = placeNavigator(d.box, QString::fromLatin1(d.navName), 400, 16, moduleSource(d.source));
     }
-    DBNavigator1 = placeNavigator(this, QStringLiteral("DBNavigator1"), 224, 664, graduates);
+    DBNavigator1 = placeNavigator(this, u"DBNavigator1"_s, 224, 664, graduates);
 
     chainTabOrder({DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBLookupComboBox1, DBGrid1, DBGrid2, DBGrid3,
                    DBGrid4, DBGrid5});

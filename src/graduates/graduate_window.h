@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/window_base.h"
 #include "controls/db_grid.h"
-#include "controls/placement.h"
+#include "kit/placement.h"
+#include "kit/window_base.h"
 
 #include <QGroupBox>
 

@@ -1,7 +1,7 @@
 #include "reports/graduate_card.h"
 
 #include "controls/field_link.h"
-#include "data/datamodule.h"
+#include "kit/module_source.h"
 #include "reports/graduate_card_report.h"
 
 TForm17 *Form17 = nullptr;
@@ -16,7 +16,7 @@ TForm17::TForm17(QWidget *parent) : VypWindow(QStringLiteral("Карточка �
     DBLookupComboBox1->setGeometry(8, 8, 145, 21);
     DBLookupComboBox1->setKeyField(QStringLiteral("Код"));
     DBLookupComboBox1->setListField(QStringLiteral("Фамилия"));
-    DBLookupComboBox1->setListSource(DataModule1 ? &DataModule1->DataSourcevbip : nullptr);
+    DBLookupComboBox1->setListSource(moduleSource(&TDataModule1::DataSourcevbip));
     Button1 = new QPushButton(QStringLiteral("Сформировать"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(160, 8, 89, 25);

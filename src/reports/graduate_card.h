@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_base.h"
 #include "controls/db_lookup_combo.h"
+#include "kit/window_base.h"
 
 #include <QPushButton>
 

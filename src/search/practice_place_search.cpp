@@ -1,17 +1,19 @@
 #include "search/practice_place_search.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
 #include "search/search_support.h"
+
+using namespace Qt::StringLiterals;
 
 TForm15 *Form15 = nullptr;
 
-TForm15::TForm15(QWidget *parent) : SearchWindow(QStringLiteral("По месту практики"), QSize(521, 215), parent)
+TForm15::TForm15(QWidget *parent) : SearchWindow(u"По месту практики"_s, QSize(521, 215), parent)
 {
-    setObjectName(QStringLiteral("Form15"));
-    Label1 = placeLabel(QStringLiteral("Введите место практики"));
+    setObjectName(u"Form15"_s);
+    Label1 = placeLabel(u"Введите место практики"_s);
     Button1 = placeButton(296);
-    DBGrid1 = placeGrid(DataModule1 ? &DataModule1->DataSource3 : nullptr);
-    DBLookupComboBox1 = placeLookup(DataModule1 ? &DataModule1->DataSourcemespr : nullptr, QStringLiteral("Наименованиепр"));
+    DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource3));
+    DBLookupComboBox1 = placeLookup(moduleSource(&TDataModule1::DataSourcemespr), u"Наименованиепр"_s);
     connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
     setTabOrder(Button1, DBGrid1);
     setTabOrder(DBGrid1, DBLookupComboBox1);

@@ -1,18 +1,20 @@
 #include "search/practice_result_search.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
 #include "search/search_support.h"
+
+using namespace Qt::StringLiterals;
 
 TForm14 *Form14 = nullptr;
 
-TForm14::TForm14(QWidget *parent) : SearchWindow(QStringLiteral("Поиск по результату практики"), QSize(529, 220), parent)
+TForm14::TForm14(QWidget *parent) : SearchWindow(u"Поиск по результату практики"_s, QSize(529, 220), parent)
 {
-    setObjectName(QStringLiteral("Form14"));
-    Label1 = placeLabel(QStringLiteral("Введите результат практики"));
+    setObjectName(u"Form14"_s);
+    Label1 = placeLabel(u"Введите результат практики"_s);
     Edit1 = placeEdit(168);
     search::installKeyPressHandler(Edit1, [this](QChar &key) { Edit1KeyPress(Edit1, key); });
     Button1 = placeButton(296);
-    DBGrid1 = placeGrid(DataModule1 ? &DataModule1->DataSource3 : nullptr);
+    DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource3));
     connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, DBGrid1);

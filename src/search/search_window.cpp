@@ -1,10 +1,12 @@
 #include "search/search_window.h"
 
 #include "controls/field_link.h"
-#include "controls/placement.h"
 #include "db/dataset.h"
+#include "kit/placement.h"
 
 #include <QEvent>
+
+using namespace Qt::StringLiterals;
 
 SearchWindow::SearchWindow(const QString &caption, const QSize &outerSize, QWidget *parent)
     : VypWindow(caption, outerSize, parent)
@@ -13,35 +15,35 @@ SearchWindow::SearchWindow(const QString &caption, const QSize &outerSize, QWidg
 
 QLabel *SearchWindow::placeLabel(const QString &text)
 {
-    return ::placeLabel(this, QStringLiteral("Label1"), text, 8, 16);
+    return ::placeLabel(this, u"Label1"_s, text, 8, 16);
 }
 
 QLineEdit *SearchWindow::placeEdit(int left)
 {
     auto *edit = new QLineEdit(this);
-    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->setObjectName(u"Edit1"_s);
     edit->setGeometry(left, 16, 121, 21);
     return edit;
 }
 
 QPushButton *SearchWindow::placeButton(int left)
 {
-    auto *button = new QPushButton(QStringLiteral("Поиск"), this);
-    button->setObjectName(QStringLiteral("Button1"));
+    auto *button = new QPushButton(u"Поиск"_s, this);
+    button->setObjectName(u"Button1"_s);
     button->setGeometry(left, 16, 75, 25);
     return button;
 }
 
 DBGrid *SearchWindow::placeGrid(db::DataSource *source)
 {
-    return ::placeGrid(this, QStringLiteral("DBGrid1"), QRect(8, 48, 497, 120), source);
+    return ::placeGrid(this, u"DBGrid1"_s, QRect(8, 48, 497, 120), source);
 }
 
 DBLookupComboBox *SearchWindow::placeLookup(db::DataSource *listSource, const QString &listField)
 {
     // Bound to no field: the box holds the key itself.
-    return ::placeLookup(this, QStringLiteral("DBLookupComboBox1"), 144, 16, 145, nullptr, QString(), listSource,
-                         QStringLiteral("Код"), listField);
+    return ::placeLookup(this, u"DBLookupComboBox1"_s, 144, 16, 145, nullptr, QString(), listSource,
+                         u"Код"_s, listField);
 }
 
 void SearchWindow::runSearch(db::Query &query, const QString &sql, const std::function<QVariant()> &value)

@@ -1,17 +1,19 @@
 #include "search/specialty_average.h"
 
-#include "data/datamodule.h"
+#include "kit/module_source.h"
 #include "search/search_support.h"
+
+using namespace Qt::StringLiterals;
 
 TForm16 *Form16 = nullptr;
 
-TForm16::TForm16(QWidget *parent) : SearchWindow(QStringLiteral("Средняя успеваемость"), QSize(523, 212), parent)
+TForm16::TForm16(QWidget *parent) : SearchWindow(u"Средняя успеваемость"_s, QSize(523, 212), parent)
 {
-    setObjectName(QStringLiteral("Form16"));
-    Label1 = placeLabel(QStringLiteral("Специальность"));
+    setObjectName(u"Form16"_s);
+    Label1 = placeLabel(u"Специальность"_s);
     Button1 = placeButton(296);
-    DBGrid1 = placeGrid(DataModule1 ? &DataModule1->DataSource4 : nullptr);
-    DBLookupComboBox1 = placeLookup(DataModule1 ? &DataModule1->DataSourcespec : nullptr, QStringLiteral("Наименование"));
+    DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource4));
+    DBLookupComboBox1 = placeLookup(moduleSource(&TDataModule1::DataSourcespec), u"Наименование"_s);
     connect(Button1, &QPushButton::clicked, this, &TForm16::Button1Click);
     setTabOrder(Button1, DBGrid1);
     setTabOrder(DBGrid1, DBLookupComboBox1);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <optional>
 
 // Every message box of the program goes through one reporter. The default
 // one shows modal boxes; tests install one that records instead.
@@ -45,6 +48,17 @@ public:
     // A question with OK (the default, Enter) and Cancel (Esc and the close
     // box). Returns true for OK.
     virtual bool confirm(const QString &caption, const QString &text);
+
+    // The server wants a password that none of libpq's own sources gave:
+    // asks the user in the login dialog (user name preset, password hidden,
+    // the server's message after a failed try). Returns the password, or
+    // nothing when the user gives up.
+    virtual std::optional<QString> askPassword(const QString &user, const QString &serverMessage);
+
+    // A question with several answers, one button each: the first is the
+    // default (Enter), the last is also taken by Esc and the close box.
+    // Returns the index of the answer given.
+    virtual int choose(const QString &caption, const QString &text, const QStringList &answers);
 };
 
 // The reporter in use: the one installed by setErrorReporter(), or the

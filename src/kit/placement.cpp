@@ -1,4 +1,4 @@
-#include "controls/placement.h"
+#include "kit/placement.h"
 
 QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, int x, int y)
 {

@@ -1,4 +1,6 @@
-#include "app/error_reporter.h"
+#include "prompts/error_reporter.h"
+
+#include "prompts/login_dialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -75,6 +77,29 @@ bool ErrorReporter::confirm(const QString &caption, const QString &text)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> ErrorReporter::askPassword(const QString &user, const QString &serverMessage)
+{
+    LoginDialog dialog(user, serverMessage, boxOwner());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.takePassword();
+}
+
+int ErrorReporter::choose(const QString &caption, const QString &text, const QStringList &answers)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, boxOwner());
+    QList<QPushButton *> buttons;
+    for (const QString &answer : answers)
+        buttons << box.addButton(answer, QMessageBox::ActionRole);
+    if (buttons.isEmpty())
+        return -1;
+    box.setDefaultButton(buttons.first());
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
+    return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/window_base.h"
+#include "kit/window_base.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+
+using namespace Qt::StringLiterals;
 
 QSize clientSizeForOuter(const QSize &outer)
 {
@@ -27,13 +29,13 @@ void applyWindowLook(QWidget *window, const QString &caption, const QSize &outer
     // "MS Sans Serif" is not on a Linux desktop: prefer a sans serif with
     // Arial's narrow metrics and Cyrillic glyphs over the wide default.
     static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("Arimo"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(u"MS Sans Serif"_s,
+                                   {u"Microsoft Sans Serif"_s, u"Liberation Sans"_s,
+                                    u"Arimo"_s, u"Arial"_s});
         return true;
     }();
     Q_UNUSED(substituted);
-    window->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    window->setFont(QFont(u"MS Sans Serif"_s, 8));
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);

@@ -1,0 +1,77 @@
+# The Debian package an office's administrator installs:
+#   cpack -G DEB (in the build folder), or ./scripts/package.sh
+# gives vypusknik_<version>_amd64.deb with the three programs, the desktop
+# entry and icon (installed next to the targets), a manual page for each
+# program, the README, the changelog and a machine-readable copyright file.
+# Its Depends line is computed from the binaries by dpkg-shlibdeps.
+
+include(GNUInstallDirs)
+
+set(VYP_PACKAGE_MAINTAINER "Vypusknik developers <vypusknik@example.org>"
+    CACHE STRING "Maintainer field of the Debian package: name <address>")
+
+set(VYP_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packaging")
+set(VYP_PACKAGE_SOURCE "${PROJECT_SOURCE_DIR}/packaging")
+set(VYP_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/vypusknik")
+
+# Manual pages and the changelog carry the project's version; Debian wants
+# them compressed with gzip -9n (no name or time stamp inside).
+find_program(VYP_GZIP gzip REQUIRED)
+set(VYP_COMPRESSED "")
+foreach(page vypusknik vypusknik-store vypusknik-launcher)
+  configure_file("${VYP_PACKAGE_SOURCE}/${page}.1.in" "${VYP_PACKAGE_DIR}/${page}.1" @ONLY)
+  list(APPEND VYP_COMPRESSED "${VYP_PACKAGE_DIR}/${page}.1")
+endforeach()
+configure_file("${VYP_PACKAGE_SOURCE}/changelog.in" "${VYP_PACKAGE_DIR}/changelog" @ONLY)
+list(APPEND VYP_COMPRESSED "${VYP_PACKAGE_DIR}/changelog")
+
+set(VYP_GZIPPED "")
+foreach(file ${VYP_COMPRESSED})
+  add_custom_command(OUTPUT "${file}.gz"
+    COMMAND "${VYP_GZIP}" -9nc "${file}" > "${file}.gz"
+    DEPENDS "${file}"
+    VERBATIM)
+  list(APPEND VYP_GZIPPED "${file}.gz")
+endforeach()
+add_custom_target(vypusknik_package_files ALL DEPENDS ${VYP_GZIPPED})
+
+foreach(page vypusknik vypusknik-store vypusknik-launcher)
+  install(FILES "${VYP_PACKAGE_DIR}/${page}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endforeach()
+install(FILES README.md "${VYP_PACKAGE_SOURCE}/copyright" "${VYP_PACKAGE_DIR}/changelog.gz"
+        DESTINATION "${VYP_DOC_DIR}")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vypusknik)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "The Vypusknik developers")
+set(CPACK_PACKAGE_CONTACT "${VYP_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VYP_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded by Qt at run time, so dpkg-shlibdeps cannot see it: the driver the
+# program opens its SQLite store through.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# Opens the store's folder in the file manager from the launcher.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "college office's database of its graduates")
+set(CPACK_PACKAGE_DESCRIPTION
+"Vypusknik («Выпускник колледжа») keeps the records of a college's
+graduates: eight reference directories, the graduates with their foreign
+languages, certificates, office technologies, practice results and
+olympiads, four searches, the average grade of a specialty and two
+spreadsheet reports (.xlsx).
+
+The store is an SQLite file in the program's working folder
+(~/Vypusknik when started from the desktop menu) or a database on a
+PostgreSQL server. The package also holds vypusknik-store, which makes,
+copies and imports stores, and vypusknik-launcher, which offers to create a
+store the first time the program is started from the desktop.")
+
+include(CPack)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+// Which store the program works on is decided by its working directory:
+// the PostgreSQL server that a file BD.connection there names, or else the
+// file BD.sqlite. Nothing is created either way.
+
+inline constexpr const char *kConnectionFileName = "BD.connection";
+inline constexpr const char *kStoreFileName = "BD.sqlite";
+
+// The connection string a BD.connection text holds: its lines without
+// blank ones and those starting with "#", trimmed and joined with blanks
+// (a URI, or libpq "key=value" settings over several lines). A file with no
+// setting at all stands for libpq's defaults ("postgresql://").
+QString connectionStringFromText(const QString &text);
+
+// The store of a working directory: the connection string of its
+// BD.connection when that file is there, the path of BD.sqlite otherwise.
+// An unreadable BD.connection gives its own path, so that opening the store
+// reports that file.
+QString storeLocator(const QDir &workingDir = QDir::current());

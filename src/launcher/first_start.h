@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// What the desktop entry runs: it makes sure the program's folder exists and
+// holds a store before the program is started there. The program itself never
+// creates a store; on a desk where the folder has none, the launcher asks once
+// what to do.
+namespace launcher {
+
+enum class FirstStartChoice { EmptyStore, DemoStore, OpenFolder, Cancel };
+
+// The folder the program works in when started from the desktop: ~/Vypusknik.
+QString defaultFolder();
+
+// The store file the launcher makes, and the two files the program can open.
+inline constexpr auto kStoreFile = "BD.sqlite";
+inline constexpr auto kConnectionFile = "BD.connection";
+
+// Whether folder holds a store the program can open (BD.sqlite or BD.connection).
+bool folderHasStore(const QString &folder);
+
+// Asks, in one dialog through the error reporter, what to do about a folder
+// without a store. Closing the dialog is Cancel.
+FirstStartChoice askFirstStart(const QString &folder);
+
+// The whole start: creates folder if needed; when it holds no store, asks and
+// creates the empty or the demo store, or opens the folder in the desktop's
+// file manager (and starts nothing, so the user can put a store there), or
+// does nothing on Cancel. With a store in the folder it starts program there
+// and returns at once. Failures are reported through the error reporter.
+// Returns the exit code: 0, or 1 after a failure.
+int launch(const QString &folder, const QString &program);
+
+} // namespace launcher

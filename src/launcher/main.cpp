@@ -1,0 +1,22 @@
+// vypusknik-launcher: what the desktop entry runs. Starts vypusknik (from the
+// launcher's own folder) in ~/Vypusknik, first making that folder and, when it
+// holds no store, asking whether to create one.
+
+#include "launcher/first_start.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vypusknik-launcher %s\n", VYPUSKNIK_VERSION);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vypusknik"));
+    return launcher::launch(launcher::defaultFolder(), program);
+}

@@ -1,0 +1,63 @@
+#include "prompts/login_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+LoginDialog::LoginDialog(const QString &user, const QString &serverMessage, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"LoginDialog"_s);
+    setWindowTitle(u"Вход на сервер"_s);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    m_user = new QLineEdit(user, this);
+    m_user->setObjectName(u"UserEdit"_s);
+    m_user->setReadOnly(true);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(u"PasswordEdit"_s);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+
+    m_message = new QLabel(serverMessage, this);
+    m_message->setObjectName(u"MessageLabel"_s);
+    m_message->setWordWrap(true);
+    m_message->setVisible(!serverMessage.isEmpty());
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+    m_cancel = buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
+    m_ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *form = new QFormLayout;
+    form->addRow(u"Пользователь:"_s, m_user);
+    form->addRow(u"Пароль:"_s, m_password);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"Сервер базы данных просит пароль."_s, this));
+    layout->addLayout(form);
+    layout->addWidget(m_message);
+    layout->addWidget(buttons);
+    m_password->setFocus();
+}
+
+QString LoginDialog::takePassword()
+{
+    QString password = m_password->text();
+    m_password->clear();
+    return password;
+}
+
+void LoginDialog::done(int result)
+{
+    // A cancelled dialog keeps nothing typed.
+    if (result != QDialog::Accepted)
+        m_password->clear();
+    QDialog::done(result);
+}

@@ -1,0 +1,115 @@
+#!/bin/sh
+# The Debian package made from this build: its files, its Depends line against
+# what the binaries really load, lintian, and the programs run from an
+# unpacked copy.
+#   test_package.sh CPACK BUILD_DIR VERSION
+set -eu
+cpack=$1
+build=$2
+version=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# cpack builds what is out of date, installs into its own staging folder
+# under -B, and leaves the build folder's packages alone.
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack" >&2
+    exit 1
+fi
+deb="$work/out/vypusknik_${version}_$(dpkg --print-architecture).deb"
+if [ ! -f "$deb" ]; then
+    ls "$work/out" >&2
+    echo "FAIL: no $deb" >&2
+    exit 1
+fi
+
+# --- the files --------------------------------------------------------------
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' >"$work/files"
+for f in usr/bin/vypusknik usr/bin/vypusknik-store usr/bin/vypusknik-launcher \
+         usr/share/applications/vypusknik.desktop \
+         usr/share/icons/hicolor/scalable/apps/vypusknik.svg \
+         usr/share/man/man1/vypusknik.1.gz usr/share/man/man1/vypusknik-store.1.gz \
+         usr/share/man/man1/vypusknik-launcher.1.gz \
+         usr/share/doc/vypusknik/README.md usr/share/doc/vypusknik/copyright \
+         usr/share/doc/vypusknik/changelog.gz; do
+    grep -qx "\./$f" "$work/files" || fail "the package lacks /$f"
+done
+# Nothing but programs and shared data: no headers, static libraries, tests or benchmarks.
+if grep -v -e '^\./usr/bin/vypusknik' -e '^\./usr/share/' "$work/files" >"$work/stray"; then
+    fail "files that do not belong in the package: $(tr '\n' ' ' <"$work/stray")"
+fi
+grep -q '^\./usr/bin/.*\(test\|bench\)' "$work/files" && fail "a test or benchmark is packaged"
+
+dpkg-deb -x "$deb" "$work/root"
+grep -qx 'Exec=vypusknik-launcher' "$work/root/usr/share/applications/vypusknik.desktop" \
+    || fail "the desktop entry does not run the launcher"
+head -1 "$work/root/usr/share/doc/vypusknik/copyright" \
+    | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "the copyright file is not in the machine-readable format"
+for b in vypusknik vypusknik-store vypusknik-launcher; do
+    file -b "$work/root/usr/bin/$b" | grep -q ', stripped' || fail "/usr/bin/$b is not stripped"
+done
+
+# --- the control fields -----------------------------------------------------
+for field in Package Version Architecture Maintainer Section Priority Description Installed-Size; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
+done
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+# has_dep ERE: whether Depends names a package matching it.
+has_dep() { echo ", $depends," | grep -Eq "(, |\| )$1( \([^)]*\))?(,| \|)"; }
+echo "$depends" | grep -Eq '(^|[ ,])[^ ,]+-dev([ ,(]|$)' && fail "Depends names a -dev package"
+# Every library a packaged binary loads must come from a package in Depends:
+# the owner of each NEEDED entry, as dpkg-shlibdeps is meant to find it.
+for b in "$work"/root/usr/bin/*; do
+    objdump -p "$b" | awk '$1 == "NEEDED" { print $2 }'
+done | sort -u >"$work/needed"
+[ -s "$work/needed" ] || fail "objdump finds no libraries the programs load"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+while read -r soname; do
+    owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -1 | cut -d: -f1)
+    if [ -z "$owner" ]; then
+        fail "no package holds $soname"
+    elif ! has_dep "$(echo "$owner" | sed 's/[+.]/\\&/g')"; then
+        fail "$soname comes from $owner, which Depends does not name"
+    fi
+done <"$work/needed"
+# The program's own run-time libraries, and the SQLite driver Qt loads as a plugin.
+for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9]+' libqt6sql6-sqlite; do
+    has_dep "$pkg" || fail "Depends lacks $pkg"
+done
+
+# --- lintian: no errors (warnings are allowed) -------------------------------
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+cat "$work/lintian"
+grep -q '^E:' "$work/lintian" && fail "lintian reports errors"
+
+# --- the unpacked programs --------------------------------------------------
+# --version answers without a display: no window is made.
+for b in vypusknik vypusknik-store vypusknik-launcher; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$b" --version 2>&1) \
+        || fail "$b --version failed: $out"
+    [ "$out" = "$b $version" ] || fail "$b --version printed \"$out\""
+done
+"$work/root/usr/bin/vypusknik-store" create --demo "$work/X.sqlite" >/dev/null || fail "vypusknik-store create --demo"
+graduates=$(sqlite3 "$work/X.sqlite" 'SELECT count(*) FROM "Выпускник"' 2>&1) || graduates=0
+[ "$graduates" -gt 0 ] 2>/dev/null || fail "the demo store holds no graduates ($graduates)"
+
+# Every command the store tool knows is documented with an example.
+zcat "$work/root/usr/share/man/man1/vypusknik-store.1.gz" >"$work/store.1"
+"$work/root/usr/bin/vypusknik-store" --help | awk '$1 == "vypusknik-store" { print $2 }' | sort -u >"$work/commands"
+[ -s "$work/commands" ] || fail "vypusknik-store --help names no command"
+while read -r command; do
+    grep -q "^vypusknik-store $command " "$work/store.1" || fail "man vypusknik-store has no example of $command"
+done <"$work/commands"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "package $deb checked"
