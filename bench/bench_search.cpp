@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "db/connection.h"
+#include "db/sqlite/unicode_like.h"
 #include "search/average_grade_search.h"
 #include "search/practice_place_search.h"
 #include "search/practice_result_search.h"
@@ -52,7 +53,7 @@ void benchSearches(const QString &storePath)
     createProgramObjects(storePath);
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(storePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    db::registerUnicodeLike(raw);
+    db::sqlite::registerUnicodeLike(raw);
 
     struct Search {
         const char *name;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads an .xlsx file with openpyxl and prints what a person would see of
 its first sheet as JSON: values, merged ranges, fonts, alignment, borders,
-wrapping, row heights, column widths and the formats of whole rows and
-columns. Used by test_workbooks to check the files the program writes."""
+wrapping, row heights, column widths, the formats of whole rows and
+columns, and how the sheet is printed. Used by test_workbooks to check the files the program writes."""
 
 import json
 import sys
@@ -38,6 +38,21 @@ def style_of(styled):
         "h": alignment.horizontal,
         "v": alignment.vertical,
         "border": edges_of(styled),
+    }
+
+
+def print_setup_of(sheet):
+    setup = sheet.page_setup
+    properties = sheet.sheet_properties.pageSetUpPr
+    footer = sheet.oddFooter
+    return {
+        "paper": int(setup.paperSize) if setup.paperSize is not None else None,
+        "fit_to_page": bool(properties is not None and properties.fitToPage),
+        # A page count left out of the file is 1, the file format's default.
+        "fit_width": int(setup.fitToWidth) if setup.fitToWidth is not None else 1,
+        "fit_height": int(setup.fitToHeight) if setup.fitToHeight is not None else 1,
+        "title_rows": sheet.print_title_rows,
+        "footer": {part: getattr(footer, part).text for part in ("left", "center", "right")},
     }
 
 
@@ -79,6 +94,7 @@ def main():
         "merges": sorted(str(r) for r in sheet.merged_cells.ranges),
         "rows": rows,
         "columns": columns,
+        "print": print_setup_of(sheet),
     }, ensure_ascii=False))
 
 

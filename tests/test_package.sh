@@ -82,8 +82,8 @@ while read -r soname; do
         fail "$soname comes from $owner, which Depends does not name"
     fi
 done <"$work/needed"
-# The program's own run-time libraries, and the SQLite driver Qt loads as a plugin.
-for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9]+' libqt6sql6-sqlite; do
+# The program's own run-time libraries.
+for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9]+'; do
     has_dep "$pkg" || fail "Depends lacks $pkg"
 done
 

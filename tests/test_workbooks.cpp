@@ -8,12 +8,16 @@
 #include "reports/graduate_card_report.h"
 #include "reports/graduate_list.h"
 #include "reports/graduate_name.h"
+#include "reports/graduation_date.h"
+#include "reports/page_setup.h"
+#include "reports/part_files.h"
 #include "reports/workbook.h"
 #include "reports/workbook_opener.h"
 #include "reports/xlsx_writer.h"
 #include "store_fixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -997,6 +1001,41 @@ private slots:
                 QCOMPARE(d.type(QStringLiteral("C%1").arg(r)), QStringLiteral("int"));
     }
 
+    void graduationDates_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("text");
+        const QLocale ru(QLocale::Russian, QLocale::Russia);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QDate day(2007, 6, 25);
+        QTest::newRow("midnight: the date alone") << ru << QDateTime(day, QTime(0, 0)) << "25.06.2007";
+        QTest::newRow("the time with its seconds") << ru << QDateTime(day, QTime(14, 35, 17)) << "25.06.2007 14:35:17";
+        QTest::newRow("seconds after midnight") << ru << QDateTime(day, QTime(0, 0, 5)) << "25.06.2007 00:00:05";
+        QTest::newRow("12-hour locale") << us << QDateTime(day, QTime(14, 35, 17)) << "6/25/07 2:35:17 PM";
+        QTest::newRow("no date") << ru << QDateTime() << "";
+    }
+
+    void graduationDates()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, when);
+        QFETCH(QString, text);
+        QCOMPARE(graduationDateText(when, locale), text);
+    }
+
+    void cardWritesTheTimeOfDay()
+    {
+        TempStore s;
+        seedCards(s);
+        s.exec(QStringLiteral(R"(UPDATE "Выпускник" SET "Годвыпуска" = '2006-06-27 14:35:17' WHERE "Имя" = 'Алексей')"));
+        s.exec(QStringLiteral(R"(UPDATE "Выпускник" SET "Годвыпуска" = '2009-06-30 00:00:00' WHERE "Имя" = 'Дмитрий')"));
+        Loaded l(s.path);
+        const XlsxDump d = written(makeGraduateCard(*l.dm, QStringLiteral("Смирнов")), QStringLiteral("time.xlsx"));
+        QVERIFY2(d.ok(), qPrintable(d.error));
+        QCOMPARE(d.columnTexts(QStringLiteral("B"), 3, 4), (QStringList{"27.06.2006 14:35:17", "30.06.2009"}));
+    }
+
     void cardFilterLiftedAfterFailure()
     {
         TempStore s;
@@ -1080,6 +1119,184 @@ private slots:
         }
         // No half-written files are left behind.
         QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    void missingTempFolderIsReported_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to the store's folder
+        QTest::newRow("no such folder") << "нет такой папки";
+        QTest::newRow("a file, not a folder") << "BD.sqlite";
+    }
+
+    void missingTempFolderIsReported()
+    {
+        QFETCH(QString, folder);
+        TempStore s;
+        seedList(s, {"Право"});
+        Loaded l(s.path);
+        const QString missing = QDir(s.dir.path()).filePath(folder);
+        const QString workingFolder = QDir::currentPath();
+        const auto storeFolder = [&s] {
+            return QDir(s.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = storeFolder();
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        // The program runs in the store's folder, as it does when started
+        // there.
+        QVERIFY(QDir::setCurrent(s.dir.path()));
+        qputenv("TMPDIR", QFile::encodeName(missing));
+        const QString why = failureOf([&] { buildGraduateList(*l.dm); });
+        qputenv("TMPDIR", tmpdir);
+        QVERIFY(QDir::setCurrent(workingFolder));
+
+        QVERIFY2(why.contains(u'"' + QDir::toNativeSeparators(missing) + u'"'), qPrintable(why));
+        QVERIFY(m_opener.opened.isEmpty());
+        // Nothing was written next to the store, nor anywhere else.
+        QCOMPARE(storeFolder(), before);
+        QVERIFY(!QFileInfo::exists(missing) || QFileInfo(missing).isFile());
+    }
+
+    void staleParts_data()
+    {
+        // "%1" in a name stands for the process id of its writer.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("writer"); // "ended", "running" or "this"
+        QTest::addColumn<int>("ageSecs");    // since its last change
+        QTest::addColumn<bool>("removed");
+        const QString part = QStringLiteral(".vypusknik-%1-aB3xZ9.xlsx.part");
+        QTest::newRow("writer ended minutes ago") << part << "ended" << 300 << true;
+        QTest::newRow("writer ended, file just changed") << part << "ended" << 5 << false;
+        QTest::newRow("writer still running") << part << "running" << 300 << false;
+        QTest::newRow("writer's id running for hours") << part << "running" << 2 * 3600 << true;
+        QTest::newRow("written by this process") << part << "this" << 300 << false;
+        QTest::newRow("without a process id, recent") << ".vypusknik-aB3xZ9.xlsx.part" << "ended" << 300 << false;
+        QTest::newRow("without a process id, hours old") << ".vypusknik-aB3xZ9.xlsx.part" << "ended" << 2 * 3600 << true;
+        QTest::newRow("a saved workbook") << ".vypusknik-%1-aB3xZ9.xlsx" << "ended" << 2 * 3600 << false;
+        QTest::newRow("another program's part file") << ".other-%1-aB3xZ9.xlsx.part" << "ended" << 2 * 3600 << false;
+        QTest::newRow("a longer name") << ".vypusknik-%1-aB3xZ9.xlsx.part.bak" << "ended" << 2 * 3600 << false;
+    }
+
+    void staleParts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, writer);
+        QFETCH(int, ageSecs);
+        QFETCH(bool, removed);
+        QProcess process;
+        qint64 pid = QCoreApplication::applicationPid();
+        if (writer != u"this") {
+            process.start(QStringLiteral("/bin/sleep"), {writer == u"running" ? "60" : "0"});
+            QVERIFY(process.waitForStarted());
+            pid = process.processId();
+            if (writer == u"ended")
+                QVERIFY(process.waitForFinished());
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name.contains(u"%1") ? name.arg(pid) : name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK");
+        QVERIFY(file.flush());
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(file.setFileTime(now.addSecs(-ageSecs), QFileDevice::FileModificationTime));
+        file.close();
+        // A folder of a part file's name is never taken for one.
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral(".vypusknik-1-aB3xZ9.xlsx.part")));
+
+        QCOMPARE(removeStalePartFiles(folder.path(), now), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral(".vypusknik-1-aB3xZ9.xlsx.part"))).isDir());
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    void savingRemovesStaleParts()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QDir tmp(QDir::tempPath());
+        const QString stale = tmp.filePath(QStringLiteral(".vypusknik-%1-Qw12Er.xlsx.part").arg(endedPid));
+        const QString own = tmp.filePath(partFileTemplate().replace(QStringLiteral("XXXXXX"), QStringLiteral("Ty34Ui")));
+        for (const QString &path : {stale, own}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+        Workbook book;
+        book.sheet(1).setCell(1, 1, QStringLiteral("x"));
+        const QString saved = saveWorkbook(book, QStringLiteral("Уборка"));
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(own));
+        QVERIFY(QFile::remove(own));
+        QVERIFY(QFile::remove(saved));
+    }
+
+    // ------------------------------------------------------------ printing
+
+    void workbooksReadyToPrint_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("graduate list") << "list";
+        QTest::newRow("graduate card") << "card";
+    }
+
+    void workbooksReadyToPrint()
+    {
+        QFETCH(QString, report);
+        TempStore s;
+        seedCards(s);
+        Loaded l(s.path);
+        const Workbook book =
+            report == u"list" ? makeGraduateList(*l.dm) : makeGraduateCard(*l.dm, QStringLiteral("Петров"));
+        const XlsxDump d = written(book, report + QStringLiteral("-print.xlsx"));
+        QVERIFY2(d.ok(), qPrintable(d.error));
+        const QJsonObject print = d.root[u"print"].toObject();
+        QCOMPARE(print[u"paper"].toInt(), 9); // A4
+        QVERIFY(print[u"fit_to_page"].toBool());
+        QCOMPARE(print[u"fit_width"].toInt(), 1);
+        QCOMPARE(print[u"fit_height"].toInt(-1), 0); // as many pages tall as needed
+        QCOMPARE(print[u"title_rows"].toString(), QStringLiteral("$1:$2"));
+        const QJsonObject footer = print[u"footer"].toObject();
+        const QString footerText = footer[u"left"].toString() + footer[u"center"].toString() + footer[u"right"].toString();
+        QVERIFY2(footerText.contains(QStringLiteral("&A")) && footerText.contains(QStringLiteral("&P")),
+                 qPrintable(footerText));
+    }
+
+    void pageSetupIsKeptOrRefused()
+    {
+        Workbook book;
+        Sheet &sheet = book.sheet(1);
+        sheet.setCell(1, 1, QStringLiteral("x"));
+        // A sheet without a setup of its own prints the reader's default way.
+        const XlsxDump plain = written(book, QStringLiteral("plain-print.xlsx"));
+        QVERIFY2(plain.ok(), qPrintable(plain.error));
+        const QJsonObject print = plain.root[u"print"].toObject();
+        QVERIFY(print[u"paper"].isNull());
+        QVERIFY(!print[u"fit_to_page"].toBool());
+        QVERIFY(print[u"title_rows"].isNull());
+        QVERIFY(print[u"footer"].toObject()[u"left"].isNull());
+
+        PageSetup good;
+        good.titleFirstRow = good.titleLastRow = 3;
+        sheet.setPageSetup(good);
+        const auto refused = [&sheet](const std::function<void(PageSetup &)> &spoil) {
+            PageSetup bad;
+            spoil(bad);
+            return !failureOf([&] { sheet.setPageSetup(bad); }).isEmpty();
+        };
+        QVERIFY(refused([](PageSetup &p) { p.fitToPagesWide = -1; }));
+        QVERIFY(refused([](PageSetup &p) { p.fitToPagesTall = 40000; }));
+        QVERIFY(refused([](PageSetup &p) { p.titleFirstRow = 3, p.titleLastRow = 2; }));
+        QVERIFY(refused([](PageSetup &p) { p.titleLastRow = 2; }));
+        QVERIFY(refused([](PageSetup &p) { p.titleFirstRow = 1, p.titleLastRow = kMaxRows + 1; }));
+        QVERIFY(refused([](PageSetup &p) { p.footer = QString(256, u'x'); }));
+        QVERIFY(sheet.pageSetup() == good);
     }
 
     void buildingOpensTheSavedList()

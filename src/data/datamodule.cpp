@@ -210,4 +210,7 @@ void TDataModule1::load(const ErrorSink &report)
     step([&] { ADOConnection1.open(); });
     for (size_t i = 1; i < datasets.size(); ++i)
         step([&, i] { datasets[i]->open(); });
+    // A store locked by another program was tried once for the whole
+    // start-up; a dataset opened later tries it again.
+    ADOConnection1.clearFailure();
 }

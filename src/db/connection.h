@@ -1,53 +1,56 @@
 #pragma once
 
+#include "db/store.h"
+
 #include <QString>
-#include <QSqlDatabase>
 #include <QVariant>
 #include <QVariantList>
 
-struct sqlite3;
+#include <memory>
 
 namespace db {
 
-// One connection to an SQLite store. The file is opened read-write and is
-// never created: a missing file, a locked file or a file that is not an
-// SQLite database makes open() throw DbError with the store's text.
+// The program's connection to its store: a file path or a server
+// connection string. The store is opened read-write and never created: a
+// missing file, a locked store or a file that is not a store makes open()
+// throw DbError with the store's text.
+//
+// A store another program holds locked is tried once: until close() or
+// clearFailure(), open() fails again at once with the same report instead
+// of waiting for the lock again (every dataset of a start-up opens the
+// connection).
 class Connection {
 public:
-    explicit Connection(QString name, QString path);
+    explicit Connection(QString name, QString locator);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     const QString &name() const { return m_name; }
-    const QString &path() const { return m_path; }
+    // The file path or connection string the store is made from.
+    const QString &path() const { return m_locator; }
 
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return m_store && m_store->isOpen(); }
     // Opens the store when it is not open yet; throws DbError on failure.
     void open();
     void close();
+    // Forgets a failure on a locked store: the next open() tries again.
+    void clearFailure() { m_lockedReport.clear(); }
+    // How many times open() went to the store.
+    int openAttempts() const { return m_openAttempts; }
 
-    sqlite3 *handle() const { return m_handle; }
-    int busyTimeoutMs() const { return m_busyTimeoutMs; }
-    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+    // The store; null before the first open().
+    Store *store() const { return m_store.get(); }
 
     // Runs one statement without result rows; values only as parameters.
     void exec(const QString &sql, const QVariantList &params = {});
-    // Number of rows the last statement changed.
-    int changes() const;
-    qint64 lastInsertRowId() const;
 
 private:
     QString m_name;
-    QString m_path;
-    QString m_qtName;
-    sqlite3 *m_handle = nullptr;
-    bool m_open = false;
-    int m_busyTimeoutMs = 3000;
+    QString m_locator;
+    std::unique_ptr<Store> m_store;
+    QString m_lockedReport;
+    int m_openAttempts = 0;
 };
-
-// Registers a Unicode-aware LIKE (case folding for every script) on a raw
-// handle; used by Connection and by the store tools.
-bool registerUnicodeLike(sqlite3 *handle);
 
 } // namespace db

@@ -193,7 +193,8 @@ private:
     class MasterLink;
 
     void readRows();
-    void bindFields(sqlite3_stmt *stmt);
+    void bindFields(const Statement &stmt);
+    Store &store() const;
     void rebuildView(bool keepCurrent);
     void applyView(std::vector<int> rows, bool keepCurrent);
     void insertRecord(bool atEnd);

@@ -24,6 +24,13 @@ public:
     using DbError::DbError;
 };
 
+// The store is held by another program (locked); opening it again at once
+// would only wait for the lock again.
+class StoreLockedError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 inline const char *const kRowNotFoundText =
     "Row cannot be located for updating. Some values may have been changed since it was last read.";
 

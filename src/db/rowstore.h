@@ -8,8 +8,6 @@
 #include <type_traits>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace db {
 
 // One stored cell as the store gave it: null, integer, real or text.
@@ -35,8 +33,12 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
 
-    // Appends the current row of a stepped statement (columns 0..columns-1).
-    int appendFromStatement(sqlite3_stmt *stmt);
+    // For a store's statement filling a row: appends a row whose cells the
+    // caller sets (all columns() of them) and returns them; rows() - 1 is
+    // its index.
+    Cell *appendRow() { return newRow(); }
+    // Keeps UTF-8 text in the arena; the result is a Text cell's offset.
+    uint64_t storeText(const char *p, size_t n);
     // Appends a row of empty cells.
     int appendNull();
     const Cell &cell(int row, int column) const
@@ -57,8 +59,15 @@ private:
     {
         return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];
     }
-    Cell *newRow();
-    uint64_t storeText(const char *p, size_t n);
+    Cell *newRow()
+    {
+        const size_t inBlock = size_t(m_rows) & kRowBlockMask;
+        if (inBlock == 0)
+            addCellBlock();
+        ++m_rows;
+        return m_cellBlocks.back().get() + inBlock * size_t(m_columns);
+    }
+    void addCellBlock();
     const char *textData(const Cell &cell) const
     {
         return m_textBlocks[size_t(cell.offset >> 32)].get() + (cell.offset & 0xffffffffu);
@@ -70,9 +79,5 @@ private:
     std::vector<std::unique_ptr<char[]>> m_textBlocks;
     size_t m_textUsed = kTextBlockSize; // used bytes of the last text block
 };
-
-// Binds a stored cell or a value to statement parameter i (1-based).
-void bindCell(sqlite3_stmt *stmt, int i, const RowStore &store, const Cell &cell);
-void bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value);
 
 } // namespace db

@@ -4,6 +4,8 @@
 #include "reports/build_progress.h"
 #include "reports/graduate_list.h"
 #include "reports/graduate_name.h"
+#include "reports/graduation_date.h"
+#include "reports/print_setup.h"
 #include "reports/workbook_opener.h"
 
 namespace reports {
@@ -111,7 +113,7 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     qint32 counter = 3;
     graduates.first();
     while (!graduates.eof()) {
-        sheet.setCell(counter, 2, graduated->asString());
+        sheet.setCell(counter, 2, graduationDateText(graduated->value().toDateTime()));
         sheet.setCell(counter, 3, specialty->asString());
         sheet.setCell(counter, 1,
                       graduateShortName(surnameField->asString(), firstName->asString(), patronymic->asString()));
@@ -160,6 +162,7 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
         .setHorizontalAlignment(HAlign::Center)
         .setVerticalAlignment(VAlign::Center);
 
+    setUpPrinting(sheet, 2);
     restriction.lift();
     return book;
 }

@@ -47,7 +47,8 @@ private:
 // technologies, practice results and olympiads of the first of them, each
 // section under its heading. The graduate dataset is restricted to the
 // surname while the card is built; afterwards it is unfiltered and on its
-// first record, whatever happened.
+// first record, whatever happened. The sheet is set up to print
+// (print_setup.h).
 Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink *progress = nullptr);
 
 // "Сформировать" of the card window: builds the card for the surname under a

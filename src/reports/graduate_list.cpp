@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "reports/build_progress.h"
 #include "reports/graduate_name.h"
+#include "reports/print_setup.h"
 #include "reports/workbook_opener.h"
 
 #include <QHash>
@@ -124,6 +125,7 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     mergeEqualRuns(sheet, 1, 3, last);
 
     sheet.column(3).setColumnWidth(0);
+    setUpPrinting(sheet, 2);
     return book;
 }
 

@@ -28,7 +28,7 @@ void mergeEqualRuns(Sheet &sheet, int column, int firstRow, int lastRow);
 // one row under the name of their specialty, sorted by specialty, each run of
 // one specialty merged into one cell. Reads the dataset record by record
 // (without making each one the current record) and leaves it on its first
-// record.
+// record. The sheet is set up to print (print_setup.h).
 Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress = nullptr);
 
 // "Список выпускников": builds the list under a busy cursor (with a progress

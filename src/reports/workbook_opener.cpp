@@ -1,5 +1,6 @@
 #include "reports/workbook_opener.h"
 
+#include "reports/part_files.h"
 #include "reports/workbook.h"
 #include "reports/xlsx_writer.h"
 
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace reports {
 
@@ -53,17 +56,33 @@ QString workbookFileName(const QString &title, const QDateTime &when, int copy)
     return name + QStringLiteral(".xlsx");
 }
 
+QString workbookFolder()
+{
+    // Qt gives no folder at all when the one named by TMPDIR does not exist;
+    // the workbook must then not end up in the working folder, which is
+    // where the store lies.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (folder.isEmpty()) {
+        folder = qEnvironmentVariable("TMPDIR");
+        if (folder.isEmpty())
+            folder = u"/tmp"_s;
+    }
+    const QFileInfo info(folder);
+    if (!info.isAbsolute() || !info.isDir())
+        throw WorkbookError(u"Книгу негде сохранить: временной папки \"%1\" нет. Укажите существующую папку в "
+                            u"переменной окружения TMPDIR."_s.arg(QDir::toNativeSeparators(folder)));
+    return info.absoluteFilePath();
+}
+
 QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *progress)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString folder = workbookFolder();
     const QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral(".")))
-        throw WorkbookError(QStringLiteral("Книгу негде сохранить: нет временной папки \"%1\".")
-                                .arg(QDir::toNativeSeparators(folder)));
+    removeStalePartFiles(folder);
 
     // Written under a private name first, then given its readable name in
     // one step that never replaces a file.
-    QTemporaryFile part(dir.filePath(QStringLiteral(".vypusknik-XXXXXX.xlsx.part")));
+    QTemporaryFile part(dir.filePath(partFileTemplate()));
     if (!part.open())
         throw WorkbookError(QStringLiteral("Книгу не удалось сохранить во временной папке \"%1\": %2.")
                                 .arg(QDir::toNativeSeparators(folder), part.errorString()));

@@ -23,9 +23,16 @@ void setWorkbookOpener(WorkbookOpener opener);
 // that a file name cannot hold are replaced by "_".
 QString workbookFileName(const QString &title, const QDateTime &when, int copy = 1);
 
+// The user's temporary folder, where workbooks are saved, as an absolute
+// path. Throws WorkbookError naming the folder when it does not exist (Qt
+// then gives an empty path, which would mean the working folder).
+QString workbookFolder();
+
 // Saves the workbook into the user's temporary folder under
 // workbookFileName(title, now), taking the next copy number when a name is
 // already used (an existing file is never replaced), and returns the path.
+// Stale part files that killed writers left there are removed first
+// (part_files.h).
 // Throws WorkbookError when it cannot be saved.
 QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *progress = nullptr);
 

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 namespace reports {
 
 namespace {
@@ -181,6 +183,21 @@ private:
     lxw_format *m_lastFormat = nullptr;
 };
 
+// Printing only: nothing of it shows on screen.
+void writePageSetup(XlsxFile &file, lxw_worksheet *ws, const PageSetup &page)
+{
+    constexpr uint8_t kPaperA4 = 9;
+    if (page.paper == PaperSize::A4)
+        worksheet_set_paper(ws, kPaperA4);
+    if (page.isFitted())
+        worksheet_fit_to_pages(ws, uint16_t(page.fitToPagesWide), uint16_t(page.fitToPagesTall));
+    if (page.hasTitleRows())
+        file.check(worksheet_repeat_rows(ws, lxw_row_t(page.titleFirstRow - 1), lxw_row_t(page.titleLastRow - 1)),
+                   u"не удалось задать строки, печатаемые на каждой странице"_s);
+    if (!page.footer.isEmpty())
+        file.check(worksheet_set_footer(ws, file.utf8(page.footer)), u"не удалось задать нижний колонтитул"_s);
+}
+
 void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
 {
     const QByteArray name = sheet.name().toUtf8();
@@ -279,6 +296,8 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
     });
     if (progress)
         progress->advance(rows);
+
+    writePageSetup(file, ws, sheet.pageSetup());
 
     std::vector<int> rowsToSet = sheet.formattedRows();
     for (const auto &[row, lines] : fittedLines)

@@ -1,0 +1,217 @@
+// Opening and closing a dataset: reading its rows and binding its fields to the columns.
+#include "db/dataset.h"
+
+#include "db/dataset_cells.h"
+#include "db/filter.h"
+
+#include <algorithm>
+
+namespace db {
+
+// ------------------------------------------------------------ open, close
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    m_connection->open();
+    readRows();
+    try {
+        m_filterExpr = m_filtered ? parseFilter(m_filterText) : nullptr;
+    } catch (const DbError &) {
+        m_store.reset(0);
+        m_order.clear();
+        throw;
+    }
+    m_state = DatasetState::Browse;
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    rebuildView(false);
+    notifyActive();
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    m_state = DatasetState::Inactive;
+    m_store.reset(0);
+    m_order.clear();
+    m_view.clear();
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_cur = 0;
+    m_bof = m_eof = true;
+    m_detailRanges.clear();
+    m_detailRangesValid = false;
+    m_applied = Restriction{};
+    invalidateIndexes();
+    notifyActive();
+}
+
+Store &Dataset::store() const
+{
+    Store *s = m_connection->store();
+    if (!s || !s->isOpen())
+        error(QStringLiteral("Connection is not open."));
+    return *s;
+}
+
+void Dataset::bindFields(const Statement &stmt)
+{
+    const int n = stmt.columnCount();
+    std::vector<ColumnInfo> info;
+    info.reserve(size_t(n));
+    for (int c = 0; c < n; ++c)
+        info.push_back(stmt.column(c));
+    // The key column "Код" of each table the columns come from: rows are
+    // written back to their tables by these keys.
+    m_tableKeys.clear();
+    for (int c = 0; c < n; ++c) {
+        const ColumnInfo &ci = info[size_t(c)];
+        if (!ci.originTable.isEmpty() && ci.originColumn == QStringLiteral("Код") && !m_tableKeys.contains(ci.originTable))
+            m_tableKeys.insert(ci.originTable, c);
+    }
+
+    if (!m_declaredFields && m_fields.empty()) {
+        // All columns: fields follow the table, in its order.
+        for (int c = 0; c < n; ++c) {
+            const ColumnInfo &ci = info[size_t(c)];
+            auto f = std::make_unique<Field>(this, ci.name, ci.type, ci.type == FieldType::Text ? ci.size : 0,
+                                             FieldKind::Data);
+            f->m_index = int(m_fields.size());
+            m_fields.push_back(std::move(f));
+        }
+    }
+
+    for (const auto &fp : m_fields) {
+        Field *f = fp.get();
+        if (f->isLookup())
+            continue;
+        int found = -1;
+        if (f->name().contains(u'.')) {
+            const QString t = f->name().section(u'.', 0, 0);
+            const QString col = f->name().section(u'.', 1);
+            for (int c = 0; c < n && found < 0; ++c)
+                if (info[size_t(c)].originTable == t && info[size_t(c)].originColumn == col)
+                    found = c;
+        }
+        for (int c = 0; c < n && found < 0; ++c)
+            if (info[size_t(c)].name == f->name())
+                found = c;
+        if (found < 0)
+            error(QStringLiteral("Field '%1' not found").arg(f->displayName()));
+        const ColumnInfo &ci = info[size_t(found)];
+        if (ci.typeKnown && classOf(ci.type) != classOf(f->dataType()))
+            error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                      .arg(f->displayName(), fieldTypeName(f->dataType()),
+                           fieldTypeName(ci.type == FieldType::AutoInc ? FieldType::Integer : ci.type)));
+        f->column = found;
+        f->originTable = ci.originTable;
+        f->originColumn = ci.originColumn;
+    }
+}
+
+void Dataset::readRows()
+{
+    Store &st = store();
+    // The store's own failures are reported under the dataset's name.
+    std::unique_ptr<Statement> stmt;
+    try {
+        stmt = st.prepare(selectSql());
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+    const QVariantList params = selectParams();
+    if (stmt->parameterCount() != params.size())
+        error(QStringLiteral("Parameter count does not match the query: %1 expected, %2 given")
+                  .arg(stmt->parameterCount())
+                  .arg(params.size()));
+    RowStore rows;
+    bool more = false;
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            stmt->bind(i, params[i]);
+        stmt->execute();
+        rows.reset(stmt->columnCount());
+        more = stmt->next();
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+    // Fields are checked against the first row's columns (an expression
+    // column has no declared type; its first value tells the class).
+    bindFields(*stmt);
+    try {
+        while (more) {
+            stmt->appendRow(rows);
+            more = stmt->next();
+        }
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+
+    m_store = std::move(rows);
+    const int count = m_store.rows();
+    m_order.resize(size_t(count));
+    for (int r = 0; r < count; ++r)
+        m_order[size_t(r)] = r;
+    invalidateIndexes();
+
+    m_detailRanges.clear();
+    m_detailRangesValid = false;
+    m_detailColumn = -1;
+    if (m_masterDataset) {
+        Field *df = findField(m_detailFieldName);
+        if (!df || df->column < 0)
+            error(QStringLiteral("Field '%1' not found").arg(m_detailFieldName));
+        m_detailColumn = df->column;
+        // Detail rows in order of their master key, rows without one first.
+        std::vector<std::pair<qint64, int>> keyed;
+        keyed.reserve(size_t(count));
+        std::vector<int> unkeyed;
+        for (int r = 0; r < count; ++r) {
+            qint64 k;
+            if (cellKey(m_store, m_store.cell(r, m_detailColumn), &k))
+                keyed.emplace_back(k, r);
+            else
+                unkeyed.push_back(r);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        m_order = std::move(unkeyed);
+        m_order.reserve(size_t(count));
+        for (const auto &kr : keyed)
+            m_order.push_back(kr.second);
+    }
+}
+
+const QHash<qint64, std::pair<int, int>> &Dataset::detailRanges() const
+{
+    if (m_detailRangesValid)
+        return m_detailRanges;
+    m_detailRanges.clear();
+    m_detailRanges.reserve(qsizetype(m_order.size()));
+    bool open = false;
+    qint64 runKey = 0;
+    int runStart = 0;
+    for (int i = 0; i < int(m_order.size()); ++i) {
+        qint64 k;
+        if (!cellKey(m_store, m_store.cell(m_order[size_t(i)], m_detailColumn), &k))
+            continue;
+        if (open && k == runKey)
+            continue;
+        if (open)
+            m_detailRanges.insert(runKey, {runStart, i - runStart});
+        open = true;
+        runKey = k;
+        runStart = i;
+    }
+    if (open)
+        m_detailRanges.insert(runKey, {runStart, int(m_order.size()) - runStart});
+    m_detailRangesValid = true;
+    return m_detailRanges;
+}
+
+} // namespace db

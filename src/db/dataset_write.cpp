@@ -1,0 +1,241 @@
+// Writing records back to the store: insert, update with optimistic locking, delete.
+#include "db/dataset.h"
+
+#include "db/dataset_cells.h"
+
+#include <algorithm>
+
+namespace db {
+
+// --------------------------------------------------------------- writing
+
+int Dataset::keyColumnOf(const QString &table) const
+{
+    return m_tableKeys.value(table, -1);
+}
+
+int Dataset::mainKeyColumn() const
+{
+    const QString table = updateTable();
+    return table.isEmpty() ? -1 : keyColumnOf(table);
+}
+
+bool Dataset::canModify() const
+{
+    return isActive() && mainKeyColumn() >= 0;
+}
+
+QString Dataset::columnOf(const Field *f)
+{
+    return f->originColumn.isEmpty() ? f->name() : f->originColumn;
+}
+
+void Dataset::writeInsert()
+{
+    const QString table = updateTable();
+    if (table.isEmpty() || keyColumnOf(table) < 0)
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    QStringList columns;
+    QVariantList values;
+    for (const auto &f : m_fields) {
+        if (f->isLookup() || f->dataType() == FieldType::AutoInc || !m_changed[size_t(f->index())])
+            continue;
+        if (!f->originTable.isEmpty() && f->originTable != table)
+            error(QStringLiteral("Field '%1' belongs to the table %2; a new record is added to %3 only")
+                      .arg(f->displayName(), f->originTable, table));
+        columns << quoteIdentifier(columnOf(f.get()));
+        values << m_buffer[size_t(f->index())];
+    }
+    QString sql;
+    if (columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table));
+    } else {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+    m_insertPos = findInView(-1);
+    if (m_insertPos < 0)
+        error(QStringLiteral("The new record is no longer shown; it was not stored"));
+    // The key the new row is read back by: the one written (a table whose
+    // key is typed in), or the automatic one the store gives.
+    const int keyColumn = keyColumnOf(table);
+    QVariant writtenKey;
+    for (const auto &f : m_fields)
+        if (!f->isLookup() && f->column == keyColumn && f->dataType() != FieldType::AutoInc
+            && m_changed[size_t(f->index())])
+            writtenKey = m_buffer[size_t(f->index())];
+    // The insert and the reading back stand or fall together.
+    Store &st = store();
+    const QString savepoint = QStringLiteral("vypusknik_insert");
+    storeStep(*this, [&] { st.savepoint(savepoint); });
+    QVariant key;
+    int row = -1;
+    try {
+        st.exec(sql, values);
+        key = writtenKey.isNull() ? QVariant::fromValue<qint64>(st.lastInsertedKey()) : writtenKey;
+        if (isTableDataset()) {
+            // Read the row back: the store gives the key and any defaults.
+            auto stmt = st.prepare(selectSql() + QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(QStringLiteral("Код"))));
+            stmt->bind(0, key);
+            stmt->execute();
+            if (!stmt->next())
+                throw DbError(QString::fromLatin1(kRowNotFoundText));
+            row = stmt->appendRow(m_store);
+        }
+        st.release(savepoint);
+    } catch (const DbError &e) {
+        try {
+            st.rollbackTo(savepoint);
+            st.release(savepoint);
+        } catch (const DbError &) {
+        }
+        error(e.message());
+    }
+
+    if (row < 0) {
+        // A query row: what was written, and the key the store gave.
+        row = m_store.appendNull();
+        for (const auto &f : m_fields)
+            if (!f->isLookup() && f->column >= 0 && m_changed[size_t(f->index())])
+                m_store.set(row, f->column, cellFor(m_buffer[size_t(f->index())], m_store, row, f->column));
+        if (writtenKey.isNull()) {
+            Cell cell{};
+            cell.kind = Cell::Int;
+            cell.i = key.toLongLong();
+            m_store.set(row, keyColumn, cell);
+        }
+    }
+    m_view[size_t(m_insertPos)] = row;
+    insertIntoOrder(row, m_insertPos);
+    m_insertPos = -1;
+    invalidateIndexes();
+}
+
+void Dataset::writeUpdate()
+{
+    const int row = m_view[size_t(m_cur)];
+    // The changed columns, by the table each comes from.
+    std::vector<QString> tables;
+    QHash<QString, std::vector<const Field *>> changedBy;
+    for (const auto &f : m_fields) {
+        if (f->isLookup() || f->column < 0 || !m_changed[size_t(f->index())])
+            continue;
+        const QString t = f->originTable.isEmpty() ? updateTable() : f->originTable;
+        if (t.isEmpty() || keyColumnOf(t) < 0)
+            error(QStringLiteral("Field '%1' cannot be modified").arg(f->displayName()));
+        if (!changedBy.contains(t))
+            tables.push_back(t);
+        changedBy[t].push_back(f.get());
+    }
+    if (tables.empty())
+        return;
+
+    // All tables or none: one savepoint around the statements.
+    Store &st = store();
+    const QString savepoint = QStringLiteral("vypusknik_post");
+    const bool several = tables.size() > 1;
+    if (several)
+        storeStep(*this, [&] { st.savepoint(savepoint); });
+    try {
+        for (const QString &t : tables) {
+            const auto &changed = changedBy[t];
+            const int keyColumn = keyColumnOf(t);
+            // Optimistic locking: the row, found by its key, must still hold
+            // the values that were read in the columns being changed.
+            QStringList sets;
+            for (const Field *f : changed)
+                sets << quoteIdentifier(columnOf(f)) + QStringLiteral(" = ?");
+            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS NOT DISTINCT FROM ?")
+                              .arg(quoteIdentifier(t), sets.join(QStringLiteral(", ")),
+                                   quoteIdentifier(QStringLiteral("Код")));
+            for (const Field *f : changed)
+                sql += QStringLiteral(" AND %1 IS NOT DISTINCT FROM ?").arg(quoteIdentifier(columnOf(f)));
+            qint64 changedRows = 0;
+            storeStep(*this, [&] {
+                auto stmt = st.prepare(sql);
+                int i = 0;
+                for (const Field *f : changed)
+                    stmt->bind(i++, m_buffer[size_t(f->index())]);
+                stmt->bind(i++, m_store, m_store.cell(row, keyColumn));
+                for (const Field *f : changed)
+                    stmt->bind(i++, m_store, m_store.cell(row, f->column));
+                stmt->execute();
+                changedRows = stmt->changedRows();
+            });
+            if (changedRows != 1)
+                error(QString::fromLatin1(kRowNotFoundText));
+        }
+        if (several)
+            storeStep(*this, [&] { st.release(savepoint); });
+    } catch (...) {
+        if (several) {
+            try {
+                st.rollbackTo(savepoint);
+                st.release(savepoint);
+            } catch (const DbError &) {
+            }
+        }
+        throw;
+    }
+
+    const bool keyMoves = m_detailColumn >= 0
+        && std::any_of(m_fields.begin(), m_fields.end(), [&](const auto &f) {
+               return !f->isLookup() && f->column == m_detailColumn && m_changed[size_t(f->index())];
+           });
+    for (const QString &t : tables) {
+        const int keyColumn = keyColumnOf(t);
+        qint64 key = 0;
+        const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
+        for (const Field *f : changedBy[t])
+            m_store.set(row, f->column, cellFor(m_buffer[size_t(f->index())], m_store, row, f->column));
+        // Other rows of this result that show the same stored row (a
+        // graduate listed once per practice result) show the new values too.
+        if (keyed && !isTableDataset()) {
+            for (int r : m_order) {
+                qint64 k;
+                if (r == row || !cellKey(m_store, m_store.cell(r, keyColumn), &k) || k != key)
+                    continue;
+                for (const Field *f : changedBy[t])
+                    m_store.set(r, f->column, m_store.cell(row, f->column));
+            }
+        }
+    }
+    if (keyMoves) {
+        m_order.erase(std::find(m_order.begin(), m_order.end(), row));
+        insertIntoOrder(row, m_cur);
+    }
+    invalidateIndexes();
+}
+
+void Dataset::writeDelete(int row)
+{
+    const QString table = updateTable();
+    const int keyColumn = table.isEmpty() ? -1 : keyColumnOf(table);
+    if (keyColumn < 0)
+        error(QStringLiteral("Cannot modify a read-only dataset"));
+    Store &st = store();
+    qint64 changedRows = 0;
+    storeStep(*this, [&] {
+        auto stmt = st.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 IS NOT DISTINCT FROM ?")
+                                   .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
+        stmt->bind(0, m_store, m_store.cell(row, keyColumn));
+        stmt->execute();
+        changedRows = stmt->changedRows();
+    });
+    if (changedRows < 1)
+        error(QString::fromLatin1(kRowNotFoundText));
+    qint64 key = 0;
+    const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), row), m_order.end());
+    m_detailRangesValid = false;
+    invalidateIndexes();
+    if (keyed)
+        for (Dataset *d : m_details)
+            if (d->isActive())
+                d->masterRowDeleted(key);
+}
+
+} // namespace db

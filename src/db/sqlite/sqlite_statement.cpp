@@ -1,0 +1,259 @@
+#include "db/sqlite/sqlite_statement.h"
+
+#include "db/errors.h"
+#include "db/rowstore.h"
+#include "db/sqlite/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace db::sqlite {
+
+namespace {
+
+void bindText(sqlite3_stmt *stmt, int i, const QByteArray &bytes)
+{
+    sqlite3_bind_text(stmt, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, i);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int64(stmt, i, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(stmt, i, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, i, value.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        bindText(stmt, i,
+                 (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
+                                           : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                     .toUtf8());
+        break;
+    }
+    case QMetaType::QDate:
+        bindText(stmt, i, value.toDate().toString(Qt::ISODate).toUtf8());
+        break;
+    default:
+        bindText(stmt, i, value.toString().toUtf8());
+        break;
+    }
+}
+
+// The value class of a column from its declared type, or from the current
+// row's value when it has none (an expression).
+FieldType columnType(sqlite3_stmt *stmt, int c, bool *known)
+{
+    *known = true;
+    if (const char *decl = sqlite3_column_decltype(stmt, c)) {
+        const QString d = QString::fromUtf8(decl).toUpper();
+        if (d.contains(u"BOOL") || d.contains(u"YESNO") || d == u"BIT")
+            return FieldType::Boolean;
+        if (d.contains(u"DATE") || d.contains(u"TIME"))
+            return FieldType::DateTime;
+        if (d.contains(u"INT") || d.contains(u"COUNTER"))
+            return FieldType::Integer;
+        if (d.contains(u"CHAR") || d.contains(u"TEXT") || d.contains(u"CLOB") || d.contains(u"STRING")
+            || d.contains(u"MEMO"))
+            return FieldType::Text;
+        if (d.contains(u"REAL") || d.contains(u"FLOA") || d.contains(u"DOUB") || d.contains(u"NUMERIC")
+            || d.contains(u"DECIMAL") || d.contains(u"CURRENCY") || d.contains(u"MONEY"))
+            return FieldType::Float;
+    }
+    // Without a row the column reads as null: the class stays unknown.
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_TEXT: return FieldType::Text;
+    default: break;
+    }
+    *known = false;
+    return FieldType::Text;
+}
+
+int declaredSize(sqlite3_stmt *stmt, int c)
+{
+    const char *decl = sqlite3_column_decltype(stmt, c);
+    if (!decl)
+        return 0;
+    static const QRegularExpression re(QStringLiteral("\\((\\d+)\\)"));
+    const auto m = re.match(QString::fromUtf8(decl));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString utf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(SqliteStore &store, sqlite3_stmt *stmt)
+    : m_store(store), m_db(store.handle()), m_stmt(stmt)
+{
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::fail() const
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+int SqliteStatement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+void SqliteStatement::bind(int index, const QVariant &value)
+{
+    bindVariant(m_stmt, index + 1, value);
+}
+
+void SqliteStatement::bind(int index, const RowStore &rows, const Cell &cell)
+{
+    const int i = index + 1;
+    switch (cell.kind) {
+    case Cell::Null: sqlite3_bind_null(m_stmt, i); break;
+    case Cell::Int: sqlite3_bind_int64(m_stmt, i, cell.i); break;
+    case Cell::Real: sqlite3_bind_double(m_stmt, i, cell.d); break;
+    case Cell::Text: bindText(m_stmt, i, rows.utf8(cell)); break;
+    }
+}
+
+void SqliteStatement::execute()
+{
+    sqlite3_reset(m_stmt);
+    m_pendingRow = false;
+    m_done = false;
+    m_changed = 0;
+    // A change outside a transaction opens one: the file must still be ours.
+    if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db))
+        m_store.checkIdentity();
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_pendingRow = true;
+    } else if (rc == SQLITE_DONE) {
+        m_done = true;
+        m_changed = sqlite3_changes64(m_db);
+    } else {
+        m_done = true;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(m_stmt);
+        throw DbError(message);
+    }
+}
+
+bool SqliteStatement::next()
+{
+    if (m_pendingRow) {
+        m_pendingRow = false;
+        return true;
+    }
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_done = true;
+    if (rc != SQLITE_DONE)
+        fail();
+    return false;
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+ColumnInfo SqliteStatement::column(int c) const
+{
+    ColumnInfo info;
+    info.name = utf8(sqlite3_column_name(m_stmt, c));
+    const char *origin = sqlite3_column_table_name(m_stmt, c);
+    const char *column = sqlite3_column_origin_name(m_stmt, c);
+    info.originTable = utf8(origin);
+    info.originColumn = utf8(column);
+    info.type = columnType(m_stmt, c, &info.typeKnown);
+    if (info.type == FieldType::Integer && origin && column) {
+        int autoinc = 0, pk = 0;
+        if (sqlite3_table_column_metadata(m_db, nullptr, origin, column, nullptr, nullptr, nullptr, &pk, &autoinc)
+                == SQLITE_OK
+            && autoinc)
+            info.type = FieldType::AutoInc;
+    }
+    if (info.type == FieldType::Text)
+        info.size = declaredSize(m_stmt, c);
+    return info;
+}
+
+int SqliteStatement::appendRow(RowStore &rows) const
+{
+    const int columns = rows.columns();
+    Cell *cells = rows.appendRow();
+    for (int c = 0; c < columns; ++c) {
+        Cell &cell = cells[c];
+        cell.length = 0;
+        cell.i = 0;
+        // One call per cell; the value functions need no lock of their own.
+        sqlite3_value *v = sqlite3_column_value(m_stmt, c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            cell.kind = Cell::Int;
+            cell.i = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = Cell::Real;
+            cell.d = sqlite3_value_double(v);
+            break;
+        case SQLITE_NULL:
+            cell.kind = Cell::Null;
+            break;
+        default: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            cell.kind = Cell::Text;
+            cell.length = uint32_t(n);
+            cell.offset = rows.storeText(p ? p : "", size_t(n));
+            break;
+        }
+        }
+    }
+    return rows.rows() - 1;
+}
+
+QVariant SqliteStatement::value(int c) const
+{
+    switch (sqlite3_column_type(m_stmt, c)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, c));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, c));
+    case SQLITE_NULL: return {};
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
+                                 sqlite3_column_bytes(m_stmt, c));
+    }
+}
+
+} // namespace db::sqlite

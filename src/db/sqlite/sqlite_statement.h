@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db::sqlite {
+
+class SqliteStore;
+
+// A prepared SQLite statement. A statement that would open a write
+// transaction first has the store check that its file is still the one
+// opened.
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(SqliteStore &store, sqlite3_stmt *stmt);
+    ~SqliteStatement() override;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    int parameterCount() const override;
+    void bind(int index, const QVariant &value) override;
+    void bind(int index, const RowStore &rows, const Cell &cell) override;
+    void execute() override;
+    bool next() override;
+    int columnCount() const override;
+    ColumnInfo column(int c) const override;
+    int appendRow(RowStore &rows) const override;
+    QVariant value(int c) const override;
+    qint64 changedRows() const override { return m_changed; }
+
+private:
+    [[noreturn]] void fail() const;
+
+    SqliteStore &m_store;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt;
+    bool m_pendingRow = false; // execute() stepped onto the first row
+    bool m_done = true;
+    qint64 m_changed = 0;
+};
+
+} // namespace db::sqlite

@@ -1,0 +1,197 @@
+#include "db/sqlite/sqlite_store.h"
+
+#include "db/errors.h"
+#include "db/sqlite/sqlite_statement.h"
+#include "db/sqlite/unicode_like.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace db::sqlite {
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+} // namespace
+
+SqliteStore::SqliteStore(QString path) : m_absolute(QFileInfo(path).absoluteFilePath())
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    close();
+}
+
+SqliteStore::FileId SqliteStore::idOf(const QString &path)
+{
+    FileId id;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.valid = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+    }
+    return id;
+}
+
+void SqliteStore::failOpen(const QString &text, bool locked)
+{
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    const QString message = QStringLiteral("Cannot open the database file '%1': %2").arg(m_absolute, text);
+    if (locked)
+        throw StoreLockedError(message);
+    throw DbError(message);
+}
+
+void SqliteStore::open()
+{
+    if (m_db)
+        return;
+    if (!QFileInfo::exists(m_absolute))
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(m_absolute));
+    m_lost = false;
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_absolute).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)), false);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Reading the schema tells a store from any other file, and a store
+    // that another program holds exclusively.
+    for (const char *sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA foreign_keys = ON"}) {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const int code = sqlite3_errcode(m_db);
+            failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), code == SQLITE_BUSY || code == SQLITE_LOCKED);
+        }
+    }
+    if (!registerUnicodeLike(m_db))
+        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
+    m_file = idOf(m_absolute);
+    m_wal = idOf(m_absolute + QStringLiteral("-wal"));
+    m_shm = idOf(m_absolute + QStringLiteral("-shm"));
+}
+
+void SqliteStore::markLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    // Closing must not write the log into whatever file now has the name.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void SqliteStore::checkIdentity()
+{
+    if (!m_lost && idOf(m_absolute) != m_file)
+        markLost();
+    if (m_lost)
+        throw DbError(QStringLiteral("The database file '%1' was replaced or removed while the program was running; "
+                                     "restart the program.")
+                          .arg(m_absolute));
+}
+
+void SqliteStore::close()
+{
+    if (!m_db)
+        return;
+    if (idOf(m_absolute) != m_file)
+        markLost();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    if (m_lost) {
+        // The log and index of the file that is gone must not be taken for
+        // those of the file now under its name: remove them, and only them.
+        for (const auto &[suffix, id] : {std::pair{QStringLiteral("-wal"), m_wal}, std::pair{QStringLiteral("-shm"), m_shm}}) {
+            const QString path = m_absolute + suffix;
+            if (id.valid && idOf(path) == id)
+                QFile::remove(path);
+        }
+    }
+}
+
+std::unique_ptr<Statement> SqliteStore::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("Connection is not open."));
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    return std::make_unique<SqliteStatement>(*this, stmt);
+}
+
+qint64 SqliteStore::lastInsertedKey()
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void SqliteStore::savepoint(const QString &name)
+{
+    if (m_db && sqlite3_get_autocommit(m_db))
+        checkIdentity();
+    exec(QStringLiteral("SAVEPOINT ") + quoted(name));
+}
+
+void SqliteStore::release(const QString &name)
+{
+    exec(QStringLiteral("RELEASE ") + quoted(name));
+}
+
+void SqliteStore::rollbackTo(const QString &name)
+{
+    exec(QStringLiteral("ROLLBACK TO ") + quoted(name));
+}
+
+void SqliteStore::execScript(const QString &sql)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("Connection is not open."));
+    checkIdentity();
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw DbError(message);
+    }
+}
+
+QStringList SqliteStore::tableNames()
+{
+    auto stmt = prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name"));
+    stmt->execute();
+    QStringList names;
+    while (stmt->next())
+        names << stmt->value(0).toString();
+    return names;
+}
+
+void SqliteStore::continueKeysAfterMax(const QString &table, const QString &keyColumn)
+{
+    savepoint(QStringLiteral("vypusknik_keys"));
+    try {
+        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
+        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, coalesce(max(%1), 0) FROM %2")
+                 .arg(quoted(keyColumn), quoted(table)),
+             {table});
+        release(QStringLiteral("vypusknik_keys"));
+    } catch (const DbError &) {
+        rollbackTo(QStringLiteral("vypusknik_keys"));
+        release(QStringLiteral("vypusknik_keys"));
+        throw;
+    }
+}
+
+} // namespace db::sqlite

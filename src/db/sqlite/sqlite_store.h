@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/store.h"
+
+#include <sys/types.h>
+
+struct sqlite3;
+
+namespace db::sqlite {
+
+// An SQLite store file, opened read-write and never created. It remembers
+// which file it opened (device and inode): once the path names another file
+// or none (the file was replaced or removed while the program ran), every
+// write is refused and closing leaves the path and its neighbours alone.
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(QString path);
+    ~SqliteStore() override;
+
+    QString displayName() const override { return m_absolute; }
+    bool isOpen() const override { return m_db != nullptr; }
+    void open() override;
+    void close() override;
+
+    std::unique_ptr<Statement> prepare(const QString &sql) override;
+    qint64 lastInsertedKey() override;
+
+    void savepoint(const QString &name) override;
+    void release(const QString &name) override;
+    void rollbackTo(const QString &name) override;
+
+    QString schemaDialect() const override { return QStringLiteral("sqlite"); }
+    void execScript(const QString &sql) override;
+    QStringList tableNames() override;
+    void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
+
+    sqlite3 *handle() const { return m_db; }
+    static constexpr int kBusyTimeoutMs = 3000;
+
+    // Throws when the path no longer names the file opened. Called before
+    // each write transaction.
+    void checkIdentity();
+
+private:
+    struct FileId {
+        bool valid = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool operator==(const FileId &) const = default;
+    };
+    static FileId idOf(const QString &path);
+    [[noreturn]] void failOpen(const QString &text, bool locked);
+    void markLost();
+
+    QString m_absolute;
+    sqlite3 *m_db = nullptr;
+    FileId m_file;     // the store file as opened
+    FileId m_wal;      // its write-ahead log and shared index, as opened
+    FileId m_shm;
+    bool m_lost = false;
+};
+
+} // namespace db::sqlite

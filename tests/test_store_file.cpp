@@ -1,0 +1,161 @@
+// The store file under the running program: replaced or removed (a later
+// post is refused and nothing reaches the file now under the name, nor its
+// next start), and held locked by another program at start-up (the data
+// module's datasets do not each wait for the lock).
+#include "data/datamodule.h"
+#include "store_fixture.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+// A second store file with rows of its own, fully checkpointed.
+void makeReplacement(const QString &path)
+{
+    store::createEmpty(path);
+    db::Connection c(QStringLiteral("other"), path);
+    c.open();
+    c.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Замена', 'Первая'), ('Замена', 'Вторая')"));
+    c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+} // namespace
+
+class TestStoreFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replacedOrRemovedStoreTakesNoWrite_data()
+    {
+        QTest::addColumn<bool>("removeFirst");
+        QTest::newRow("moved over") << false;
+        QTest::newRow("removed, then a copy restored") << true;
+    }
+
+    void replacedOrRemovedStoreTakesNoWrite()
+    {
+        QFETCH(bool, removeFirst);
+        TempStore s;
+        s.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Прежний', 'Иван')"));
+        s.conn.reset();
+        const QString other = s.dir.filePath(QStringLiteral("other.sqlite"));
+        const QString copy = s.dir.filePath(QStringLiteral("copy.sqlite"));
+        makeReplacement(other);
+        QVERIFY(QFile::copy(other, copy));
+        const QByteArray replacement = contents(other);
+
+        QStringList reports;
+        auto dm = std::make_unique<TDataModule1>([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join('\n')));
+        db::Dataset &ds = dm->ADOTablevbip;
+        db::Field *surname = ds.fieldByName(QStringLiteral("Фамилия"));
+        ds.first();
+        // A write before the swap goes through as usual.
+        ds.edit();
+        surname->setValue(QStringLiteral("Прежний-2"));
+        ds.post();
+
+        if (removeFirst) {
+            QVERIFY(QFile::remove(s.path));
+        } else {
+            QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(s.path).constData()), 0);
+        }
+
+        const QString refused = QStringLiteral("ADOTablevbip: The database file '%1' was replaced or removed while "
+                                               "the program was running; restart the program.")
+                                    .arg(s.path);
+        ds.edit();
+        surname->setValue(QStringLiteral("Записанная"));
+        QCOMPARE(failureOf([&] { ds.post(); }), refused);
+        QCOMPARE(ds.state(), db::DatasetState::Edit);
+        QCOMPARE(surname->value().toString(), QStringLiteral("Записанная"));
+
+        if (removeFirst) {
+            QVERIFY(QFile::copy(copy, s.path));
+            QCOMPARE(failureOf([&] { ds.post(); }), refused);
+        }
+        // Inserting and deleting are refused alike.
+        ds.cancel();
+        ds.append();
+        ds.fieldByName(QStringLiteral("Имя"))->setValue(QStringLiteral("Новая"));
+        QCOMPARE(failureOf([&] { ds.post(); }), refused);
+        ds.cancel();
+        QCOMPARE(failureOf([&] { ds.remove(); }), refused);
+        QCOMPARE(contents(s.path), replacement);
+
+        dm.reset(); // the program ends
+        QCOMPARE(contents(s.path), replacement);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFile::exists(s.path + QLatin1String(suffix)), suffix);
+
+        // The next start finds the replacement whole, with its own rows only.
+        reports.clear();
+        dm = std::make_unique<TDataModule1>([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join('\n')));
+        QStringList names;
+        db::Dataset &again = dm->ADOTablevbip;
+        for (int i = 0; i < again.recordCount(); ++i)
+            names << again.valueAt(i, again.fieldByName(QStringLiteral("Фамилия"))).toString() + u' '
+                    + again.valueAt(i, again.fieldByName(QStringLiteral("Имя"))).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("Замена Первая"), QStringLiteral("Замена Вторая")}));
+        dm.reset();
+        db::Connection check(QStringLiteral("check"), s.path);
+        check.open();
+        auto stmt = check.store()->prepare(QStringLiteral("PRAGMA integrity_check"));
+        stmt->execute();
+        QVERIFY(stmt->next());
+        QCOMPARE(stmt->value(0).toString(), QStringLiteral("ok"));
+    }
+
+    void lockedStoreIsWaitedForOnceAtStartUp()
+    {
+        TempStore s;
+        s.conn.reset();
+        sqlite3 *holder = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(s.path).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        // Exclusive locking mode: in WAL mode only this keeps readers out.
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        QStringList reports;
+        TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
+        QCOMPARE(dm.ADOConnection1.openAttempts(), 1);
+        QCOMPARE(reports.size(), 20);
+        const QString first = reports.first();
+        QVERIFY2(first.startsWith(QStringLiteral("Cannot open the database file '%1': ").arg(s.path))
+                     && first.contains(QStringLiteral("locked")),
+                 qPrintable(first));
+        for (const QString &r : reports)
+            QCOMPARE(r, first);
+        QVERIFY(!dm.ADOTablevbip.isActive());
+
+        // Once the other program lets go, opening a dataset tries again.
+        sqlite3_close_v2(holder);
+        dm.ADOTablevbip.open();
+        QVERIFY(dm.ADOTablevbip.isActive());
+        QCOMPARE(dm.ADOConnection1.openAttempts(), 2);
+    }
+};
+
+QTEST_MAIN(TestStoreFile)
+#include "test_store_file.moc"
