@@ -1,17 +1,17 @@
-// vypusknik-store create: makes a new store file.
+// vypusknik-store create: makes a new store, a file or a database on a
+// PostgreSQL server.
 //
-//   vypusknik-store create FILE                  the schema only
-//   vypusknik-store create --demo FILE           with the demo data set
-//   vypusknik-store create --graduates N FILE    N generated graduates and
-//                                                N rows in each detail table
+//   vypusknik-store create TARGET                  the schema only
+//   vypusknik-store create --demo TARGET           with the demo data set
+//   vypusknik-store create --graduates N TARGET    N generated graduates and
+//                                                  N rows in each detail table
 //
-// An existing file is never overwritten.
+// An existing file is never overwritten; a database that holds any of the
+// program's tables is refused.
 
 #include "store_command.h"
 
 #include "data/store_maker.h"
-
-#include <QDir>
 
 #include <exception>
 #include <optional>
@@ -26,7 +26,7 @@ enum class Kind { Empty, Demo, Generated };
 struct Request {
     Kind kind = Kind::Empty;
     int graduates = 0;
-    QString file;
+    QString target;
 };
 
 // Decodes the arguments after "create"; on failure sets error.
@@ -57,10 +57,10 @@ std::optional<Request> parse(QStringList rest, QString &error)
         }
     }
     if (rest.size() != 1) {
-        error = rest.isEmpty() ? u"no file given"_s : u"too many arguments"_s;
+        error = rest.isEmpty() ? u"no store given"_s : u"too many arguments"_s;
         return std::nullopt;
     }
-    request.file = rest[0];
+    request.target = rest[0];
     return request;
 }
 
@@ -74,19 +74,19 @@ int runCreate(const QStringList &args)
     try {
         switch (request->kind) {
         case Kind::Empty:
-            store::createEmpty(request->file);
+            store::createEmpty(request->target);
             break;
         case Kind::Demo:
-            store::createDemo(request->file);
+            store::createDemo(request->target);
             break;
         case Kind::Generated:
-            store::createGenerated(request->file, request->graduates, request->graduates);
+            store::createGenerated(request->target, request->graduates, request->graduates);
             break;
         }
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
     }
-    std::printf("Created %s\n", qPrintable(QDir::toNativeSeparators(request->file)));
+    std::printf("Created %s\n", qPrintable(shownStore(request->target)));
     return kDone;
 }
 
@@ -94,11 +94,10 @@ int runCreate(const QStringList &args)
 
 extern const Command kCreateCommand = {
     "create",
-    "  vypusknik-store create FILE                  make an empty store\n"
-    "  vypusknik-store create --demo FILE           make a store with the demo data\n"
-    "  vypusknik-store create --graduates N FILE    make a store with N generated graduates\n"
-    "                                               and N rows in each detail table\n"
-    "An existing FILE is never overwritten.\n",
+    "  vypusknik-store create TARGET                  make an empty store\n"
+    "  vypusknik-store create --demo TARGET           make a store with the demo data\n"
+    "  vypusknik-store create --graduates N TARGET    make a store with N generated graduates\n"
+    "                                                 and N rows in each detail table\n",
     runCreate,
 };
 

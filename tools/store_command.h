@@ -6,7 +6,7 @@
 #include <cstdio>
 
 // What the commands of vypusknik-store share: the exit codes, the table of
-// commands, and reporting bad arguments.
+// commands, and reporting.
 namespace tool {
 
 constexpr int kDone = 0;
@@ -28,8 +28,11 @@ void printUsage(FILE *to);
 int badArguments(const QString &message);
 // Prints "vypusknik-store: message" to stderr; returns kFailed.
 int failed(const QString &message);
+// A store file or server as messages show it (never with a password).
+QString shownStore(const QString &locator);
 
 // The commands, each in a file of its own.
 extern const Command kCreateCommand;
+extern const Command kCopyCommand;
 
 } // namespace tool

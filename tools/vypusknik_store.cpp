@@ -1,22 +1,21 @@
 // vypusknik-store: makes new stores. Each command lives in a file of its own
-// (create_command.cpp, ...); this file only dispatches to them.
+// (create_command.cpp, copy_command.cpp, ...); this file only dispatches to
+// them.
 //
-// "vypusknik-store --help" (or "COMMAND --help") prints the usage,
-// "--version" the version. Exit
-// codes: 0 done, 1 the command failed, 2 bad arguments.
+// "vypusknik-store --help" (or "COMMAND --help") prints the usage and
+// "--version" the version. Exit codes: 0 done, 1 the command failed, 2 bad
+// arguments.
 
 #include "store_command.h"
 
 #include <QCoreApplication>
-
-#include <iterator>
 
 using namespace Qt::StringLiterals;
 
 namespace tool {
 namespace {
 
-const Command *const kCommands[] = {&kCreateCommand};
+const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand};
 
 } // namespace
 
@@ -25,19 +24,13 @@ void printUsage(FILE *to)
     std::fputs("Usage:\n", to);
     for (const Command *command : kCommands)
         std::fputs(command->usage, to);
-}
-
-int badArguments(const QString &message)
-{
-    std::fprintf(stderr, "vypusknik-store: %s\n", qPrintable(message));
-    printUsage(stderr);
-    return kBadArguments;
-}
-
-int failed(const QString &message)
-{
-    std::fprintf(stderr, "vypusknik-store: %s\n", qPrintable(message));
-    return kFailed;
+    std::fputs("TARGET and SOURCE are store files or PostgreSQL connection strings\n"
+               "(postgresql://host/database or \"host=... dbname=...\"). An existing file is\n"
+               "never overwritten; a database that holds any of the program's tables is\n"
+               "refused (copy also takes one whose tables are all empty).\n"
+               "  --help       print this usage\n"
+               "  --version    print the version\n",
+               to);
 }
 
 } // namespace tool

@@ -1,169 +1,75 @@
 #include "data/store_generator.h"
 
-#include "data/store_writer.h"
+#include "data/store_inserter.h"
+#include "db/store.h"
+
+#include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 // Generated data for benchmarks: reference tables of a realistic size, then
 // graduates with plausible names and their details, all from a fixed seed.
+// Every row is given its key (1, 2, ... in each table, as a new store would
+// give them); the caller continues the counters afterwards.
 
 namespace store {
 namespace {
 
-// ---------------------------------------------------------------------------
-// Reference tables.
-
-std::vector<std::int64_t> insertNames(Db &db, const char *sql, const std::vector<std::string> &names)
-{
-    Insert insert(db, sql);
-    std::vector<std::int64_t> keys;
-    keys.reserve(names.size());
-    for (const std::string &name : names)
-        keys.push_back(insert.bind(1, name).run());
-    return keys;
-}
-
-std::vector<std::int64_t> insertCities(Db &db, const std::vector<std::string> &names)
-{
-    return insertNames(db, R"(INSERT INTO "Город" ("Наименование") VALUES (?1))", names);
-}
-std::vector<std::int64_t> insertInstitutions(Db &db, const std::vector<std::string> &names)
-{
-    return insertNames(db, R"(INSERT INTO "Учебноезаведение" ("Наименование") VALUES (?1))", names);
-}
-std::vector<std::int64_t> insertCertificates(Db &db, const std::vector<std::string> &names)
-{
-    return insertNames(db, R"(INSERT INTO "Сертификат" ("Наименование") VALUES (?1))", names);
-}
-std::vector<std::int64_t> insertTechnologies(Db &db, const std::vector<std::string> &names)
-{
-    return insertNames(db, R"(INSERT INTO "технология" ("Наимеование") VALUES (?1))", names);
-}
-std::vector<std::int64_t> insertLanguages(Db &db, const std::vector<std::string> &names)
-{
-    return insertNames(db, R"(INSERT INTO "Язык" ("Наименование") VALUES (?1))", names);
-}
-std::vector<std::int64_t> insertEnterprises(Db &db, const std::vector<std::string> &names)
-{
-    return insertNames(db, R"(INSERT INTO "Предприятие" ("Наименование") VALUES (?1))", names);
-}
-
-struct Specialty {
-    int code;
-    std::string name;
-};
-
-std::vector<std::int64_t> insertSpecialties(Db &db, const std::vector<Specialty> &specialties)
-{
-    Insert insert(db, R"(INSERT INTO "Специальность" ("Код", "Наименование") VALUES (?1, ?2))");
-    std::vector<std::int64_t> codes;
-    for (const Specialty &s : specialties) {
-        insert.bind(1, s.code).bind(2, s.name).run();
-        codes.push_back(s.code);
+// The rows of one table, sent in batches (see RowInserter). Values are
+// numbered from 1 in the order of the columns; run() ends a row.
+class Insert {
+public:
+    Insert(db::Store &store, const QString &table, const QStringList &columns)
+        : m_rows(store, table, columns), m_row(std::size_t(columns.size()))
+    {
     }
-    return codes;
-}
 
-struct Place {
-    std::string name;
-    std::int64_t city;
-    std::string address;
+    Insert &bind(int index, const QVariant &value)
+    {
+        m_row[std::size_t(index - 1)] = value;
+        return *this;
+    }
+    void run()
+    {
+        for (const QVariant &value : m_row)
+            m_rows.add(value);
+    }
+    void finish() { m_rows.finish(); }
+
+private:
+    RowInserter m_rows;
+    std::vector<QVariant> m_row;
 };
 
-std::vector<std::int64_t> insertPlaces(Db &db, const std::vector<Place> &places)
+// Rows of a table that only has a name, keyed 1..n; returns the keys.
+std::vector<qint64> insertNames(db::Store &store, const QString &table, const QString &column, const QStringList &names)
 {
-    Insert insert(db, R"(INSERT INTO "Местопрактики" ("Наименованиепр", "Город", "Адрес") VALUES (?1, ?2, ?3))");
-    std::vector<std::int64_t> keys;
-    for (const Place &p : places)
-        keys.push_back(insert.bind(1, p.name).bind(2, p.city).bind(3, p.address).run());
-    return keys;
-}
-
-struct Olympiad {
-    std::string name;
-    std::int64_t city;
-    bool inCollege;
-    std::int64_t institution;
-};
-
-std::vector<std::int64_t> insertOlympiads(Db &db, const std::vector<Olympiad> &olympiads)
-{
-    Insert insert(db, R"(INSERT INTO "Олимпиада" ("Наименование", "Город", "Внутриколеджа", "Учебноезаведение")
-                         VALUES (?1, ?2, ?3, ?4))");
-    std::vector<std::int64_t> keys;
-    for (const Olympiad &o : olympiads)
-        keys.push_back(insert.bind(1, o.name).bind(2, o.city).bind(3, o.inCollege ? 1 : 0).bind(4, o.institution).run());
+    Insert insert(store, table, {u"Код"_s, column});
+    std::vector<qint64> keys;
+    for (const QString &name : names) {
+        keys.push_back(qint64(keys.size()) + 1);
+        insert.bind(1, keys.back()).bind(2, name).run();
+    }
+    insert.finish();
     return keys;
 }
 
 // The reference keys the detail rows pick from.
 struct References {
-    std::vector<std::int64_t> specialties;
-    std::vector<std::int64_t> places;
-    std::vector<std::int64_t> olympiads;
-    std::vector<std::int64_t> certificates;
-    std::vector<std::int64_t> technologies;
-    std::vector<std::int64_t> languages;
-};
-
-// ---------------------------------------------------------------------------
-// Graduates and their details.
-
-class GraduateInserts {
-public:
-    explicit GraduateInserts(Db &db)
-        : m_graduate(db, R"(INSERT INTO "Выпускник"
-                             ("Фамилия", "Имя", "Отчество", "Специальность", "Среднийбалл", "Годвыпуска")
-                             VALUES (?1, ?2, ?3, ?4, ?5, ?6))"),
-          m_language(db, R"(INSERT INTO "Владениеязыком" ("Выпскник", "Язык") VALUES (?1, ?2))"),
-          m_certificate(db, R"(INSERT INTO "Налсертификат" ("Выпускник", "Наличиесертификата") VALUES (?1, ?2))"),
-          m_technology(db, R"(INSERT INTO "Офисныетехнлогии" ("Выпускник", "Технология") VALUES (?1, ?2))"),
-          m_practice(db, R"(INSERT INTO "Резульатапрактики" ("Выпускник", "Место", "Прошел") VALUES (?1, ?2, ?3))"),
-          m_olympiad(db, R"(INSERT INTO "Участиеволимп" ("Выпускник", "Олимпиада", "Результат") VALUES (?1, ?2, ?3))")
-    {
-    }
-
-    // specialty 0 leaves the graduate without one.
-    std::int64_t graduate(std::string_view surname, std::string_view name, std::string_view patronymic,
-                          std::int64_t specialty, double averageMark, std::string_view graduated)
-    {
-        m_graduate.bind(1, surname).bind(2, name).bind(3, patronymic);
-        if (specialty)
-            m_graduate.bind(4, specialty);
-        else
-            m_graduate.bindNull(4);
-        return m_graduate.bind(5, averageMark).bind(6, graduated).run();
-    }
-    void language(std::int64_t graduate, std::int64_t language) { m_language.bind(1, graduate).bind(2, language).run(); }
-    void certificate(std::int64_t graduate, std::int64_t certificate)
-    {
-        m_certificate.bind(1, graduate).bind(2, certificate).run();
-    }
-    void technology(std::int64_t graduate, std::int64_t technology)
-    {
-        m_technology.bind(1, graduate).bind(2, technology).run();
-    }
-    void practice(std::int64_t graduate, std::int64_t place, int mark)
-    {
-        m_practice.bind(1, graduate).bind(2, place).bind(3, mark).run();
-    }
-    void olympiad(std::int64_t graduate, std::int64_t olympiad, std::string_view result)
-    {
-        m_olympiad.bind(1, graduate).bind(2, olympiad).bind(3, result).run();
-    }
-
-private:
-    Insert m_graduate;
-    Insert m_language;
-    Insert m_certificate;
-    Insert m_technology;
-    Insert m_practice;
-    Insert m_olympiad;
+    std::vector<qint64> specialties;
+    std::vector<qint64> places;
+    std::vector<qint64> olympiads;
+    std::vector<qint64> certificates;
+    std::vector<qint64> technologies;
+    std::vector<qint64> languages;
 };
 
 // A small fixed-seed generator (splitmix64), so the data are the same on
@@ -194,9 +100,9 @@ private:
 const char *const kOlympiadResults[] = {"1 место", "2 место", "3 место", "Диплом участника", "Грамота",
                                         "Участие"};
 
-std::string_view olympiadResult(Random &random)
+QVariant olympiadResult(Random &random)
 {
-    return kOlympiadResults[random.below(int(std::size(kOlympiadResults)))];
+    return QString::fromUtf8(kOlympiadResults[random.below(int(std::size(kOlympiadResults)))]);
 }
 
 // Practice marks lean to the good end, as they do in life.
@@ -212,7 +118,7 @@ int practiceMark(Random &random)
 
 // Codes of specialties are six-digit official codes; the store keeps them as
 // integers, so 080110 is 80110.
-const std::vector<Specialty> kKnownSpecialties = {
+const std::vector<std::pair<int, std::string>> kKnownSpecialties = {
     {230103, "Автоматизированные системы обработки информации и управления (по отраслям)"},
     {230105, "Программное обеспечение вычислительной техники и автоматизированных систем"},
     {230101, "Вычислительные машины, комплексы, системы и сети"},
@@ -301,90 +207,149 @@ const T &pickFrom(Random &random, const T (&items)[N])
     return items[std::size_t(random.below(int(N)))];
 }
 
-// The known names first, then numbered ones up to count.
-std::vector<std::string> namesUpTo(const std::vector<std::string> &known, const char *numbered, int count)
+// Names as the store takes them, converted once rather than per row.
+struct NameValues {
+    QVariant male;
+    QVariant female;
+};
+
+template <std::size_t N>
+std::vector<NameValues> valuesOf(const NamePair (&pairs)[N])
 {
-    std::vector<std::string> names;
+    std::vector<NameValues> values;
+    for (const NamePair &pair : pairs)
+        values.push_back({QString::fromUtf8(pair.male), QString::fromUtf8(pair.female)});
+    return values;
+}
+
+template <std::size_t N>
+std::vector<QVariant> valuesOf(const char *const (&names)[N])
+{
+    std::vector<QVariant> values;
+    for (const char *name : names)
+        values.push_back(QString::fromUtf8(name));
+    return values;
+}
+
+// The known names first, then numbered ones up to count.
+QStringList namesUpTo(const std::vector<std::string> &known, const char *numbered, int count)
+{
+    QStringList names;
     for (int i = 0; i < count; ++i)
-        names.push_back(std::size_t(i) < known.size() ? known[std::size_t(i)]
-                                                      : std::string(numbered) + " " + std::to_string(i + 1));
+        names.push_back(std::size_t(i) < known.size() ? QString::fromStdString(known[std::size_t(i)])
+                                                      : u"%1 %2"_s.arg(QString::fromUtf8(numbered)).arg(i + 1));
     return names;
 }
 
 } // namespace
 
-void fillGenerated(Db &db, int graduates, int detailRows, int specialtyCount)
+void fillGenerated(db::Store &store, int graduates, int detailRows, int specialtyCount)
 {
-    // A large transaction: keep the working set in memory.
-    db.exec("PRAGMA cache_size = -65536", "setting the cache size");
-
     Random random(0x5EED2009);
-    const std::vector<std::int64_t> cities = insertCities(db, namesUpTo(kKnownCities, "Город", 30));
-    const std::vector<std::int64_t> institutions =
-        insertInstitutions(db, namesUpTo(kKnownInstitutions, "Учебное заведение №", 10));
-    insertEnterprises(db, namesUpTo(kKnownEnterprises, "Предприятие №", 10));
+    const std::vector<qint64> cities = insertNames(store, u"Город"_s, u"Наименование"_s, namesUpTo(kKnownCities, "Город", 30));
+    const std::vector<qint64> institutions = insertNames(store, u"Учебноезаведение"_s, u"Наименование"_s,
+                                                         namesUpTo(kKnownInstitutions, "Учебное заведение №", 10));
+    insertNames(store, u"Предприятие"_s, u"Наименование"_s, namesUpTo(kKnownEnterprises, "Предприятие №", 10));
 
     References refs;
-    std::vector<Specialty> specialties;
-    for (int i = 0; i < specialtyCount; ++i) {
-        if (std::size_t(i) < kKnownSpecialties.size())
-            specialties.push_back(kKnownSpecialties[std::size_t(i)]);
-        else
-            specialties.push_back({150400 + i, "Специальность " + std::to_string(150400 + i)});
+    {
+        Insert insert(store, u"Специальность"_s, {u"Код"_s, u"Наименование"_s});
+        for (int i = 0; i < specialtyCount; ++i) {
+            const bool known = std::size_t(i) < kKnownSpecialties.size();
+            const int code = known ? kKnownSpecialties[std::size_t(i)].first : 150400 + i;
+            const QString name = known ? QString::fromStdString(kKnownSpecialties[std::size_t(i)].second)
+                                       : u"Специальность %1"_s.arg(code);
+            insert.bind(1, code).bind(2, name).run();
+            refs.specialties.push_back(code);
+        }
+        insert.finish();
     }
-    refs.specialties = insertSpecialties(db, specialties);
+    {
+        Insert insert(store, u"Местопрактики"_s, {u"Код"_s, u"Наименованиепр"_s, u"Город"_s, u"Адрес"_s});
+        for (int i = 1; i <= 50; ++i) {
+            insert.bind(1, i).bind(2, u"Предприятие практики № %1"_s.arg(i)).bind(3, random.pick(cities));
+            insert.bind(4, u"ул. Заводская, д. %1"_s.arg(i)).run();
+            refs.places.push_back(i);
+        }
+        insert.finish();
+    }
+    {
+        Insert insert(store, u"Олимпиада"_s,
+                      {u"Код"_s, u"Наименование"_s, u"Город"_s, u"Внутриколеджа"_s, u"Учебноезаведение"_s});
+        for (int i = 1; i <= 20; ++i) {
+            const qint64 city = random.pick(cities);
+            const bool inCollege = random.chance(50);
+            const qint64 institution = random.pick(institutions);
+            insert.bind(1, i).bind(2, u"Олимпиада по дисциплине № %1"_s.arg(i)).bind(3, city);
+            insert.bind(4, inCollege).bind(5, institution).run();
+            refs.olympiads.push_back(i);
+        }
+        insert.finish();
+    }
+    refs.certificates = insertNames(store, u"Сертификат"_s, u"Наименование"_s, namesUpTo(kKnownCertificates, "Сертификат №", 15));
+    refs.technologies = insertNames(store, u"технология"_s, u"Наимеование"_s, namesUpTo(kKnownTechnologies, "Технология №", 15));
+    refs.languages = insertNames(store, u"Язык"_s, u"Наименование"_s, namesUpTo(kKnownLanguages, "Язык №", 8));
 
-    std::vector<Place> places;
-    for (int i = 0; i < 50; ++i)
-        places.push_back({"Предприятие практики № " + std::to_string(i + 1), random.pick(cities),
-                          "ул. Заводская, д. " + std::to_string(i + 1)});
-    refs.places = insertPlaces(db, places);
-
-    std::vector<Olympiad> olympiads;
-    for (int i = 0; i < 20; ++i)
-        olympiads.push_back({"Олимпиада по дисциплине № " + std::to_string(i + 1), random.pick(cities),
-                             random.chance(50), random.pick(institutions)});
-    refs.olympiads = insertOlympiads(db, olympiads);
-
-    refs.certificates = insertCertificates(db, namesUpTo(kKnownCertificates, "Сертификат №", 15));
-    refs.technologies = insertTechnologies(db, namesUpTo(kKnownTechnologies, "Технология №", 15));
-    refs.languages = insertLanguages(db, namesUpTo(kKnownLanguages, "Язык №", 8));
-
-    GraduateInserts inserts(db);
-    std::vector<std::int64_t> keys;
-    keys.reserve(std::size_t(graduates));
-    char date[16];
-    for (int i = 0; i < graduates; ++i) {
-        const bool female = random.chance(50);
-        const NamePair &surname = pickFrom(random, kSurnames);
-        const char *name = female ? pickFrom(random, kFemaleNames) : pickFrom(random, kMaleNames);
-        const NamePair &patronymic = pickFrom(random, kPatronymics);
-        const std::int64_t specialty = random.chance(2) ? 0 : random.pick(refs.specialties);
-        const double mark = (300 + random.below(201)) / 100.0;
-        std::snprintf(date, sizeof date, "%04d-06-%02d", 2000 + random.below(13), 20 + random.below(11));
-        keys.push_back(inserts.graduate(female ? surname.female : surname.male, name,
-                                        female ? patronymic.female : patronymic.male, specialty, mark, date));
+    const std::vector<NameValues> surnames = valuesOf(kSurnames);
+    const std::vector<NameValues> patronymics = valuesOf(kPatronymics);
+    const std::vector<QVariant> maleNames = valuesOf(kMaleNames);
+    const std::vector<QVariant> femaleNames = valuesOf(kFemaleNames);
+    {
+        Insert insert(store, u"Выпускник"_s,
+                      {u"Код"_s, u"Фамилия"_s, u"Имя"_s, u"Отчество"_s, u"Специальность"_s, u"Среднийбалл"_s, u"Годвыпуска"_s});
+        char date[16];
+        for (int key = 1; key <= graduates; ++key) {
+            const bool female = random.chance(50);
+            const NameValues &surname = surnames[std::size_t(random.below(int(surnames.size())))];
+            const QVariant &name = female ? femaleNames[std::size_t(random.below(int(femaleNames.size())))]
+                                          : maleNames[std::size_t(random.below(int(maleNames.size())))];
+            const NameValues &patronymic = patronymics[std::size_t(random.below(int(patronymics.size())))];
+            const qint64 specialty = random.chance(2) ? 0 : random.pick(refs.specialties);
+            const double mark = (300 + random.below(201)) / 100.0;
+            const int day = 20 + random.below(11);
+            const int year = 2000 + random.below(13);
+            std::snprintf(date, sizeof date, "%04d-06-%02d", year, day);
+            insert.bind(1, key).bind(2, female ? surname.female : surname.male).bind(3, name);
+            insert.bind(4, female ? patronymic.female : patronymic.male);
+            insert.bind(5, specialty ? QVariant(specialty) : QVariant()).bind(6, mark);
+            insert.bind(7, QString::fromLatin1(date)).run();
+        }
+        insert.finish();
     }
 
     // Detail rows go in graduate by graduate, as they are entered in life;
     // that also keeps the inserts into the graduate indexes sequential.
-    std::vector<std::int64_t> owners(static_cast<std::size_t>(detailRows));
-    const auto pickOwners = [&]() -> const std::vector<std::int64_t> & {
-        for (std::int64_t &owner : owners)
-            owner = random.pick(keys);
+    std::vector<qint64> owners(static_cast<std::size_t>(detailRows));
+    const auto pickOwners = [&]() -> const std::vector<qint64> & {
+        for (qint64 &owner : owners)
+            owner = 1 + random.below(graduates);
         std::sort(owners.begin(), owners.end());
         return owners;
     };
-    for (std::int64_t owner : pickOwners())
-        inserts.language(owner, random.pick(refs.languages));
-    for (std::int64_t owner : pickOwners())
-        inserts.certificate(owner, random.pick(refs.certificates));
-    for (std::int64_t owner : pickOwners())
-        inserts.technology(owner, random.pick(refs.technologies));
-    for (std::int64_t owner : pickOwners())
-        inserts.practice(owner, random.pick(refs.places), practiceMark(random));
-    for (std::int64_t owner : pickOwners())
-        inserts.olympiad(owner, random.pick(refs.olympiads), olympiadResult(random));
+    const auto fill = [&](const QString &table, const QStringList &columns, const auto &values) {
+        Insert insert(store, table, columns);
+        qint64 key = 0;
+        for (qint64 owner : pickOwners()) {
+            insert.bind(1, ++key).bind(2, owner);
+            values(insert);
+            insert.run();
+        }
+        insert.finish();
+    };
+    fill(u"Владениеязыком"_s, {u"Код"_s, u"Выпскник"_s, u"Язык"_s},
+         [&](Insert &insert) { insert.bind(3, random.pick(refs.languages)); });
+    fill(u"Налсертификат"_s, {u"Код"_s, u"Выпускник"_s, u"Наличиесертификата"_s},
+         [&](Insert &insert) { insert.bind(3, random.pick(refs.certificates)); });
+    fill(u"Офисныетехнлогии"_s, {u"Код"_s, u"Выпускник"_s, u"Технология"_s},
+         [&](Insert &insert) { insert.bind(3, random.pick(refs.technologies)); });
+    fill(u"Резульатапрактики"_s, {u"Код"_s, u"Выпускник"_s, u"Место"_s, u"Прошел"_s}, [&](Insert &insert) {
+        const int mark = practiceMark(random);
+        insert.bind(3, random.pick(refs.places)).bind(4, mark);
+    });
+    fill(u"Участиеволимп"_s, {u"Код"_s, u"Выпускник"_s, u"Олимпиада"_s, u"Результат"_s}, [&](Insert &insert) {
+        const QVariant result = olympiadResult(random);
+        insert.bind(3, random.pick(refs.olympiads)).bind(4, result);
+    });
 }
 
 } // namespace store

@@ -1,20 +1,23 @@
 #include "data/store_maker.h"
 
+#include "data/new_store_file.h"
 #include "data/store_generator.h"
-#include "data/store_writer.h"
+#include "data/store_tables.h"
+#include "data/unit_of_work.h"
+#include "db/errors.h"
+#include "db/store.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
 
-// The schema and the demo data are compiled into this static library; a
+// The schemas and the demo data are compiled into this static library; a
 // static library's resources are only linked in when something refers to
 // them, hence the explicit initialisation (which has to happen outside any
 // namespace).
@@ -26,120 +29,137 @@ static void initSchemaResource()
 namespace store {
 namespace {
 
+[[noreturn]] void fail(const QString &message)
+{
+    throw db::DbError(message);
+}
+
 // A script from the resources.
-QByteArray resourceScript(const QString &name)
+QString resourceScript(const QString &name)
 {
     static std::once_flag once;
     std::call_once(once, initSchemaResource);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         fail(u"the resource %1 is missing"_s.arg(name));
-    return file.readAll();
+    return QString::fromUtf8(file.readAll());
 }
 
-// Files SQLite keeps next to the store. A leftover one would be taken for
-// part of the new store, so none may exist beforehand.
-std::array<QString, 3> sideFiles(const QString &path)
+// The schema in the store's own dialect.
+QString schemaOf(db::Store &store)
 {
-    return {path + u"-wal"_s, path + u"-shm"_s, path + u"-journal"_s};
+    const QString dialect = store.schemaDialect();
+    if (dialect == u"sqlite"_s)
+        return resourceScript(u":/data/schema.sql"_s);
+    if (dialect == u"postgresql"_s)
+        return resourceScript(u":/data/schema_pg.sql"_s);
+    fail(u"there is no schema for the dialect \"%1\""_s.arg(dialect));
 }
 
-bool pathTaken(const QString &path)
+// The tables of the program a store holds already.
+QStringList programTablesIn(db::Store &store)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-void removeStoreFiles(const QString &path)
-{
-    for (const QString &side : sideFiles(path))
-        QFile::remove(side);
-    QFile::remove(path);
-}
-
-using Filler = std::function<void(Db &)>;
-
-// Creates the store at path, runs the schema, then fill (if any) in one
-// transaction. Either the whole store is there afterwards or nothing is.
-void makeStore(const QString &path, const Filler &fill)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    if (path.isEmpty())
-        fail(u"Cannot create a store: no file name given."_s);
-    if (pathTaken(path))
-        fail(u"Cannot create the store \"%1\": the file already exists."_s.arg(shown));
-    for (const QString &side : sideFiles(path)) {
-        if (pathTaken(side))
-            fail(u"Cannot create the store \"%1\": a leftover file \"%2\" exists next to it."_s
-                     .arg(shown, QDir::toNativeSeparators(side)));
+    const QStringList present = store.tableNames();
+    QStringList ours;
+    for (const StoreTable &table : kStoreTables) {
+        if (present.contains(QString::fromUtf16(table.name)))
+            ours << QString::fromUtf16(table.name);
     }
+    return ours;
+}
 
-    // The file is created exclusively, so a file appearing meanwhile is
-    // never overwritten; SQLite takes an empty file for an empty database.
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (pathTaken(path))
-                fail(u"Cannot create the store \"%1\": the file already exists."_s.arg(shown));
-            fail(u"Cannot create the store \"%1\": %2"_s.arg(shown, file.errorString()));
-        }
-    }
+// A store as messages show it: a file by its path, a server as the store
+// names itself (a connection string may hold a password).
+QString shownStore(const QString &target)
+{
+    return db::isServerLocator(target) ? db::makeStore(target)->displayName() : QDir::toNativeSeparators(target);
+}
 
+// What a database holds already and may hold for the store to be made.
+enum class Existing { Nothing, NothingOrEmptySchema };
+
+// Makes the store in a database on a server: the schema (unless the
+// database has the program's tables and that is allowed) and fill, all in
+// one transaction.
+void makeOnServer(const QString &locator, Existing allowed, const QString &failure, const Filler &fill)
+{
+    const std::unique_ptr<db::Store> store = db::makeStore(locator);
     try {
-        const QByteArray schema = resourceScript(u":/data/schema.sql"_s);
-        Db db(path);
-        // Until the store is complete nothing in it is worth keeping (a
-        // failure removes the file), so nothing is synced to disk on the way;
-        // the final checkpoint below syncs it once.
-        db.exec("PRAGMA synchronous = OFF", "turning off syncing");
-        // The journal mode cannot change inside a transaction, so the schema
-        // runs statement by statement.
-        db.exec(schema, "running the schema");
-        const QString journal = db.scalarText("PRAGMA journal_mode");
-        if (journal.compare(u"wal"_s, Qt::CaseInsensitive) != 0)
-            fail(u"the journal could not be switched to WAL (it is \"%1\")"_s.arg(journal));
-        if (fill) {
-            db.exec("PRAGMA foreign_keys = ON", "enabling foreign keys");
-            db.exec("BEGIN IMMEDIATE", "starting the transaction");
-            fill(db);
-            db.exec("COMMIT", "committing the data");
+        store->open();
+        const QStringList present = programTablesIn(*store);
+        if (!present.isEmpty()) {
+            if (allowed == Existing::Nothing)
+                fail(u"the database already holds the program's tables (\"%1\")."_s.arg(present.join(u"\", \""_s)));
+            if (present.size() != qsizetype(kStoreTables.size()))
+                fail(u"the database holds only some of the program's tables (\"%1\")."_s.arg(present.join(u"\", \""_s)));
         }
-        db.exec("PRAGMA synchronous = FULL", "turning on syncing");
-        if (db.scalarText("PRAGMA wal_checkpoint(TRUNCATE)") != u"0"_s)
-            fail(u"the data could not be written into the file"_s);
-        db.close();
+        UnitOfWork work(*store, u"make_store"_s);
+        if (present.isEmpty())
+            store->execScript(schemaOf(*store));
+        if (fill)
+            fill(*store);
+        work.commit();
+        store->close();
     } catch (const std::exception &e) {
-        removeStoreFiles(path);
-        fail(u"Cannot create the store \"%1\": %2"_s.arg(shown, QString::fromUtf8(e.what())));
+        fail(failure.arg(store->displayName(), QString::fromUtf8(e.what())));
     }
 }
+
+// Makes the store at a file path or on a server. failure is the message
+// for a failure, with %1 for the store and %2 for the cause.
+void make(const QString &target, Existing allowed, const QString &failure, const Filler &fill)
+{
+    if (db::isServerLocator(target))
+        makeOnServer(target, allowed, failure, fill);
+    else
+        makeStoreFile(target, failure, schemaOf, fill);
+}
+
+const QString kCreateFailure = u"Cannot create the store \"%1\": %2"_s;
 
 } // namespace
 
-void createEmpty(const QString &path)
+void createEmpty(const QString &target)
 {
-    makeStore(path, {});
+    make(target, Existing::Nothing, kCreateFailure, {});
 }
 
-void createDemo(const QString &path)
+void createDemo(const QString &target)
 {
-    makeStore(path, [](Db &db) { db.exec(resourceScript(u":/data/demo_data.sql"_s), "loading the demo data"); });
-}
-
-void createGenerated(const QString &path, int graduates, int detailRowsPerTable, int specialties)
-{
-    if (graduates < 0 || detailRowsPerTable < 0)
-        fail(u"Cannot create the store \"%1\": the numbers of rows must not be negative."_s
-                 .arg(QDir::toNativeSeparators(path)));
-    if (graduates == 0 && detailRowsPerTable > 0)
-        fail(u"Cannot create the store \"%1\": detail rows need at least one graduate."_s
-                 .arg(QDir::toNativeSeparators(path)));
-    if (specialties < 1 || specialties > 10000)
-        fail(u"Cannot create the store \"%1\": the number of specialties must lie between 1 and 10000."_s
-                 .arg(QDir::toNativeSeparators(path)));
-    makeStore(path, [graduates, detailRowsPerTable, specialties](Db &db) {
-        fillGenerated(db, graduates, detailRowsPerTable, specialties);
+    make(target, Existing::Nothing, kCreateFailure, [](db::Store &store) {
+        store.execScript(resourceScript(u":/data/demo_data.sql"_s));
+        continueAutomaticKeys(store);
     });
+}
+
+void createGenerated(const QString &target, int graduates, int detailRowsPerTable, int specialties)
+{
+    const QString shown = shownStore(target);
+    if (graduates < 0 || detailRowsPerTable < 0)
+        fail(u"Cannot create the store \"%1\": the numbers of rows must not be negative."_s.arg(shown));
+    if (graduates == 0 && detailRowsPerTable > 0)
+        fail(u"Cannot create the store \"%1\": detail rows need at least one graduate."_s.arg(shown));
+    if (specialties < 1 || specialties > 10000)
+        fail(u"Cannot create the store \"%1\": the number of specialties must lie between 1 and 10000."_s.arg(shown));
+    make(target, Existing::Nothing, kCreateFailure, [graduates, detailRowsPerTable, specialties](db::Store &store) {
+        fillGenerated(store, graduates, detailRowsPerTable, specialties);
+        continueAutomaticKeys(store);
+    });
+}
+
+QList<TableCount> copyInto(const QString &source, const QString &target, const CopyProgress &progress)
+{
+    const std::unique_ptr<db::Store> from = db::makeStore(source);
+    try {
+        from->open();
+    } catch (const std::exception &e) {
+        fail(u"Cannot copy the store \"%1\": %2"_s.arg(from->displayName(), QString::fromUtf8(e.what())));
+    }
+    QList<TableCount> counts;
+    make(target, Existing::NothingOrEmptySchema, u"Cannot copy into the store \"%1\": %2"_s,
+         [&](db::Store &to) { counts = copyStore(*from, to, progress); });
+    from->close();
+    return counts;
 }
 
 } // namespace store
