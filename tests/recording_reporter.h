@@ -2,7 +2,9 @@
 
 #include "prompts/error_reporter.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -22,12 +24,18 @@ public:
     bool answer = true;
     // Called on every reportError(), e.g. to look at the program's state.
     std::function<void(const QString &)> onError;
+    // Each error report takes the activation away from the window while it
+    // lasts, as a real modal box does: the focused control loses the focus
+    // and gets it back afterwards.
+    bool takesActivation = false;
 
     void reportError(const QString &message) override
     {
         errors << message;
         if (onError)
             onError(message);
+        if (takesActivation)
+            holdActivation();
     }
     void reportStartupFailure(const QString &className, const QString &module, quintptr offset,
                               const QString &message) override
@@ -38,6 +46,21 @@ public:
     {
         confirmations << caption + QLatin1Char('|') + text;
         return answer;
+    }
+
+private:
+    static void holdActivation()
+    {
+        QWidget *owner = QApplication::activeWindow();
+        QWidget box;
+        box.setWindowFlag(Qt::Dialog);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QCoreApplication::processEvents();
+        box.hide();
+        if (owner)
+            QApplication::setActiveWindow(owner);
+        QCoreApplication::processEvents();
     }
 };
 

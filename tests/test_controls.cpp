@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using db::DatasetState;
 
 namespace {
@@ -292,6 +293,32 @@ private slots:
         QCOMPARE(f.dm->ADOTablemespr.fieldByName("Город")->asInteger(), 1); // the first stored city
     }
 
+    // The drop-down list takes the window's font, not the application's;
+    // over an empty list dataset it opens with no lines.
+    void lookupListFontAndEmptyList()
+    {
+        Fixture f({"INSERT INTO \"Местопрактики\" (\"Наименованиепр\") VALUES ('Завод')"});
+        QFont small = QApplication::font();
+        small.setPointSize(QApplication::font().pointSize() - 2);
+        f.window.setFont(small);
+        DBLookupComboBox &box = *placeLookup(&f.window, "box", 0, 0, 257, &f.dm->DataSourcemespr, "Город",
+                                             &f.dm->DataSourcegor, "Код", "Наименование");
+        f.show();
+        box.dropDown();
+        QVERIFY(box.isDroppedDown());
+        QCOMPARE(box.popup()->lineCount(), 0);
+        QCOMPARE(box.popup()->font(), small);
+        QVERIFY2(box.popup()->height() < QFontMetrics(small).height(), qPrintable(QString::number(box.popup()->height())));
+        box.closeUp();
+        // With lines, each is as high as the window's font makes it.
+        f.store.exec(kCities.first());
+        f.dm->ADOTablegor.refresh();
+        box.dropDown();
+        QCOMPARE(box.popup()->lineCount(), 4);
+        QCOMPARE(box.popup()->focusWidget()->font(), small);
+        box.closeUp();
+    }
+
     void unboundLookupCombo()
     {
         Fixture f(kCities);
@@ -331,6 +358,23 @@ private slots:
         QCOMPARE(box.checkState(), Qt::Unchecked);
         QTest::keyClick(&box, Qt::Key_Escape);
         QCOMPARE(box.checkState(), Qt::Checked);
+    }
+
+    // The whole control takes the click, not only its box.
+    void checkBoxClickAnywhere()
+    {
+        Fixture f({"INSERT INTO \"Олимпиада\" (\"Наименование\", \"Внутриколеджа\") VALUES ('Математика', 0)"});
+        DBCheckBox box(&f.window);
+        box.setGeometry(128, 72, 97, 17);
+        box.setDataSource(&f.dm->DataSourceolimp);
+        box.setDataField("Внутриколеджа");
+        f.show();
+        QCOMPARE(box.checkState(), Qt::Unchecked);
+        for (const QPoint at : {QPoint(90, 8), QPoint(40, 15), QPoint(5, 8)}) {
+            const Qt::CheckState before = box.checkState();
+            QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY2(box.checkState() != before, qPrintable(u"%1,%2"_s.arg(at.x()).arg(at.y())));
+        }
     }
 };
 

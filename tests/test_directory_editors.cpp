@@ -120,6 +120,24 @@ private slots:
             QCOMPARE(child(w, "DBNavigator1")->focusPolicy(), Qt::NoFocus);
     }
 
+    // On its first showing a window focuses the first control of its Tab
+    // order, whatever order the controls were made in.
+    void firstShowingFocusesFirstInTabOrder()
+    {
+        TempStore store;
+        Program p(store.path);
+        const struct { QWidget *window; const char *first; } windows[] = {
+            {Form3, "DBEdit1"}, {Form4, "DBEdit1"}, {Form5, "DBEdit1"}, {Form7, "DBLookupComboBox2"}, {Form10, "DBEdit1"},
+        };
+        for (const auto &w : windows) {
+            w.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.window));
+            QApplication::setActiveWindow(w.window);
+            QCOMPARE(QApplication::focusWidget(), child(w.window, w.first));
+            w.window->hide();
+        }
+    }
+
     void bindings()
     {
         TempStore store;

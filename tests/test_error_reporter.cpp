@@ -11,12 +11,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
 #include <dlfcn.h>
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,6 +83,7 @@ private slots:
     void defaultStartupFailureBox();
     void confirmBox_data();
     void confirmBox();
+    void confirmBoxCentredOnScreen();
 
     void exceptionsInHandlersAreReported();
     void exceptionInNestedModalLoopIsReported();
@@ -247,6 +251,34 @@ void TestErrorReporter::confirmBox()
     QCOMPARE(seen.defaultButton, QMessageBox::Ok);
     QCOMPARE(seen.escapeButton, QMessageBox::Cancel);
     QCOMPARE(answer, expected);
+}
+
+void TestErrorReporter::confirmBoxCentredOnScreen()
+{
+    // The owner sits in the screen's corner; the box stands in the middle
+    // of the screen all the same.
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QApplication::setActiveWindow(&owner);
+    ErrorReporter reporter;
+    SeenBox seen;
+    QRect geometry;
+    QRect screen;
+    inspectNextBox(&seen, [&](QMessageBox *box) {
+        geometry = box->geometry();
+        screen = box->screen()->geometry();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QVERIFY(!reporter.confirm(u"Confirm"_s, u"Delete record?"_s));
+    QVERIFY(seen.seen);
+    QVERIFY(seen.hasParent);
+    const QPoint offset = geometry.center() - screen.center();
+    QVERIFY2(offset.manhattanLength() <= 10, qPrintable(u"box %1,%2 %3x%4 on a %5x%6 screen"_s
+                                                          .arg(geometry.x()).arg(geometry.y())
+                                                          .arg(geometry.width()).arg(geometry.height())
+                                                          .arg(screen.width()).arg(screen.height())));
 }
 
 void TestErrorReporter::exceptionsInHandlersAreReported()

@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Program {
@@ -111,6 +113,33 @@ private slots:
         Form13->Edit1->setText(".5");
         Form13->Button1Click();
         QCOMPARE(DataModule1->ADOQuery1.recordCount(), 5);
+        // A comma typed the Russian way is the decimal point.
+        Form13->Edit1->clear();
+        for (const QChar c : u"4,25"_s)
+            QTest::sendKeyEvent(QTest::Click, Form13->Edit1, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+        QCOMPARE(Form13->Edit1->text(), u"4.25"_s);
+        Form13->Button1Click();
+        QCOMPARE(surnames(DataModule1->ADOQuery1), (QStringList{"ИВАНОВА", "О'Нил"}));
+        QVERIFY(p.reporter.errors.isEmpty());
+    }
+
+    // A pasted comma searches as the point does, in both number searches.
+    void pastedCommaIsThePoint()
+    {
+        Program p;
+        const auto searchFor = [](QLineEdit *edit, const std::function<void()> &run, db::Dataset &query,
+                                  const QString &text) {
+            edit->setText(text);
+            run();
+            return surnames(query);
+        };
+        const QStringList grades = searchFor(Form13->Edit1, [] { Form13->Button1Click(); }, DataModule1->ADOQuery1, "4.5");
+        QVERIFY(!grades.isEmpty());
+        QCOMPARE(searchFor(Form13->Edit1, [] { Form13->Button1Click(); }, DataModule1->ADOQuery1, "4,5"), grades);
+        const QStringList results = searchFor(Form14->Edit1, [] { Form14->Button1Click(); }, DataModule1->ADOQuery2, "4.5");
+        QVERIFY(!results.isEmpty());
+        QCOMPARE(searchFor(Form14->Edit1, [] { Form14->Button1Click(); }, DataModule1->ADOQuery2, "4,5"), results);
+        QVERIFY(p.reporter.errors.isEmpty());
     }
 
     void badNumberLeavesBothGridsOfThePairBlank_data()
@@ -118,7 +147,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("lone point") << ".";
         QTest::newRow("two points") << "4.5.1";
-        QTest::newRow("pasted comma") << "4,5";
+        QTest::newRow("pasted comma twice") << "4,5,1";
         QTest::newRow("pasted sign") << "-4";
     }
 
@@ -233,7 +262,7 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("digits and point pass") << int(Qt::Key_5) << "5" << "15";
         QTest::newRow("point") << int(Qt::Key_Period) << "." << "1.";
-        QTest::newRow("comma dropped") << int(Qt::Key_Comma) << "," << "1";
+        QTest::newRow("comma taken as the point") << int(Qt::Key_Comma) << "," << "1.";
         QTest::newRow("minus dropped") << int(Qt::Key_Minus) << "-" << "1";
         QTest::newRow("letter dropped") << int(Qt::Key_A) << "a" << "1";
         QTest::newRow("Cyrillic dropped") << int(Qt::Key_unknown) << "ю" << "1";
@@ -268,7 +297,9 @@ private slots:
     {
         const struct { const char *text; double value; bool ok; } cases[] = {
             {"5", 5, true}, {"4.5", 4.5, true}, {".5", 0.5, true}, {"5.", 5, true}, {"007", 7, true},
+            {"4,5", 4.5, true}, {",5", 0.5, true},
             {".", 0, false}, {"", 0, false}, {"4..5", 0, false}, {"4.5.", 0, false}, {" 4", 0, false}, {"1e3", 0, false},
+            {"4,5.", 0, false}, {"4,5,5", 0, false},
         };
         for (const auto &c : cases) {
             bool ok = true;

@@ -45,12 +45,13 @@ int runCopy(const QStringList &args)
     return kDone;
 }
 
+const char *copyUsage()
+{
+    return "  vypusknik-store copy SOURCE TARGET             copy every row of a store into a new one\n";
+}
+
 } // namespace
 
-extern const Command kCopyCommand = {
-    "copy",
-    "  vypusknik-store copy SOURCE TARGET             copy every row of a store into a new one\n",
-    runCopy,
-};
+extern const Command kCopyCommand = {"copy", copyUsage, runCopy};
 
 } // namespace tool

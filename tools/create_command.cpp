@@ -90,15 +90,16 @@ int runCreate(const QStringList &args)
     return kDone;
 }
 
+const char *createUsage()
+{
+    return "  vypusknik-store create TARGET                  make an empty store\n"
+           "  vypusknik-store create --demo TARGET           make a store with the demo data\n"
+           "  vypusknik-store create --graduates N TARGET    make a store with N generated graduates\n"
+           "                                                 and N rows in each detail table\n";
+}
+
 } // namespace
 
-extern const Command kCreateCommand = {
-    "create",
-    "  vypusknik-store create TARGET                  make an empty store\n"
-    "  vypusknik-store create --demo TARGET           make a store with the demo data\n"
-    "  vypusknik-store create --graduates N TARGET    make a store with N generated graduates\n"
-    "                                                 and N rows in each detail table\n",
-    runCreate,
-};
+extern const Command kCreateCommand = {"create", createUsage, runCreate};
 
 } // namespace tool

@@ -13,11 +13,12 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
-// One command of the tool: its name, its lines of the usage text, and what
-// runs it with the arguments after its name. run returns an exit code.
+// One command of the tool: its name, what gives its lines of the usage
+// text, and what runs it with the arguments after its name. run returns an
+// exit code.
 struct Command {
     const char *name;
-    const char *usage;
+    const char *(*usage)();
     int (*run)(const QStringList &args);
 };
 

@@ -1,11 +1,12 @@
 // vypusknik-store: makes new stores. Each command lives in a file of its own
-// (create_command.cpp, copy_command.cpp, ...); this file only dispatches to
-// them.
+// (create_command.cpp, copy_command.cpp, import_command.cpp); this file only
+// dispatches to them.
 //
 // "vypusknik-store --help" (or "COMMAND --help") prints the usage and
 // "--version" the version. Exit codes: 0 done, 1 the command failed, 2 bad
 // arguments.
 
+#include "import_command.h"
 #include "store_command.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,9 @@ using namespace Qt::StringLiterals;
 namespace tool {
 namespace {
 
-const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand};
+const Command kImportCommand = {"import", importUsage, runImportCommand};
+
+const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand, &kImportCommand};
 
 } // namespace
 
@@ -23,7 +26,7 @@ void printUsage(FILE *to)
 {
     std::fputs("Usage:\n", to);
     for (const Command *command : kCommands)
-        std::fputs(command->usage, to);
+        std::fputs(command->usage(), to);
     std::fputs("TARGET and SOURCE are store files or PostgreSQL connection strings\n"
                "(postgresql://host/database or \"host=... dbname=...\"). An existing file is\n"
                "never overwritten; a database that holds any of the program's tables is\n"

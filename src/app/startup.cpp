@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "data/store_location.h"
 #include "db/errors.h"
+#include "db/store.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
 #include "directories/institution_editor.h"
@@ -35,6 +36,11 @@
 void createProgramObjects(const QString &storePath)
 {
     Form1 = new TForm1;
+    // A server that wants a password none of libpq's sources gives asks the
+    // user through the login dialog; the password is kept nowhere.
+    db::setPasswordPrompt([](const QString &user, const QString &message) {
+        return errorReporter().askPassword(user, message);
+    });
     try {
         // The module makes itself DataModule1.
         new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, storePath);

@@ -66,6 +66,11 @@ void DBCheckBox::nextCheckState()
     m_modified = true;
 }
 
+bool DBCheckBox::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
 void DBCheckBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -78,7 +83,7 @@ void DBCheckBox::keyPressEvent(QKeyEvent *event)
 
 void DBCheckBox::focusOutEvent(QFocusEvent *event)
 {
-    if (m_modified)
+    if (m_modified && leavesControl(event))
         runReporting([this] { updateField(); });
     QCheckBox::focusOutEvent(event);
 }

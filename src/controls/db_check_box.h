@@ -23,6 +23,8 @@ public:
 
 protected:
     void nextCheckState() override;
+    // The whole control takes the click, caption area included.
+    bool hitButton(const QPoint &pos) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

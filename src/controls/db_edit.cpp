@@ -58,6 +58,12 @@ QString DBEdit::editText() const
     return f->asString();
 }
 
+int DBEdit::storedYear() const
+{
+    const db::Field *f = field();
+    return f && f->dataType() == db::FieldType::DateTime && !f->isNull() ? f->value().toDateTime().date().year() : 0;
+}
+
 void DBEdit::loadFromField()
 {
     db::Field *f = field();
@@ -71,6 +77,7 @@ void DBEdit::loadFromField()
         setMaxLength(f->size());
     else
         setMaxLength(32767);
+    m_shownYear = storedYear();
     const bool focused = hasFocus() && m_link.canModify();
     setText(f ? (focused ? editText() : f->displayText()) : QString());
     if (!hasFocus())
@@ -115,6 +122,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         db::Field *f = field();
         if (f) {
             setText(hasFocus() && m_link.canModify() ? editText() : f->displayText());
+            m_shownYear = storedYear();
             m_modified = false;
             selectAll();
         }
@@ -123,9 +131,15 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
     }
     const bool cut = event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier));
     const bool paste = event->matches(QKeySequence::Paste);
-    const QString text = event->text();
+    QString text = event->text();
     const bool typing = !text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     const bool erasing = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    const db::Field *f = field();
+    if (typing && f && f->dataType() == db::FieldType::Float && text == u".") {
+        // The point serves as the decimal separator too, shown as the
+        // user's own.
+        text = QLocale().decimalPoint();
+    }
     if (typing) {
         for (QChar c : text)
             if (!acceptsChar(c)) {
@@ -139,6 +153,12 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
+    }
+    if (typing && text != event->text()) {
+        QKeyEvent separator(event->type(), key, event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
+        QLineEdit::keyPressEvent(&separator);
+        event->setAccepted(separator.isAccepted());
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -170,11 +190,14 @@ void DBEdit::focusInEvent(QFocusEvent *event)
 
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
-    if (m_mask && m_modified && m_link.editing() && !checkMaskedText()) {
-        QLineEdit::focusOutEvent(event);
-        return;
-    }
-    if (m_modified && m_link.editing()) {
+    // Only leaving for another control writes the text: when a box or
+    // another window takes the activation, it stays as typed until the user
+    // leaves the edit or the record is posted.
+    if (leavesControl(event) && m_modified && m_link.editing()) {
+        if (m_mask && !checkMaskedText()) {
+            QLineEdit::focusOutEvent(event);
+            return;
+        }
         const bool ok = runReporting([this] { updateField(); });
         if (!ok) {
             // The text stays for correction: back into the edit, selected.
@@ -210,7 +233,9 @@ void DBEdit::updateField()
         } else if (!m_mask->isComplete(typed)) {
             throw db::DbError(EditMask::kInvalidInputText);
         } else if (f->dataType() == db::FieldType::DateTime) {
-            const QDate date = readMaskedDate(m_mask->fieldText(typed), QLocale(), QDate::currentDate().year());
+            // Year digits the user left as they were keep their century.
+            const QDate date =
+                readMaskedDate(m_mask->fieldText(typed), QLocale(), QDate::currentDate().year(), m_shownYear);
             f->setValue(QDateTime(date, QTime(0, 0)));
         } else {
             f->setAsString(m_mask->fieldText(typed));
@@ -253,7 +278,9 @@ void DBEdit::maskedType(const QString &chars)
     }
     bool typed = false;
     for (const QChar c : chars) {
-        if (m_mask->typeChar(t, cursor, c))
+        // A separator typed goes past its literal; a character no place
+        // can take is refused, never carried into a later place.
+        if (m_mask->typeChar(t, cursor, c) || m_mask->typeLiteral(t, cursor, c))
             typed = true;
         else
             QApplication::beep();
@@ -289,6 +316,21 @@ void DBEdit::maskedErase(bool backwards)
     m_modified = true;
 }
 
+bool DBEdit::maskedPasteDate(const QString &pasted)
+{
+    const db::Field *f = field();
+    if (!f || f->dataType() != db::FieldType::DateTime)
+        return false;
+    const QDate date = readPastedDate(pasted, QLocale(), QDate::currentDate().year(), m_shownYear);
+    if (!date.isValid())
+        return false;
+    setText(maskedDateText(*m_mask, date));
+    m_shownYear = date.year();
+    m_modified = true;
+    setCursorPosition(m_mask->length());
+    return true;
+}
+
 bool DBEdit::maskedKey(QKeyEvent *event)
 {
     const int key = event->key();
@@ -309,7 +351,9 @@ bool DBEdit::maskedKey(QKeyEvent *event)
     if (typing) {
         maskedType(chars);
     } else if (paste) {
-        maskedType(QApplication::clipboard()->text());
+        const QString pasted = QApplication::clipboard()->text();
+        if (!maskedPasteDate(pasted))
+            maskedType(pasted);
     } else if (cut) {
         copy();
         maskedErase(false);

@@ -41,10 +41,13 @@ private:
     bool startEdit();
     bool acceptsChar(QChar c) const;
     QString editText() const;
+    int storedYear() const;
     bool hasMask() const;
     // Typing under the field's edit mask (the graduation date).
     bool maskedKey(QKeyEvent *event);
     void maskedType(const QString &chars);
+    // A pasted whole date goes in as that date; false when the text is none.
+    bool maskedPasteDate(const QString &pasted);
     void maskedErase(bool backwards);
     // Checks the masked text on leaving; false after reporting what is wrong.
     bool checkMaskedText();
@@ -54,4 +57,7 @@ private:
     bool m_modified = false;
     bool m_writing = false;
     std::optional<EditMask> m_mask;
+    // The full year that the year digits of a masked date stand for while
+    // they show it: the stored date's, or a pasted date's (0: none).
+    int m_shownYear = 0;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "controls/dataset_table_model.h"
+#include "controls/grid_delegate.h"
+#include "controls/grid_indicator.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 class DBGrid;
@@ -141,36 +142,4 @@ private:
     int m_column = -1;
     bool m_syncing = false;
     QMetaObject::Connection m_focusConnection;
-};
-
-// The indicator column: marks the current record's row.
-class DBGridIndicator : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit DBGridIndicator(QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-    static constexpr int kWidth = 12;
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-};
-
-// Creates the grid's cell editors; keys and focus are the grid's business.
-class DBGridDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit DBGridDelegate(DBGrid *grid);
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    DBGrid *m_grid;
 };

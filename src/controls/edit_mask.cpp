@@ -9,22 +9,6 @@ const QString EditMask::kInvalidInputText =
 
 namespace {
 
-// The first character of a date or time format that separates its parts.
-QChar separatorOf(const QString &format, QChar fallback)
-{
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || c.isLetter() || c.isSpace())
-            continue;
-        return c;
-    }
-    return fallback;
-}
-
 bool isBlankChar(QChar c, QChar blank)
 {
     return c == blank || c == u' ';
@@ -47,8 +31,8 @@ EditMask::EditMask(const QString &mask, const QLocale &locale) : m_source(mask)
         body = sections.first();
     }
 
-    const QChar dateSep = separatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
-    const QChar timeSep = separatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
+    const QChar dateSep = formatSeparator(locale.dateFormat(QLocale::ShortFormat), u'/');
+    const QChar timeSep = formatSeparator(locale.timeFormat(QLocale::ShortFormat), u':');
     Case letterCase = Case::AsTyped;
     for (int i = 0; i < body.size(); ++i) {
         const QChar c = body.at(i);
@@ -292,6 +276,39 @@ bool EditMask::typeChar(QString &editText, int &cursor, QChar c) const
     return true;
 }
 
+bool EditMask::typeLiteral(QString &editText, int &cursor, QChar c) const
+{
+    if (cursor > 0 && cursor <= length() && isLiteral(cursor - 1) && literalAt(cursor - 1) == c)
+        return true; // passed over already when the group filled up
+    int literal = std::max(0, cursor);
+    while (literal < length() && isPlace(literal))
+        ++literal;
+    if (literal >= length() || literalAt(literal) != c)
+        return false;
+    if (editText.size() < length())
+        editText += emptyText().mid(editText.size());
+    int start = literal;
+    while (start > 0 && isPlace(start - 1))
+        --start;
+    const int typed = std::clamp(cursor, start, literal) - start;
+    const int shift = literal - start - typed;
+    bool restEmpty = true;
+    for (int i = start + typed; i < literal; ++i)
+        restEmpty = restEmpty && isBlankChar(editText.at(i), m_blank);
+    bool mayBlank = true;
+    for (int i = start; i < start + shift; ++i)
+        mayBlank = mayBlank && acceptsChar(i, u' ');
+    if (m_reverse && typed > 0 && shift > 0 && restEmpty && mayBlank) {
+        const QString moved = editText.mid(start, typed);
+        for (int i = 0; i < shift; ++i)
+            editText[start + i] = u' ';
+        for (int i = 0; i < typed; ++i)
+            editText[start + shift + i] = moved.at(i);
+    }
+    cursor = literal + 1;
+    return true;
+}
+
 void EditMask::clearPlaces(QString &editText, int from, int to) const
 {
     if (editText.size() < length())
@@ -299,103 +316,4 @@ void EditMask::clearPlaces(QString &editText, int from, int to) const
     for (int i = std::max(0, from); i < std::min(to, length()); ++i)
         if (isPlace(i))
             editText[i] = m_blank;
-}
-
-// ------------------------------------------------------------------ dates
-
-DateFormat DateFormat::of(const QLocale &locale)
-{
-    DateFormat f;
-    const QString fmt = locale.dateFormat(QLocale::ShortFormat);
-    f.separator = separatorOf(fmt, u'/');
-    int found = 0;
-    bool quoted = false;
-    bool seen[3] = {false, false, false};
-    for (int i = 0; i < fmt.size();) {
-        const QChar c = fmt.at(i);
-        if (c == u'\'') {
-            quoted = !quoted;
-            ++i;
-            continue;
-        }
-        int run = 1;
-        while (i + run < fmt.size() && fmt.at(i + run) == c)
-            ++run;
-        if (!quoted) {
-            int part = -1;
-            if (c == u'd' && run <= 2)
-                part = Day;
-            else if (c == u'M' && run <= 2)
-                part = Month;
-            else if (c == u'y')
-                part = Year;
-            if (part >= 0 && !seen[part] && found < 3) {
-                seen[part] = true;
-                f.order[size_t(found++)] = Part(part);
-                f.digits[size_t(part)] = part == Year ? (run <= 2 ? 2 : 4) : run;
-            }
-        }
-        i += run;
-    }
-    if (found != 3) {
-        f.order = {Day, Month, Year};
-        f.digits = {2, 2, 4};
-    }
-    return f;
-}
-
-QString DateFormat::format(const QDate &date) const
-{
-    QStringList parts;
-    for (const Part p : order) {
-        int value = 0;
-        switch (p) {
-        case Day: value = date.day(); break;
-        case Month: value = date.month(); break;
-        case Year: value = digits[Year] == 2 ? date.year() % 100 : date.year(); break;
-        }
-        parts << QStringLiteral("%1").arg(value, digits[size_t(p)], 10, QLatin1Char('0'));
-    }
-    return parts.join(separator);
-}
-
-QString maskedDateText(const EditMask &mask, const QDate &date, const QLocale &locale)
-{
-    if (!date.isValid())
-        return mask.emptyText();
-    return mask.editTextFor(DateFormat::of(locale).format(date));
-}
-
-QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear)
-{
-    const auto fail = [&text]() -> QDate {
-        throw db::ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-    };
-    const DateFormat f = DateFormat::of(locale);
-    const QStringList parts = text.split(f.separator);
-    if (parts.size() != 3)
-        return fail();
-    int values[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const QString t = parts[i].trimmed();
-        if (t.isEmpty() || t.size() > 4)
-            return fail();
-        int v = 0;
-        for (const QChar c : t) {
-            if (!c.isDigit())
-                return fail();
-            v = v * 10 + c.digitValue();
-        }
-        const int part = f.order[size_t(i)];
-        values[part] = v;
-        digits[part] = int(t.size());
-    }
-    int year = values[DateFormat::Year];
-    if (digits[DateFormat::Year] <= 2)
-        year = db::expandTwoDigitYear(year, currentYear);
-    const QDate date(year, values[DateFormat::Month], values[DateFormat::Day]);
-    if (!date.isValid())
-        return fail();
-    return date;
 }

@@ -86,6 +86,13 @@ public:
     // On success the cursor goes past that place and any literals after
     // it; false (nothing changed) when no place follows or c does not fit.
     bool typeChar(QString &editText, int &cursor, QChar c) const;
+    // Types a literal's character: when c is the literal that ends the
+    // group the cursor is in, the cursor goes past it (with "!" the group's
+    // characters before the cursor move to its right end first, when the
+    // places they leave may be blank and the rest of the group is empty);
+    // when c is the literal the cursor has just passed, nothing changes.
+    // False (nothing changed) when c is neither.
+    bool typeLiteral(QString &editText, int &cursor, QChar c) const;
     // Empties the places in [from, to); literals stay.
     void clearPlaces(QString &editText, int from, int to) const;
 
@@ -109,29 +116,5 @@ private:
     bool m_reverse = false;
 };
 
-// The order of day, month and year in a locale's short date format, its
-// separator and how many digits each part shows ("M" one or two, "MM" two,
-// "yy" two, "yyyy" four).
-struct DateFormat {
-    enum Part { Day, Month, Year };
-    std::array<Part, 3> order{Day, Month, Year};
-    QChar separator = u'/';
-    std::array<int, 3> digits{2, 2, 4}; // indexed by Part
-
-    static DateFormat of(const QLocale &locale);
-    // The date as the locale writes it, with ASCII digits: 25.06.2007.
-    QString format(const QDate &date) const;
-};
-
-// The edit text of a stored date under a mask (the date part only): a
-// 25 June 2007 under "!99/99/00;1;_" reads "25.06.07" in ru_RU and " 6/25/07"
-// in en_US. An invalid date gives the mask's empty text.
-QString maskedDateText(const EditMask &mask, const QDate &date, const QLocale &locale = QLocale());
-
-
-// Reads a text of three numbers separated by the locale's date separator in
-// the locale's order of day, month and year; a year of one or two digits is
-// expanded with db::expandTwoDigitYear(). Blanks around the numbers are allowed.
-// Throws db::ConvertError "'<text>' is not a valid date and time" when the
-// text is no valid date.
-QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear);
+// The dates under a mask live beside it.
+#include "controls/masked_date.h"

@@ -2,6 +2,7 @@
 
 #include "prompts/error_reporter.h"
 
+#include <QFocusEvent>
 #include <QLocale>
 
 void FieldDataLink::setFieldName(const QString &name)
@@ -90,6 +91,11 @@ bool fieldAcceptsChar(const db::Field *field, QChar c)
     default:
         return c.isPrint();
     }
+}
+
+bool leavesControl(const QFocusEvent *event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
 bool runReporting(const std::function<void()> &action)

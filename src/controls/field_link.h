@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QFocusEvent;
+
 // The link between one data-aware control and one field of a data source.
 // The control says what to do when the record changes, when the dataset
 // enters or leaves edit, and when a post asks for pending text.
@@ -39,6 +41,13 @@ private:
 // integers, also the locale's decimal separator, "E" and "e" for real
 // numbers; anything printable for other fields.
 bool fieldAcceptsChar(const db::Field *field, QChar c);
+
+// Whether a focus-out means the user left the control for another one of
+// its window. A box or another window taking the activation (an error
+// report among them), or a pop-up opening, leaves the control the window's
+// focus: its pending text is neither written nor checked then, so a failure
+// raised while it is written elsewhere (a post, a move) is reported once.
+bool leavesControl(const QFocusEvent *event);
 
 // Runs an action of a control; a data error is shown by the error report
 // and false returned, so the control can keep its state.

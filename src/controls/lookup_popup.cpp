@@ -20,6 +20,8 @@ LookupPopup::LookupPopup(QWidget *parent)
     m_list->setFrameStyle(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setUniformItemSizes(true);
+    // The list is as high as its lines make it, however few (none included).
+    m_list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_list->setMouseTracking(true);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
@@ -29,6 +31,10 @@ LookupPopup::LookupPopup(QWidget *parent)
 void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QString &resultField,
                         const QVariant &currentKey, const QRect &anchorGlobal)
 {
+    // A pop-up window takes the application's font unless told: it takes
+    // the font of the control it drops from, that is of its window.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     m_list->clear();
     m_keys.clear();
     m_anchor = anchorGlobal;
@@ -55,7 +61,7 @@ void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QStrin
         m_list->setCurrentRow(current);
 
     const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : fontMetrics().height() + 2;
-    const int lines = std::max(1, std::min(kMaxLines, m_list->count()));
+    const int lines = std::min(kMaxLines, m_list->count());
     const int height = lines * rowHeight + 2 * frameWidth() + 2;
     const int width = anchorGlobal.width();
     QPoint pos = anchorGlobal.bottomLeft() + QPoint(0, 1);

@@ -55,6 +55,9 @@ DBGrid *placeGrid(QWidget *parent, const QString &name, const QRect &geometry, d
 
 void chainTabOrder(std::initializer_list<QWidget *> widgets)
 {
+    // The first of the order is the window's focus when it first shows.
+    if (widgets.size() > 0)
+        (*widgets.begin())->setFocus();
     QWidget *previous = nullptr;
     for (QWidget *w : widgets) {
         if (previous)

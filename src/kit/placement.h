@@ -25,5 +25,6 @@ DBNavigator *placeNavigator(QWidget *parent, const QString &name, int x, int y, 
 
 DBGrid *placeGrid(QWidget *parent, const QString &name, const QRect &geometry, db::DataSource *source);
 
-// Sets the Tab order of the given widgets, first to last.
+// Sets the Tab order of the given widgets, first to last; the first one has
+// the focus when its window first shows.
 void chainTabOrder(std::initializer_list<QWidget *> widgets);

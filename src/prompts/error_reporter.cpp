@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 QString errorBoxText(const QString &message)
@@ -53,6 +54,25 @@ QWidget *boxOwner()
     return QApplication::activeWindow();
 }
 
+// A box that stands in the centre of its owner's screen, not of its owner.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // Sized and placed over the owner by the box itself, then moved.
+        QMessageBox::showEvent(event);
+        const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->geometry();
+        move(area.left() + std::max(0, (area.width() - width()) / 2),
+             area.top() + std::max(0, (area.height() - height()) / 2));
+    }
+};
+
 } // namespace
 
 void ErrorReporter::reportError(const QString &message)
@@ -72,8 +92,8 @@ void ErrorReporter::reportStartupFailure(const QString &className, const QString
 
 bool ErrorReporter::confirm(const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                    boxOwner());
+    ScreenCentredBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                         boxOwner());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

@@ -46,7 +46,7 @@ public:
                                       quintptr offset, const QString &message);
 
     // A question with OK (the default, Enter) and Cancel (Esc and the close
-    // box). Returns true for OK.
+    // box), centred on the screen. Returns true for OK.
     virtual bool confirm(const QString &caption, const QString &text);
 
     // The server wants a password that none of libpq's own sources gave:

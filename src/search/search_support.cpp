@@ -27,15 +27,17 @@ const QString kPracticePlaceSql = practiceSql(QStringLiteral("Место = ?"));
 const QString kSpecialtyAverageSql =
     QStringLiteral("select avg(Среднийбалл) as Expr1000 from Выпускник where Специальность = ?");
 
-double readNumber(const QString &text)
+double readNumber(const QString &typed)
 {
+    // A comma, typed or pasted the Russian way, is the decimal point too.
+    const QString text = QString(typed).replace(u',', u'.');
     static const QRegularExpression number(QStringLiteral("^[0-9]*\\.?[0-9]*$"));
     bool ok = number.match(text).hasMatch() && text.contains(QRegularExpression(QStringLiteral("[0-9]")));
     const double value = ok ? QStringView(text).toDouble(&ok) : 0.0;
     if (!ok) {
         // "5." and ".5" are numbers too; toDouble takes both.
         throw db::DbError(QStringLiteral("'%1' is not a number. Type digits, with a point as the decimal separator.")
-                              .arg(text));
+                              .arg(typed));
     }
     return value;
 }
@@ -49,6 +51,8 @@ double numberFromEdit(QLineEdit *edit)
 
 void filterNumberKey(QChar &key)
 {
+    if (key == u',')
+        key = u'.';
     const bool passes = (key >= u'0' && key <= u'9') || key == u'.' || key == QChar(8) || key == QChar(13);
     if (!passes)
         key = QChar();
@@ -81,7 +85,14 @@ protected:
             key = ke->text()[0];
         else
             return false; // moving keys and Delete are no characters
+        const QChar typed = key;
         m_handler(key);
+        if (!key.isNull() && key != typed && key.isPrint()) {
+            // The handler typed another character in place of this one.
+            if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                edit->insert(QString(key));
+            return true;
+        }
         return key.isNull();
     }
 

@@ -27,7 +27,8 @@ extern const QString kSpecialtyAverageSql;
 
 // Reads a number typed with the point as the decimal separator whatever the
 // locale: digits and at most one point, at least one digit ("5", "4.5",
-// ".5", "5."). Throws db::DbError with a clear message otherwise.
+// ".5", "5."); a comma counts as the point ("4,5"). Throws db::DbError with a
+// clear message otherwise.
 double readNumber(const QString &text);
 
 // The number field's value for a search: "0" is first written into an
@@ -35,11 +36,13 @@ double readNumber(const QString &text);
 double numberFromEdit(QLineEdit *edit);
 
 // The character test of the number fields: a digit, the point, Backspace or
-// Enter pass; anything else becomes the null character.
+// Enter pass; a comma becomes the point; anything else becomes the null
+// character.
 void filterNumberKey(QChar &key);
 
 // Feeds the characters typed into an edit to a key-press handler that may
-// discard them by setting them to the null character.
+// discard them by setting them to the null character, or replace them by
+// another printable character, which the edit then takes instead.
 void installKeyPressHandler(QLineEdit *edit, std::function<void(QChar &)> handler);
 
 } // namespace search

@@ -13,21 +13,19 @@ namespace db::sqlite {
 
 namespace {
 
-void bindText(sqlite3_stmt *stmt, int i, const QByteArray &bytes)
+int bindText(sqlite3_stmt *stmt, int i, const QByteArray &bytes)
 {
-    sqlite3_bind_text(stmt, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_text(stmt, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-void bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value)
+int bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {
-        sqlite3_bind_null(stmt, i);
-        return;
+        return sqlite3_bind_null(stmt, i);
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int64(stmt, i, value.toBool() ? 1 : 0);
-        break;
+        return sqlite3_bind_int64(stmt, i, value.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -36,26 +34,21 @@ void bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value)
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
-        sqlite3_bind_int64(stmt, i, value.toLongLong());
-        break;
+        return sqlite3_bind_int64(stmt, i, value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(stmt, i, value.toDouble());
-        break;
+        return sqlite3_bind_double(stmt, i, value.toDouble());
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        bindText(stmt, i,
+        return bindText(stmt, i,
                  (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
                                            : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                      .toUtf8());
-        break;
     }
     case QMetaType::QDate:
-        bindText(stmt, i, value.toDate().toString(Qt::ISODate).toUtf8());
-        break;
+        return bindText(stmt, i, value.toDate().toString(Qt::ISODate).toUtf8());
     default:
-        bindText(stmt, i, value.toString().toUtf8());
-        break;
+        return bindText(stmt, i, value.toString().toUtf8());
     }
 }
 
@@ -127,25 +120,44 @@ int SqliteStatement::parameterCount() const
     return sqlite3_bind_parameter_count(m_stmt);
 }
 
+void SqliteStatement::readyForBinding()
+{
+    // SQLite takes new values only on a statement that is not running: a
+    // statement run before is reset (its old values stay until replaced).
+    if (m_ran) {
+        sqlite3_reset(m_stmt);
+        m_ran = false;
+        m_pendingRow = false;
+        m_done = true;
+    }
+}
+
 void SqliteStatement::bind(int index, const QVariant &value)
 {
-    bindVariant(m_stmt, index + 1, value);
+    readyForBinding();
+    if (bindVariant(m_stmt, index + 1, value) != SQLITE_OK)
+        fail();
 }
 
 void SqliteStatement::bind(int index, const RowStore &rows, const Cell &cell)
 {
+    readyForBinding();
     const int i = index + 1;
+    int rc = SQLITE_OK;
     switch (cell.kind) {
-    case Cell::Null: sqlite3_bind_null(m_stmt, i); break;
-    case Cell::Int: sqlite3_bind_int64(m_stmt, i, cell.i); break;
-    case Cell::Real: sqlite3_bind_double(m_stmt, i, cell.d); break;
-    case Cell::Text: bindText(m_stmt, i, rows.utf8(cell)); break;
+    case Cell::Null: rc = sqlite3_bind_null(m_stmt, i); break;
+    case Cell::Int: rc = sqlite3_bind_int64(m_stmt, i, cell.i); break;
+    case Cell::Real: rc = sqlite3_bind_double(m_stmt, i, cell.d); break;
+    case Cell::Text: rc = bindText(m_stmt, i, rows.utf8(cell)); break;
     }
+    if (rc != SQLITE_OK)
+        fail();
 }
 
 void SqliteStatement::execute()
 {
     sqlite3_reset(m_stmt);
+    m_ran = true;
     m_pendingRow = false;
     m_done = false;
     m_changed = 0;

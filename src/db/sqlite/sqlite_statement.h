@@ -32,12 +32,14 @@ public:
 
 private:
     [[noreturn]] void fail() const;
+    void readyForBinding();
 
     SqliteStore &m_store;
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     bool m_pendingRow = false; // execute() stepped onto the first row
     bool m_done = true;
+    bool m_ran = false;        // executed since the last reset
     qint64 m_changed = 0;
 };
 

@@ -1,0 +1,377 @@
+#include "data/access_file.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <mdbtools.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace accessdb {
+
+struct File::Handle {
+    MdbHandle *mdb = nullptr;
+    std::vector<MdbCatalogEntry *> tables; // the user tables
+};
+
+namespace {
+
+// libmdb converts text to the character set named by MDBICONV (UTF-8 when it
+// is unset); the reader needs UTF-8 whatever the environment says. Jet 4
+// text is UCS-2; Jet 3 text is in the code page the file names, which
+// MDB_JET3_CHARSET overrides for a file whose header names the wrong one.
+class Utf8Target {
+public:
+    Utf8Target() : m_had(qEnvironmentVariableIsSet("MDBICONV")), m_old(qgetenv("MDBICONV"))
+    {
+        qputenv("MDBICONV", "UTF-8");
+    }
+    ~Utf8Target()
+    {
+        if (m_had)
+            qputenv("MDBICONV", m_old);
+        else
+            qunsetenv("MDBICONV");
+    }
+    Utf8Target(const Utf8Target &) = delete;
+    Utf8Target &operator=(const Utf8Target &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+ColumnType typeOf(int mdbType)
+{
+    switch (mdbType) {
+    case MDB_BOOL: return ColumnType::YesNo;
+    case MDB_BYTE: return ColumnType::Byte;
+    case MDB_INT: return ColumnType::Integer;
+    case MDB_LONGINT: return ColumnType::LongInteger;
+    case MDB_MONEY: return ColumnType::Currency;
+    case MDB_FLOAT: return ColumnType::Single;
+    case MDB_DOUBLE: return ColumnType::Double;
+    case MDB_NUMERIC: return ColumnType::Decimal;
+    case MDB_DATETIME: return ColumnType::DateTime;
+    case MDB_TEXT: return ColumnType::Text;
+    case MDB_MEMO: return ColumnType::Memo;
+    case MDB_BINARY: return ColumnType::Binary;
+    case MDB_OLE: return ColumnType::OleObject;
+    case MDB_REPID: return ColumnType::ReplicationId;
+    default: return ColumnType::Other;
+    }
+}
+
+// Text bytes as stored (UCS-2, compressed UCS-2 or a code page) to a string,
+// through libmdb's own conversion.
+QString decodeText(MdbHandle *mdb, const char *bytes, int size)
+{
+    if (size <= 0)
+        return QString(QLatin1String(""));
+    // Worst case: every stored byte becomes three bytes of UTF-8.
+    QByteArray out(3 * size + 16, '\0');
+    const int written = mdb_unicode2ascii(mdb, bytes, size_t(size), out.data(), size_t(out.size() - 1));
+    out.truncate(qMax(0, written));
+    return QString::fromUtf8(out);
+}
+
+// The stored bytes of a Memo or OLE value, which may lie in the row itself
+// or in a chain of long-value pages.
+QByteArray readLongValue(MdbHandle *mdb, int start, int size, const QString &where)
+{
+    if (size < MDB_MEMO_OVERHEAD)
+        return {};
+    const quint32 header = quint32(mdb_get_int32(mdb->pg_buf, start));
+    if (header & 0x80000000u) // in the row
+        return QByteArray(reinterpret_cast<const char *>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD,
+                          size - MDB_MEMO_OVERHEAD);
+    qint32 pageRow = qint32(mdb_get_int32(mdb->pg_buf, start + 4));
+    void *buf = nullptr;
+    int rowStart = 0;
+    size_t length = 0;
+    if (header & 0x40000000u) { // one long-value page
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &length) != 0)
+            throw AccessError(QStringLiteral("%1: a long value cannot be read; the file is damaged").arg(where));
+        return QByteArray(static_cast<const char *>(buf) + rowStart, qsizetype(length));
+    }
+    if ((header & 0xff000000u) != 0)
+        throw AccessError(QStringLiteral("%1: a long value of an unknown kind; the file is damaged").arg(where));
+    const quint32 total = header; // a chain of pages
+    QByteArray bytes;
+    bytes.reserve(qsizetype(total));
+    while (pageRow != 0) {
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &length) != 0 || length < 4)
+            throw AccessError(QStringLiteral("%1: a long value cannot be read; the file is damaged").arg(where));
+        const char *row = static_cast<const char *>(buf) + rowStart;
+        bytes.append(row + 4, qsizetype(length) - 4);
+        if (quint32(bytes.size()) > total)
+            throw AccessError(QStringLiteral("%1: a long value is longer than it says; the file is damaged").arg(where));
+        pageRow = qint32(mdb_get_int32(buf, rowStart));
+    }
+    if (quint32(bytes.size()) != total)
+        throw AccessError(QStringLiteral("%1: a long value is shorter than it says; the file is damaged").arg(where));
+    return bytes;
+}
+
+// The value of col in the row just fetched.
+QVariant valueOf(MdbHandle *mdb, MdbColumn *col, const QString &where)
+{
+    const int start = col->cur_value_start;
+    const int size = col->cur_value_len;
+    const unsigned char *page = mdb->pg_buf;
+    const ColumnType type = typeOf(col->col_type);
+    // A Yes/No value lives in the row's null mask: libmdb leaves 0 here for
+    // Yes and 1 for No.
+    if (type == ColumnType::YesNo)
+        return QVariant(size == 0);
+    if (size == 0) // NULL, or empty text: libmdb tells them apart nowhere
+        return QVariant();
+    switch (type) {
+    case ColumnType::Byte:
+        return QVariant(qint64(page[start]));
+    case ColumnType::Integer:
+        return QVariant(qint64(qFromLittleEndian<qint16>(page + start)));
+    case ColumnType::LongInteger:
+        return QVariant(qint64(qFromLittleEndian<qint32>(page + start)));
+    case ColumnType::Currency: // a 64-bit integer of ten-thousandths
+        return QVariant(double(qFromLittleEndian<qint64>(page + start)) / 10000.0);
+    case ColumnType::Single: {
+        // The double nearest the decimal the Single stands for (0.15, not
+        // 0.150000006).
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, qFromLittleEndian<float>(page + start)).ptr;
+        return QVariant(QByteArray(digits, end - digits).toDouble());
+    }
+    case ColumnType::Double:
+        return QVariant(qFromLittleEndian<double>(page + start));
+    case ColumnType::Decimal: {
+        char *text = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
+        bool ok = false;
+        const double value = QByteArray(text).toDouble(&ok);
+        g_free(text);
+        return ok ? QVariant(value) : QVariant();
+    }
+    case ColumnType::DateTime:
+        return dateFromAccess(qFromLittleEndian<double>(page + start));
+    case ColumnType::Text:
+        return QVariant(decodeText(mdb, reinterpret_cast<const char *>(page) + start, size));
+    case ColumnType::Memo: {
+        const QByteArray bytes = readLongValue(mdb, start, size, where);
+        return QVariant(decodeText(mdb, bytes.constData(), int(bytes.size())));
+    }
+    case ColumnType::Binary:
+        return QVariant(QByteArray(reinterpret_cast<const char *>(page) + start, size));
+    case ColumnType::OleObject:
+        return QVariant(readLongValue(mdb, start, size, where));
+    case ColumnType::ReplicationId: {
+        char *text = mdb_uuid_to_string(page, start);
+        const QString id = QString::fromLatin1(text);
+        g_free(text);
+        return QVariant(id);
+    }
+    case ColumnType::YesNo:
+    case ColumnType::Other:
+        break;
+    }
+    return QVariant();
+}
+
+// A table definition read from the file, freed on scope exit.
+class TableDef {
+public:
+    TableDef(MdbCatalogEntry *entry, const QString &name, const QString &path)
+        : m_table(mdb_read_table(entry))
+    {
+        if (!m_table || !mdb_read_columns(m_table))
+            throw AccessError(QStringLiteral("%1: the table \"%2\" cannot be read; the file is damaged").arg(path, name));
+    }
+    ~TableDef() { mdb_free_tabledef(m_table); }
+    TableDef(const TableDef &) = delete;
+    TableDef &operator=(const TableDef &) = delete;
+    MdbTableDef *operator->() const { return m_table; }
+    MdbTableDef *get() const { return m_table; }
+    MdbColumn *column(unsigned i) const { return static_cast<MdbColumn *>(g_ptr_array_index(m_table->columns, i)); }
+
+private:
+    MdbTableDef *m_table;
+};
+
+} // namespace
+
+QString typeName(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::YesNo: return QStringLiteral("Yes/No");
+    case ColumnType::Byte: return QStringLiteral("Byte");
+    case ColumnType::Integer: return QStringLiteral("Integer");
+    case ColumnType::LongInteger: return QStringLiteral("Long Integer");
+    case ColumnType::Currency: return QStringLiteral("Currency");
+    case ColumnType::Single: return QStringLiteral("Single");
+    case ColumnType::Double: return QStringLiteral("Double");
+    case ColumnType::Decimal: return QStringLiteral("Decimal");
+    case ColumnType::DateTime: return QStringLiteral("Date/Time");
+    case ColumnType::Text: return QStringLiteral("Text");
+    case ColumnType::Memo: return QStringLiteral("Memo");
+    case ColumnType::Binary: return QStringLiteral("Binary");
+    case ColumnType::OleObject: return QStringLiteral("OLE Object");
+    case ColumnType::ReplicationId: return QStringLiteral("Replication ID");
+    case ColumnType::Other: break;
+    }
+    return QStringLiteral("unknown type");
+}
+
+QVariant dateFromAccess(double value)
+{
+    static const QDate epoch(1899, 12, 30);
+    double whole = 0;
+    const double fraction = std::fabs(std::modf(value, &whole));
+    qint64 seconds = std::llround(fraction * 86400.0);
+    qint64 days = qint64(whole);
+    if (seconds >= 86400) { // rounded up to the next midnight
+        seconds -= 86400;
+        days += value < 0 ? -1 : 1;
+    }
+    const QDate date = epoch.addDays(days);
+    if (seconds == 0)
+        return QVariant(date);
+    return QVariant(QDateTime(date, QTime(0, 0).addSecs(int(seconds))));
+}
+
+File::File(const QString &path)
+    : m_path(path), m_handle(std::make_unique<Handle>())
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw AccessError(QStringLiteral("%1: no such file").arg(path));
+    if (!info.isFile() || !info.isReadable())
+        throw AccessError(QStringLiteral("%1: cannot be read").arg(path));
+    if (info.size() < 2048) // not even the header page of a Jet 3 file
+        throw AccessError(QStringLiteral("%1: not an Access database (Jet 3 or Jet 4)").arg(path));
+    {
+        Utf8Target utf8;
+        m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    }
+    if (!m_handle->mdb)
+        throw AccessError(QStringLiteral("%1: not an Access database (Jet 3 or Jet 4)").arg(path));
+    MdbHandle *mdb = m_handle->mdb;
+    const qint64 pageSize = mdb->fmt->pg_size;
+    if (info.size() < 2 * pageSize || info.size() % pageSize != 0) {
+        mdb_close(mdb);
+        m_handle->mdb = nullptr;
+        throw AccessError(QStringLiteral("%1: the file is damaged: its size is not a whole number of %2-byte pages "
+                                         "(cut short?)").arg(path).arg(pageSize));
+    }
+    // Every object of the file has a row in MSysObjects: a catalog with
+    // fewer entries than that table declares rows lost some to damage.
+    bool catalogWhole = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+    if (catalogWhole) {
+        MdbCatalogEntry *objects = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
+        MdbTableDef *def = objects ? mdb_read_table(objects) : nullptr;
+        catalogWhole = def && def->num_rows == mdb->num_catalog;
+        if (def)
+            mdb_free_tabledef(def);
+    }
+    if (!catalogWhole) {
+        mdb_close(mdb);
+        m_handle->mdb = nullptr;
+        throw AccessError(QStringLiteral("%1: the list of tables cannot be read; the file is damaged").arg(path));
+    }
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+        if (mdb_is_user_table(entry))
+            m_handle->tables.push_back(entry);
+    }
+}
+
+File::~File()
+{
+    if (m_handle && m_handle->mdb)
+        mdb_close(m_handle->mdb);
+}
+
+QString File::formatName() const
+{
+    return m_handle->mdb->f->jet_version == MDB_VER_JET3 ? QStringLiteral("Jet 3") : QStringLiteral("Jet 4");
+}
+
+QStringList File::tableNames() const
+{
+    QStringList names;
+    for (MdbCatalogEntry *entry : m_handle->tables)
+        names.append(QString::fromUtf8(entry->object_name));
+    return names;
+}
+
+namespace {
+
+MdbCatalogEntry *findTable(const std::vector<MdbCatalogEntry *> &tables, const QString &name, const QString &path)
+{
+    for (MdbCatalogEntry *entry : tables) {
+        if (QString::fromUtf8(entry->object_name) == name)
+            return entry;
+    }
+    throw AccessError(QStringLiteral("%1: there is no table \"%2\"").arg(path, name));
+}
+
+} // namespace
+
+std::vector<Column> File::columns(const QString &table) const
+{
+    const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
+    const bool jet3 = m_handle->mdb->f->jet_version == MDB_VER_JET3;
+    std::vector<Column> result;
+    for (unsigned i = 0; i < def->num_cols; ++i) {
+        MdbColumn *col = def.column(i);
+        Column column;
+        column.name = QString::fromUtf8(col->name);
+        column.type = typeOf(col->col_type);
+        if (column.type == ColumnType::Text)
+            column.size = jet3 ? col->col_size : col->col_size / 2; // Jet 4 counts bytes of UCS-2
+        result.push_back(column);
+    }
+    return result;
+}
+
+qint64 File::rowCount(const QString &table) const
+{
+    const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
+    return def->num_rows;
+}
+
+void File::readRows(const QString &table, const QStringList &columnNames,
+                    const std::function<void(const QVariantList &)> &row) const
+{
+    MdbHandle *mdb = m_handle->mdb;
+    const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
+    std::vector<MdbColumn *> wanted;
+    for (const QString &name : columnNames) {
+        MdbColumn *found = nullptr;
+        for (unsigned i = 0; i < def->num_cols && !found; ++i) {
+            if (QString::fromUtf8(def.column(i)->name) == name)
+                found = def.column(i);
+        }
+        if (!found)
+            throw AccessError(QStringLiteral("%1: the table \"%2\" has no column \"%3\"").arg(m_path, table, name));
+        wanted.push_back(found);
+    }
+    const QString where = QStringLiteral("%1, table \"%2\"").arg(m_path, table);
+    mdb_rewind_table(def.get());
+    qint64 read = 0;
+    QVariantList values;
+    values.reserve(qsizetype(wanted.size()));
+    while (mdb_fetch_row(def.get())) {
+        values.clear();
+        for (MdbColumn *col : wanted)
+            values.append(valueOf(mdb, col, where));
+        ++read;
+        row(values);
+    }
+    if (read < qint64(def->num_rows))
+        throw AccessError(QStringLiteral("%1: only %2 of its %3 rows can be read; the file is damaged")
+                              .arg(where).arg(read).arg(def->num_rows));
+}
+
+} // namespace accessdb

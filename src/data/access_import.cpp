@@ -1,0 +1,98 @@
+#include "data/access_import.h"
+
+#include "data/import_values.h"
+
+#include <algorithm>
+
+namespace accessdb {
+
+namespace {
+
+constexpr qint64 kProgressStep = 1000;
+
+// Why a table of the plan cannot be imported from the file's columns, or
+// nothing; fills the extra columns.
+QString checkColumns(const PlanTable &table, const std::vector<Column> &columns, QStringList &extra)
+{
+    QStringList problems;
+    for (const PlanColumn &wanted : table.columns) {
+        const auto found = std::find_if(columns.begin(), columns.end(),
+                                        [&](const Column &c) { return c.name == wanted.name; });
+        if (found == columns.end())
+            problems.append(QStringLiteral("it has no column \"%1\"").arg(wanted.name));
+        else if (!accepts(wanted.kind, found->type))
+            problems.append(QStringLiteral("its column \"%1\" is %2, where %3 is wanted")
+                                .arg(wanted.name, typeName(found->type), kindName(wanted.kind)));
+    }
+    for (const Column &column : columns) {
+        if (table.columnIndex(column.name) < 0)
+            extra.append(column.name);
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+Import::Import(const File &file, const Plan &plan)
+    : m_file(file), m_plan(plan)
+{
+    m_report.source = file.path();
+    const QStringList inFile = file.tableNames();
+    QStringList lookedFor;
+    bool anyFound = false;
+    for (const PlanTable &table : plan.tables) {
+        lookedFor.append(QLatin1Char('"') + table.name + QLatin1Char('"'));
+        TableReport entry;
+        entry.table = table.name;
+        if (!inFile.contains(table.name)) {
+            entry.problem = QStringLiteral("the file has no such table");
+        } else {
+            anyFound = true;
+            entry.problem = checkColumns(table, file.columns(table.name), entry.extraColumns);
+            entry.imported = entry.problem.isEmpty();
+        }
+        m_report.tables.push_back(entry);
+    }
+    if (!anyFound)
+        throw AccessError(QStringLiteral("%1: this is not the database to import: it holds none of the tables %2")
+                              .arg(file.path(), lookedFor.join(QStringLiteral(", "))));
+    for (const QString &name : inFile) {
+        if (!plan.table(name))
+            m_report.extraTables.append(name);
+    }
+}
+
+void Import::run(RowSink &sink, const Progress &progress)
+{
+    RowImporter importer(sink);
+    sink.begin();
+    try {
+        for (size_t i = 0; i < m_plan.tables.size(); ++i) {
+            const PlanTable &table = m_plan.tables[i];
+            TableReport &entry = m_report.tables[i];
+            if (!entry.imported)
+                continue;
+            QStringList names;
+            for (const PlanColumn &column : table.columns)
+                names.append(column.name);
+            const qint64 total = m_file.rowCount(table.name);
+            importer.beginTable(table, entry);
+            if (progress)
+                progress(table.name, 0, total);
+            m_file.readRows(table.name, names, [&](const QVariantList &values) {
+                importer.row(values);
+                if (progress && entry.read % kProgressStep == 0)
+                    progress(table.name, entry.read, total);
+            });
+            importer.endTable();
+            if (progress)
+                progress(table.name, entry.read, total);
+        }
+        sink.commit();
+    } catch (...) {
+        sink.rollback();
+        throw;
+    }
+}
+
+} // namespace accessdb

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/access_file.h"
+#include "data/import_plan.h"
+#include "data/import_report.h"
+#include "data/import_rows.h"
+
+#include <functional>
+
+// Bringing the tables of an Access file over into a new store: the tables
+// and columns of a plan found by their exact names, every row converted and
+// checked, all of it in one unit of work.
+namespace accessdb {
+
+// Told how far the import has come: the table, its rows done and the rows
+// it declares.
+using Progress = std::function<void(const QString &table, qint64 done, qint64 total)>;
+
+class Import {
+public:
+    // Matches the file's tables and columns with the plan's. A table the
+    // file lacks, or one whose columns are missing or of another type, is
+    // left out (the report says why); a table or column the plan does not
+    // name is listed as extra. Throws AccessError when the file holds none
+    // of the plan's tables: then it is not the database the plan describes.
+    Import(const File &file, const Plan &plan);
+
+    // After the constructor: what will be read and what is left out; after
+    // run(): the rows too.
+    const ImportReport &report() const { return m_report; }
+    ImportReport &report() { return m_report; }
+
+    // Reads every table that is not left out and hands its rows to the
+    // sink, in one unit of work: on any failure other than a refused row
+    // the sink is rolled back and the error is thrown again.
+    void run(RowSink &sink, const Progress &progress = {});
+
+private:
+    const File &m_file;
+    const Plan &m_plan;
+    ImportReport m_report;
+};
+
+} // namespace accessdb

@@ -1,0 +1,140 @@
+#include "data/import_report.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace accessdb {
+
+qint64 ImportReport::rowsRead() const
+{
+    qint64 n = 0;
+    for (const TableReport &t : tables)
+        n += t.read;
+    return n;
+}
+
+qint64 ImportReport::rowsStored() const
+{
+    qint64 n = 0;
+    for (const TableReport &t : tables)
+        n += t.stored;
+    return n;
+}
+
+qint64 ImportReport::rowsSkipped() const
+{
+    qint64 n = 0;
+    for (const TableReport &t : tables)
+        n += t.skipped;
+    return n;
+}
+
+QStringList ImportReport::tablesLeftOut() const
+{
+    QStringList names;
+    for (const TableReport &t : tables) {
+        if (!t.imported)
+            names.append(t.table);
+    }
+    return names;
+}
+
+QString reportText(const ImportReport &report)
+{
+    qsizetype width = 5;
+    for (const TableReport &t : report.tables)
+        width = std::max(width, t.table.size());
+    const auto countLine = [width](const QString &name, const QString &a, const QString &b, const QString &c) {
+        return QStringLiteral("  %1  %2  %3  %4\n").arg(name, -int(width)).arg(a, 9).arg(b, 9).arg(c, 9);
+    };
+
+    QString out = QStringLiteral("From %1 into %2\n").arg(report.source, report.target);
+    out += countLine(QStringLiteral("Table"), QStringLiteral("read"), QStringLiteral("stored"), QStringLiteral("skipped"));
+    for (const TableReport &t : report.tables) {
+        if (t.imported)
+            out += countLine(t.table, QString::number(t.read), QString::number(t.stored), QString::number(t.skipped));
+        else
+            out += countLine(t.table, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+    }
+    out += countLine(QStringLiteral("Total"), QString::number(report.rowsRead()), QString::number(report.rowsStored()),
+                     QString::number(report.rowsSkipped()));
+
+    for (const TableReport &t : report.tables) {
+        if (!t.imported)
+            out += QStringLiteral("Table \"%1\" left out: %2\n").arg(t.table, t.problem);
+    }
+    for (const TableReport &t : report.tables) {
+        for (const RowNote &note : t.skippedRows)
+            out += QStringLiteral("Skipped \"%1\" %2: %3\n").arg(t.table, note.key, note.text);
+        for (const RowNote &note : t.warnings)
+            out += QStringLiteral("Changed \"%1\" %2: %3\n").arg(t.table, note.key, note.text);
+    }
+    if (!report.extraTables.isEmpty())
+        out += QStringLiteral("Tables in the file that were not read: %1\n").arg(report.extraTables.join(QStringLiteral(", ")));
+    for (const TableReport &t : report.tables) {
+        if (!t.extraColumns.isEmpty())
+            out += QStringLiteral("Columns of \"%1\" that were not read: %2\n")
+                       .arg(t.table, t.extraColumns.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+namespace {
+
+QString csvField(const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
+        && !value.contains(QLatin1Char('\r')))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void csvLine(QString &out, const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted.append(csvField(f));
+    out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QByteArray reportCsv(const ImportReport &report)
+{
+    QString out;
+    csvLine(out, {QStringLiteral("Table"), QStringLiteral("Event"), QStringLiteral("Key"), QStringLiteral("Read"),
+                  QStringLiteral("Stored"), QStringLiteral("Skipped"), QStringLiteral("Detail")});
+    for (const TableReport &t : report.tables) {
+        if (!t.imported) {
+            csvLine(out, {t.table, QStringLiteral("table left out"), QString(), QString(), QString(), QString(), t.problem});
+            continue;
+        }
+        csvLine(out, {t.table, QStringLiteral("table"), QString(), QString::number(t.read), QString::number(t.stored),
+                      QString::number(t.skipped), QString()});
+        for (const RowNote &note : t.skippedRows)
+            csvLine(out, {t.table, QStringLiteral("skipped"), note.key, QString(), QString(), QString(), note.text});
+        for (const RowNote &note : t.warnings)
+            csvLine(out, {t.table, QStringLiteral("warning"), note.key, QString(), QString(), QString(), note.text});
+        for (const QString &column : t.extraColumns)
+            csvLine(out, {t.table, QStringLiteral("extra column"), QString(), QString(), QString(), QString(), column});
+    }
+    for (const QString &table : report.extraTables)
+        csvLine(out, {table, QStringLiteral("extra table"), QString(), QString(), QString(), QString(), QString()});
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+void writeReportCsv(const ImportReport &report, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString()).toStdString());
+    file.write(reportCsv(report));
+    if (!file.commit())
+        throw std::runtime_error(QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace accessdb

@@ -1,0 +1,128 @@
+#include "data/import_rows.h"
+
+#include "data/import_values.h"
+
+#include <stdexcept>
+
+namespace accessdb {
+
+namespace {
+
+const QSet<qint64> kNoKeys;
+
+int requireColumn(const PlanTable &table, const QString &column)
+{
+    const int index = table.columnIndex(column);
+    if (index < 0)
+        throw std::logic_error(QStringLiteral("plan of \"%1\": \"%2\" is not one of its columns")
+                                   .arg(table.name, column).toStdString());
+    return index;
+}
+
+} // namespace
+
+void RowImporter::beginTable(const PlanTable &table, TableReport &report)
+{
+    m_table = &table;
+    m_report = &report;
+    m_keyIndex = table.keyColumn.isEmpty() ? -1 : requireColumn(table, table.keyColumn);
+    m_ownerIndex = table.ownerColumn.isEmpty() ? -1 : requireColumn(table, table.ownerColumn);
+    m_notNull.clear();
+    for (const QString &column : table.notNullColumns)
+        m_notNull.append(requireColumn(table, column));
+    if (m_keyIndex >= 0 && !m_notNull.contains(m_keyIndex))
+        m_notNull.prepend(m_keyIndex);
+    m_unique.clear();
+    for (const QString &column : table.uniqueColumns)
+        m_unique.append(requireColumn(table, column));
+    m_uniqueSeen.clear();
+    m_keys[table.name].clear();
+    m_sink.beginTable(table);
+}
+
+QString RowImporter::refusal(const QVariantList &converted, const QString &key) const
+{
+    const PlanTable &table = *m_table;
+    for (int index : m_notNull) {
+        if (converted[index].isNull())
+            return QStringLiteral("\"%1\" is empty").arg(table.columns[size_t(index)].name);
+    }
+    if (m_keyIndex >= 0 && m_keys.value(table.name).contains(converted[m_keyIndex].toLongLong()))
+        return QStringLiteral("an earlier row has the same key %1").arg(key);
+    for (int index : m_unique) {
+        if (!converted[index].isNull() && m_uniqueSeen.value(index).contains(displayValue(converted[index])))
+            return QStringLiteral("an earlier row has the same \"%1\" %2")
+                .arg(table.columns[size_t(index)].name, displayValue(converted[index]));
+    }
+    if (m_ownerIndex >= 0) {
+        const QVariant &owner = converted[m_ownerIndex];
+        if (!storedKeys(table.ownerTable).contains(owner.toLongLong()))
+            return QStringLiteral("\"%1\" %2: there is no such row in \"%3\"")
+                .arg(table.ownerColumn, displayValue(owner), table.ownerTable);
+    }
+    return QString();
+}
+
+void RowImporter::row(const QVariantList &values)
+{
+    const PlanTable &table = *m_table;
+    TableReport &report = *m_report;
+    ++report.read;
+
+    QVariantList converted;
+    converted.reserve(values.size());
+    QList<RowNote> cuts;
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const PlanColumn &column = table.columns[i];
+        const Converted c = convert(values.value(qsizetype(i)), column);
+        converted.append(c.value);
+        if (c.cutFrom > 0)
+            cuts.append({QString(), QStringLiteral("\"%1\" cut from %2 to %3 characters")
+                                        .arg(column.name).arg(c.cutFrom).arg(column.maxLength)});
+    }
+
+    // The row as the report names it: by its key, or by its place.
+    QString key;
+    if (m_keyIndex >= 0)
+        key = QStringLiteral("%1 %2").arg(table.keyColumn, displayValue(converted[m_keyIndex]));
+    else if (!m_unique.isEmpty())
+        key = QStringLiteral("%1 %2").arg(table.columns[size_t(m_unique.first())].name,
+                                          displayValue(converted[m_unique.first()]));
+    else
+        key = QStringLiteral("row %1").arg(report.read);
+
+    QString why = refusal(converted, key);
+    if (why.isEmpty())
+        why = m_sink.insert(converted);
+    if (!why.isEmpty()) {
+        ++report.skipped;
+        report.skippedRows.append({key, why});
+        return;
+    }
+    ++report.stored;
+    for (RowNote &cut : cuts) {
+        cut.key = key;
+        report.warnings.append(cut);
+    }
+    if (m_keyIndex >= 0)
+        m_keys[table.name].insert(converted[m_keyIndex].toLongLong());
+    for (int index : m_unique) {
+        if (!converted[index].isNull())
+            m_uniqueSeen[index].insert(displayValue(converted[index]));
+    }
+}
+
+void RowImporter::endTable()
+{
+    m_sink.endTable(*m_table);
+    m_table = nullptr;
+    m_report = nullptr;
+}
+
+const QSet<qint64> &RowImporter::storedKeys(const QString &table) const
+{
+    const auto it = m_keys.constFind(table);
+    return it == m_keys.constEnd() ? kNoKeys : it.value();
+}
+
+} // namespace accessdb

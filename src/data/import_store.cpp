@@ -1,0 +1,123 @@
+#include "data/import_store.h"
+
+#include "db/errors.h"
+#include "db/store.h"
+
+namespace accessdb {
+
+namespace {
+
+const QString kImport = QStringLiteral("access_import");
+const QString kRow = QStringLiteral("access_import_row");
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// A failure that is about the row (a constraint of the store), not about
+// the store itself.
+bool isRowRefusal(const QString &message)
+{
+    return message.contains(QLatin1String("constraint"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+StoreSink::StoreSink(db::Store &store) : m_store(store) {}
+
+StoreSink::~StoreSink()
+{
+    if (m_open)
+        rollback();
+}
+
+void StoreSink::begin()
+{
+    m_store.savepoint(kImport);
+    m_open = true;
+}
+
+void StoreSink::beginTable(const PlanTable &table)
+{
+    if (table.replacesStoreRows)
+        m_store.exec(QStringLiteral("DELETE FROM %1").arg(quoted(table.name)));
+    QStringList columns;
+    QStringList marks;
+    for (const PlanColumn &column : table.columns) {
+        columns.append(quoted(column.name));
+        marks.append(QStringLiteral("?"));
+    }
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(table.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    m_store.prepare(m_insertSql); // a table or column the store lacks fails here, before any row
+}
+
+QString StoreSink::insert(const QVariantList &values)
+{
+    m_store.savepoint(kRow);
+    try {
+        // A statement of its own for each row: the SQLite back end does not
+        // take new values into a statement that has run (its bind() does
+        // not reset it), so a reused insert would repeat the first row.
+        const std::unique_ptr<db::Statement> insert = m_store.prepare(m_insertSql);
+        for (int i = 0; i < values.size(); ++i)
+            insert->bind(i, values[i]);
+        insert->execute();
+    } catch (const db::DbError &e) {
+        m_store.rollbackTo(kRow);
+        m_store.release(kRow);
+        if (isRowRefusal(e.message()))
+            return e.message();
+        throw;
+    }
+    m_store.release(kRow);
+    return QString();
+}
+
+void StoreSink::endTable(const PlanTable &table)
+{
+    m_insertSql.clear();
+    if (table.autoKey && !table.keyColumn.isEmpty())
+        m_store.continueKeysAfterMax(table.name, table.keyColumn);
+}
+
+void StoreSink::commit()
+{
+    m_store.release(kImport);
+    m_open = false;
+}
+
+void StoreSink::rollback() noexcept
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    try {
+        m_store.rollbackTo(kImport);
+        m_store.release(kImport);
+    } catch (...) {
+        // The store is gone (a lost connection): its transaction went with it.
+    }
+}
+
+QStringList tablesWithRows(db::Store &store, const Plan &plan)
+{
+    const QStringList present = store.tableNames();
+    QStringList busy;
+    for (const PlanTable &table : plan.tables) {
+        if (table.replacesStoreRows || !present.contains(table.name))
+            continue;
+        const std::unique_ptr<db::Statement> count =
+            store.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name)));
+        count->execute();
+        const qint64 rows = count->next() ? count->value(0).toLongLong() : 0;
+        if (rows > 0)
+            busy.append(QStringLiteral("\"%1\": %2 rows").arg(table.name).arg(rows));
+    }
+    return busy;
+}
+
+} // namespace accessdb

@@ -1,0 +1,258 @@
+// Reading Access files with libmdb: tables and columns by their exact names,
+// every column type as a value of the right class, text in Jet 4's UCS-2 and
+// in a Jet 3 file's code page, dates outside 1900..2099, and files that are
+// not Access databases or are damaged.
+
+#include "access_fixtures.h"
+
+#include "data/access_file.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using accessdb::AccessError;
+using accessdb::ColumnType;
+using accessdb::File;
+
+namespace {
+
+// The value of one column in the row whose keyColumn holds key.
+QVariant valueAt(const File &file, const QString &table, const QString &keyColumn, const QVariant &key,
+                 const QString &column)
+{
+    QVariant found;
+    int matches = 0;
+    file.readRows(table, {keyColumn, column}, [&](const QVariantList &row) {
+        if (row[0] == key) {
+            found = row[1];
+            ++matches;
+        }
+    });
+    if (matches != 1)
+        throw std::runtime_error(QStringLiteral("%1 rows with %2 = %3").arg(matches).arg(keyColumn, key.toString()).toStdString());
+    return found;
+}
+
+} // namespace
+
+class TestAccessFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void describesTablesAndColumns();
+    void readsEveryType_data();
+    void readsEveryType();
+    void readsNonAsciiText_data();
+    void readsNonAsciiText();
+    void convertsAccessDates_data();
+    void convertsAccessDates();
+    void refusesWhatIsNotAReadableAccessFile_data();
+    void refusesWhatIsNotAReadableAccessFile();
+    void leavesTheFileUntouched();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestAccessFile::describesTablesAndColumns()
+{
+    const File jet3(mdbFixture(QStringLiteral("nwind.mdb")));
+    QCOMPARE(jet3.formatName(), QStringLiteral("Jet 3"));
+    QCOMPARE(jet3.tableNames(),
+             QStringList({QStringLiteral("Order Details"), QStringLiteral("Orders"), QStringLiteral("Products"),
+                          QStringLiteral("Shippers"), QStringLiteral("Categories"), QStringLiteral("Customers"),
+                          QStringLiteral("Employees"), QStringLiteral("Suppliers"), QStringLiteral("Umsätze")}));
+    QCOMPARE(jet3.rowCount(QStringLiteral("Orders")), 830);
+
+    QStringList described;
+    for (const accessdb::Column &c : jet3.columns(QStringLiteral("Products")))
+        described.append(QStringLiteral("%1 %2 %3").arg(c.name, accessdb::typeName(c.type)).arg(c.size));
+    QCOMPARE(described, QStringList({"ProductID Long Integer 0", "ProductName Text 40", "SupplierID Long Integer 0",
+                                     "CategoryID Long Integer 0", "QuantityPerUnit Text 20", "UnitPrice Currency 0",
+                                     "UnitsInStock Integer 0", "UnitsOnOrder Integer 0", "ReorderLevel Integer 0",
+                                     "Discontinued Yes/No 0"}));
+
+    const File jet4(mdbFixture(QStringLiteral("DateTestDatabase.mdb")));
+    QCOMPARE(jet4.formatName(), QStringLiteral("Jet 4"));
+    const std::vector<accessdb::Column> columns = jet4.columns(QStringLiteral("DateTest"));
+    QCOMPARE(columns.size(), size_t(6));
+    QCOMPARE(columns[4].type, ColumnType::Memo);
+    QCOMPARE(columns[5].type, ColumnType::Text);
+    QCOMPARE(columns[5].size, 255); // characters, not UCS-2 bytes
+
+    // Names are exact: another case is another table or column.
+    QVERIFY_THROWS_EXCEPTION(AccessError, jet3.columns(QStringLiteral("orders")));
+    QVERIFY_THROWS_EXCEPTION(AccessError,
+                             jet3.readRows(QStringLiteral("Orders"), {QStringLiteral("orderid")}, [](const QVariantList &) {}));
+}
+
+void TestAccessFile::readsEveryType_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyColumn");
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString nwind = QStringLiteral("nwind.mdb");
+    const QString dates = QStringLiteral("DateTestDatabase.mdb");
+    const QVariant null;
+    QTest::newRow("Long Integer") << nwind << "Orders" << "OrderID" << QVariant(qint64(10332)) << "EmployeeID" << QVariant(qint64(3));
+    QTest::newRow("Integer") << nwind << "Products" << "ProductID" << QVariant(qint64(2)) << "UnitsOnOrder" << QVariant(qint64(40));
+    QTest::newRow("Currency") << nwind << "Orders" << "OrderID" << QVariant(qint64(10332)) << "Freight" << QVariant(52.84);
+    QTest::newRow("Single as its decimal") << nwind << "Products" << "ProductID" << QVariant(qint64(1)) << "UnitPrice" << QVariant(18.0);
+    QTest::newRow("Yes") << nwind << "Products" << "ProductID" << QVariant(qint64(5)) << "Discontinued" << QVariant(true);
+    QTest::newRow("No") << nwind << "Products" << "ProductID" << QVariant(qint64(6)) << "Discontinued" << QVariant(false);
+    QTest::newRow("Date/Time without time") << nwind << "Employees" << "EmployeeID" << QVariant(qint64(1)) << "BirthDate" << QVariant(QDate(1948, 12, 8));
+    QTest::newRow("Text, Latin-1 in Jet 3") << nwind << "Orders" << "OrderID" << QVariant(qint64(10332)) << "ShipName" << QVariant(QStringLiteral("Mère Paillarde"));
+    QTest::newRow("Text NULL") << nwind << "Orders" << "OrderID" << QVariant(qint64(10331)) << "ShipRegion" << null;
+    QTest::newRow("Memo") << nwind << "Categories" << "CategoryID" << QVariant(qint64(3)) << "Description" << QVariant(QStringLiteral("Desserts, candies, and sweet breads"));
+    QTest::newRow("Memo with a line break") << nwind << "Employees" << "EmployeeID" << QVariant(qint64(1)) << "Address" << QVariant(QStringLiteral("507 - 20th Ave. E.\r\nApt. 2A"));
+    QTest::newRow("table with a non-ASCII name") << nwind << "Umsätze" << "OrderID" << QVariant(qint64(10330)) << "ShipAddress" << QVariant(QStringLiteral("Carrera 52 con Ave. Bolívar #65-98 Llano Largo"));
+    QTest::newRow("Jet 4 Long Integer and Memo") << dates << "DateTest" << "IDCol" << QVariant(qint64(6)) << "LongTextCol" << QVariant(QStringLiteral("New line\r\nin field"));
+    QTest::newRow("Jet 4 Text") << dates << "DateTest" << "IDCol" << QVariant(qint64(2)) << "ShortTextCol" << QVariant(QStringLiteral("Year 1999"));
+    QTest::newRow("year 9999") << dates << "DateTest" << "IDCol" << QVariant(qint64(2)) << "DateTimeCol" << QVariant(QDate(9999, 1, 1));
+    QTest::newRow("before 1900") << dates << "DateTest" << "IDCol" << QVariant(qint64(3)) << "DateCol" << QVariant(QDate(1899, 1, 1));
+    QTest::newRow("before 1000") << dates << "DateTest" << "IDCol" << QVariant(qint64(4)) << "DateTimeCol" << QVariant(QDate(632, 1, 1));
+}
+
+void TestAccessFile::readsEveryType()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    QFETCH(QString, keyColumn);
+    QFETCH(QVariant, key);
+    QFETCH(QString, column);
+    QFETCH(QVariant, expected);
+    const File access(mdbFixture(file));
+    const QVariant value = valueAt(access, table, keyColumn, key, column);
+    QCOMPARE(value.typeId(), expected.typeId());
+    QCOMPARE(value, expected);
+}
+
+void TestAccessFile::readsNonAsciiText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyColumn");
+    QTest::addColumn<qint64>("key");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expected");
+
+    const QDir dir(m_dir.path());
+    const QString jet4 = cyrillicJet4Copy(dir);
+    const QString cp1251 = cyrillicCodePageCopy(dir);
+    QTest::newRow("Jet 4 Text in UCS-2") << jet4 << "DateTest" << "IDCol" << qint64(6) << "ShortTextCol" << "Мария";
+    QTest::newRow("Jet 4 Memo in UCS-2") << jet4 << "DateTest" << "IDCol" << qint64(1) << "LongTextCol" << "Да";
+    // The same bytes as "Bolívar" in code page 1252: í is 0xED, which is н in 1251.
+    QTest::newRow("Jet 3 Text in code page 1251") << cp1251 << "Orders" << "OrderID" << qint64(10330) << "ShipAddress"
+                                                 << "Carrera 52 con Ave. Bolнvar #65-98 Llano Largo";
+    QTest::newRow("Jet 3 table name in code page 1251") << cp1251 << "Umsдtze" << "OrderID" << qint64(10330) << "ShipCity"
+                                                       << "Barquisimeto";
+}
+
+void TestAccessFile::readsNonAsciiText()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    QFETCH(QString, keyColumn);
+    QFETCH(qint64, key);
+    QFETCH(QString, column);
+    QFETCH(QString, expected);
+    // Whatever character set the environment asks libmdb for, the reader
+    // gets UTF-8.
+    qputenv("MDBICONV", "ISO-8859-1");
+    const File access(file);
+    qunsetenv("MDBICONV");
+    QVERIFY(access.tableNames().contains(table));
+    QCOMPARE(valueAt(access, table, keyColumn, QVariant(key), column), QVariant(expected));
+}
+
+void TestAccessFile::convertsAccessDates_data()
+{
+    QTest::addColumn<double>("access");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("day zero") << 0.0 << QVariant(QDate(1899, 12, 30));
+    QTest::newRow("a date") << 45000.0 << QVariant(QDate(2023, 3, 15));
+    QTest::newRow("date and time") << 36526.75 << QVariant(QDateTime(QDate(2000, 1, 1), QTime(18, 0)));
+    QTest::newRow("seconds") << (36526.0 + (13 * 3600 + 14 * 60 + 15) / 86400.0)
+                             << QVariant(QDateTime(QDate(2000, 1, 1), QTime(13, 14, 15)));
+    QTest::newRow("time only") << 0.5 << QVariant(QDateTime(QDate(1899, 12, 30), QTime(12, 0)));
+    // Before day zero the whole part counts back and the fraction still
+    // counts forward from midnight.
+    QTest::newRow("before day zero") << -1.25 << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    QTest::newRow("rounds to midnight") << 45000.9999999 << QVariant(QDate(2023, 3, 16));
+}
+
+void TestAccessFile::convertsAccessDates()
+{
+    QFETCH(double, access);
+    QFETCH(QVariant, expected);
+    const QVariant value = accessdb::dateFromAccess(access);
+    QCOMPARE(value.typeId(), expected.typeId());
+    QCOMPARE(value, expected);
+}
+
+void TestAccessFile::refusesWhatIsNotAReadableAccessFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("because");
+    const QDir dir(m_dir.path());
+    const QByteArray nwind = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
+
+    QTest::newRow("missing") << dir.filePath(QStringLiteral("none.mdb")) << "no such file";
+    QTest::newRow("a folder") << m_dir.path() << "cannot be read";
+    writeAll(dir.filePath(QStringLiteral("empty.mdb")), QByteArray());
+    QTest::newRow("empty") << dir.filePath(QStringLiteral("empty.mdb")) << "not an Access database";
+    writeAll(dir.filePath(QStringLiteral("text.mdb")), QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(400));
+    QTest::newRow("a text file") << dir.filePath(QStringLiteral("text.mdb")) << "not an Access database";
+    writeAll(dir.filePath(QStringLiteral("cut.mdb")), nwind.left(nwind.size() / 2 + 100));
+    QTest::newRow("cut inside a page") << dir.filePath(QStringLiteral("cut.mdb")) << "damaged";
+    writeAll(dir.filePath(QStringLiteral("cut3.mdb")), nwind.left(3 * 2048));
+    QTest::newRow("cut before the list of tables") << dir.filePath(QStringLiteral("cut3.mdb")) << "damaged";
+    // Whole pages: 620 of 1466 still hold the first tables but not every
+    // entry of the list of tables.
+    writeAll(dir.filePath(QStringLiteral("cut620.mdb")), nwind.left(620 * 2048));
+    QTest::newRow("cut inside the list of tables") << dir.filePath(QStringLiteral("cut620.mdb")) << "the list of tables cannot be read";
+}
+
+void TestAccessFile::refusesWhatIsNotAReadableAccessFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, because);
+    try {
+        File file(path);
+        QFAIL("the file was opened");
+    } catch (const AccessError &e) {
+        QVERIFY2(e.message().startsWith(path + QLatin1Char(':')), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(because), qPrintable(e.message()));
+    }
+}
+
+void TestAccessFile::leavesTheFileUntouched()
+{
+    // A copy that is writable, so that a write would not fail unnoticed.
+    const QString path = m_dir.filePath(QStringLiteral("untouched.mdb"));
+    const QByteArray before = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
+    writeAll(path, before);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    {
+        const File file(path);
+        for (const QString &table : file.tableNames()) {
+            QStringList names;
+            for (const accessdb::Column &c : file.columns(table))
+                names.append(c.name);
+            qint64 rows = 0;
+            file.readRows(table, names, [&](const QVariantList &) { ++rows; });
+            QCOMPARE(rows, file.rowCount(table));
+        }
+    }
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+    QVERIFY(readAll(path) == before);
+}
+
+QTEST_GUILESS_MAIN(TestAccessFile)
+#include "test_access_file.moc"

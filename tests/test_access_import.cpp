@@ -1,0 +1,318 @@
+// Importing an Access file under a plan: tables and columns found by exact
+// name (missing ones left out, extra ones listed), values converted, keys
+// kept, rows the rules refuse skipped with the reason, the report as text
+// and CSV, all or nothing. The sample files do not hold the program's
+// tables, so the plan here names theirs (the program's own plan is checked
+// in test_import_plan).
+
+#include "access_fixtures.h"
+#include "import_sink.h"
+
+#include "data/access_import.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace accessdb;
+
+namespace {
+
+PlanColumn col(const char *name, ValueKind kind, int maxLength = 0)
+{
+    return {QString::fromUtf8(name), kind, maxLength};
+}
+
+// The sample nwind.mdb under rules that make some rows fail: one employee
+// per title, orders only of stored employees, customers with a region.
+Plan northwindPlan()
+{
+    using K = ValueKind;
+    Plan plan;
+    PlanTable employees;
+    employees.name = QStringLiteral("Employees");
+    employees.columns = {col("EmployeeID", K::Integer), col("LastName", K::Text, 5), col("Title", K::Text),
+                         col("BirthDate", K::DateTime), col("Notes", K::Text)};
+    employees.keyColumn = QStringLiteral("EmployeeID");
+    employees.autoKey = true;
+    employees.uniqueColumns = {QStringLiteral("Title")};
+    plan.tables.push_back(employees);
+
+    PlanTable orders;
+    orders.name = QStringLiteral("Orders");
+    orders.columns = {col("OrderID", K::Integer), col("EmployeeID", K::Integer), col("OrderDate", K::DateTime),
+                      col("Freight", K::Real), col("ShipName", K::Text), col("ShipRegion", K::Text)};
+    orders.keyColumn = QStringLiteral("OrderID");
+    orders.autoKey = true;
+    orders.notNullColumns = {QStringLiteral("EmployeeID")};
+    orders.ownerColumn = QStringLiteral("EmployeeID");
+    orders.ownerTable = QStringLiteral("Employees");
+    plan.tables.push_back(orders);
+
+    PlanTable customers;
+    customers.name = QStringLiteral("Customers");
+    customers.columns = {col("CustomerID", K::Text), col("CompanyName", K::Text), col("Region", K::Text)};
+    customers.notNullColumns = {QStringLiteral("Region")};
+    customers.uniqueColumns = {QStringLiteral("CustomerID")};
+    plan.tables.push_back(customers);
+
+    PlanTable details;
+    details.name = QStringLiteral("Order Details");
+    details.columns = {col("OrderID", K::Integer), col("ProductID", K::Integer), col("UnitPrice", K::Real),
+                       col("Quantity", K::Integer), col("Discount", K::Real)};
+    plan.tables.push_back(details);
+
+    PlanTable products;
+    products.name = QStringLiteral("Products");
+    products.columns = {col("ProductID", K::Integer), col("Discontinued", K::Flag), col("UnitsInStock", K::Real)};
+    products.keyColumn = QStringLiteral("ProductID");
+    plan.tables.push_back(products);
+
+    PlanTable sales;
+    sales.name = QStringLiteral("Umsätze");
+    sales.columns = {col("OrderID", K::Integer), col("ShipAddress", K::Text)};
+    sales.keyColumn = QStringLiteral("OrderID");
+    plan.tables.push_back(sales);
+
+    PlanTable graduates; // not in the file
+    graduates.name = QStringLiteral("Выпускник");
+    graduates.columns = {col("Код", K::Integer)};
+    plan.tables.push_back(graduates);
+
+    PlanTable shippers; // a column the file lacks
+    shippers.name = QStringLiteral("Shippers");
+    shippers.columns = {col("ShipperID", K::Integer), col("Fax", K::Text)};
+    plan.tables.push_back(shippers);
+
+    PlanTable suppliers; // a column of another type
+    suppliers.name = QStringLiteral("Suppliers");
+    suppliers.columns = {col("SupplierID", K::Integer), col("HomePage", K::Integer)};
+    plan.tables.push_back(suppliers);
+    return plan;
+}
+
+const TableReport &entry(const ImportReport &report, const QString &table)
+{
+    for (const TableReport &t : report.tables) {
+        if (t.table == table)
+            return t;
+    }
+    throw std::runtime_error("no report for " + table.toStdString());
+}
+
+QStringList notesOf(const QList<RowNote> &notes)
+{
+    QStringList out;
+    for (const RowNote &n : notes)
+        out.append(n.key + QStringLiteral(": ") + n.text);
+    return out;
+}
+
+} // namespace
+
+class TestAccessImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importsThePlansTables_data();
+    void importsThePlansTables();
+    void namesEverySkippedAndChangedRow();
+    void keepsKeysAndValues();
+    void refusesAFileWithoutThePlansTables();
+    void failsAsAWhole_data();
+    void failsAsAWhole();
+    void writesTheReport();
+
+private:
+    void runNorthwind();
+    QTemporaryDir m_dir;
+    Plan m_plan = northwindPlan();
+    std::unique_ptr<File> m_file;
+    std::unique_ptr<Import> m_import;
+    MemorySink m_sink;
+};
+
+void TestAccessImport::runNorthwind()
+{
+    if (m_import)
+        return;
+    m_file = std::make_unique<File>(mdbFixture(QStringLiteral("nwind.mdb")));
+    m_import = std::make_unique<Import>(*m_file, m_plan);
+    m_import->run(m_sink);
+}
+
+void TestAccessImport::importsThePlansTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<qint64>("read");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QString>("leftOutBecause");
+    QTest::newRow("one employee per title") << "Employees" << qint64(9) << qint64(4) << "";
+    QTest::newRow("orders of stored employees") << "Orders" << qint64(830) << qint64(123 + 96 + 42 + 104) << "";
+    QTest::newRow("customers with a region") << "Customers" << qint64(91) << qint64(31) << "";
+    QTest::newRow("no key, nothing refused") << "Order Details" << qint64(2155) << qint64(2155) << "";
+    QTest::newRow("non-ASCII name") << "Umsätze" << qint64(830) << qint64(830) << "";
+    QTest::newRow("no such table") << "Выпускник" << qint64(0) << qint64(0) << "the file has no such table";
+    QTest::newRow("no such column") << "Shippers" << qint64(0) << qint64(0) << "it has no column \"Fax\"";
+    QTest::newRow("column of another type")
+        << "Suppliers" << qint64(0) << qint64(0) << "its column \"HomePage\" is Memo, where an integer is wanted";
+}
+
+void TestAccessImport::importsThePlansTables()
+{
+    QFETCH(QString, table);
+    QFETCH(qint64, read);
+    QFETCH(qint64, stored);
+    QFETCH(QString, leftOutBecause);
+    runNorthwind();
+    const TableReport &t = entry(m_import->report(), table);
+    QCOMPARE(t.imported, leftOutBecause.isEmpty());
+    QCOMPARE(t.problem, leftOutBecause);
+    QCOMPARE(t.read, read);
+    QCOMPARE(t.stored, stored);
+    QCOMPARE(t.skipped, read - stored);
+    QCOMPARE(qint64(t.skippedRows.size()), read - stored);
+    QCOMPARE(qint64(m_sink.committed.value(table).size()), stored);
+}
+
+void TestAccessImport::namesEverySkippedAndChangedRow()
+{
+    runNorthwind();
+    const ImportReport &report = m_import->report();
+    QCOMPARE(notesOf(entry(report, QStringLiteral("Employees")).skippedRows).first(),
+             QStringLiteral("EmployeeID 3: an earlier row has the same \"Title\" Sales Representative"));
+    QVERIFY(notesOf(entry(report, QStringLiteral("Orders")).skippedRows)
+                .contains(QStringLiteral("OrderID 10330: \"EmployeeID\" 3: there is no such row in \"Employees\"")));
+    QCOMPARE(notesOf(entry(report, QStringLiteral("Customers")).skippedRows).first(),
+             QStringLiteral("CustomerID ALFKI: \"Region\" is empty"));
+    // Cut text is named only for stored rows.
+    QCOMPARE(notesOf(entry(report, QStringLiteral("Employees")).warnings),
+             QStringList({"EmployeeID 1: \"LastName\" cut from 7 to 5 characters",
+                          "EmployeeID 2: \"LastName\" cut from 6 to 5 characters",
+                          "EmployeeID 5: \"LastName\" cut from 8 to 5 characters",
+                          "EmployeeID 8: \"LastName\" cut from 8 to 5 characters"}));
+    QCOMPARE(report.extraTables, QStringList({QStringLiteral("Categories")}));
+    QCOMPARE(entry(report, QStringLiteral("Employees")).extraColumns.size(), 17 - 5);
+    QVERIFY(entry(report, QStringLiteral("Employees")).extraColumns.contains(QStringLiteral("Photo")));
+    QCOMPARE(report.tablesLeftOut(), QStringList({"Выпускник", "Shippers", "Suppliers"}));
+}
+
+void TestAccessImport::keepsKeysAndValues()
+{
+    runNorthwind();
+    const QMap<qint64, QVariantList> employees = m_sink.byKey(QStringLiteral("Employees"));
+    QCOMPARE(employees.keys(), QList<qint64>({1, 2, 5, 8}));
+    QCOMPARE(employees[1], QVariantList({qint64(1), QStringLiteral("Davol"), QStringLiteral("Sales Representative"),
+                                         QDate(1948, 12, 8), employees[1][4]}));
+    QVERIFY(employees[1][4].toString().startsWith(QStringLiteral("Education includes a BA in psychology")));
+
+    const QMap<qint64, QVariantList> orders = m_sink.byKey(QStringLiteral("Orders"));
+    QVERIFY(!orders.contains(10330)); // employee 3
+    QCOMPARE(orders.value(10333), QVariantList({qint64(10333), qint64(5), QDate(1994, 11, 18), 0.59,
+                                                QStringLiteral("Wartian Herkku"), QVariant()}));
+    for (const QVariantList &row : m_sink.committed.value(QStringLiteral("Orders")))
+        QVERIFY(QList<qint64>({1, 2, 5, 8}).contains(row[1].toLongLong()));
+
+    const QList<QVariantList> details = m_sink.committed.value(QStringLiteral("Order Details"));
+    QCOMPARE(details[6], QVariantList({qint64(10250), qint64(51), 42.4, qint64(35), 0.15}));
+    QCOMPARE(m_sink.byKey(QStringLiteral("Products")).value(5), QVariantList({qint64(5), true, 0.0}));
+    QCOMPARE(m_sink.byKey(QStringLiteral("Umsätze")).value(10330).value(1),
+             QVariant(QStringLiteral("Carrera 52 con Ave. Bolívar #65-98 Llano Largo")));
+}
+
+void TestAccessImport::refusesAFileWithoutThePlansTables()
+{
+    const File file(mdbFixture(QStringLiteral("nwind.mdb")));
+    const Plan plan = graduatePlan();
+    try {
+        Import import(file, plan);
+        QFAIL("a file without the graduate tables was taken");
+    } catch (const AccessError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("none of the tables")), qPrintable(e.message()));
+        for (const PlanTable &t : plan.tables)
+            QVERIFY2(e.message().contains(QLatin1Char('"') + t.name + QLatin1Char('"')), qPrintable(t.name));
+    }
+}
+
+void TestAccessImport::failsAsAWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("failAtRow");
+    QTest::addColumn<QString>("because");
+    const QByteArray nwind = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
+    const QString cut = m_dir.filePath(QStringLiteral("half.mdb"));
+    writeAll(cut, nwind.left(800 * 2048)); // the tables are there, not all their rows
+    QTest::newRow("the store fails") << mdbFixture(QStringLiteral("nwind.mdb")) << 500 << "disk is full";
+    QTest::newRow("the file ends early") << cut << 0 << "damaged";
+}
+
+void TestAccessImport::failsAsAWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(int, failAtRow);
+    QFETCH(QString, because);
+    const File file(path);
+    Import import(file, m_plan);
+    MemorySink sink;
+    sink.failAtRow = failAtRow;
+    try {
+        import.run(sink);
+        QFAIL("the import went through");
+    } catch (const std::exception &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(because), e.what());
+    }
+    QVERIFY(sink.began);
+    QVERIFY(sink.rolledBack);
+    QVERIFY(sink.committed.isEmpty());
+}
+
+void TestAccessImport::writesTheReport()
+{
+    ImportReport report;
+    report.source = QStringLiteral("/data/BD.mdb");
+    report.target = QStringLiteral("BD.sqlite");
+    TableReport graduates;
+    graduates.table = QStringLiteral("Выпускник");
+    graduates.imported = true;
+    graduates.read = 3;
+    graduates.stored = 2;
+    graduates.skipped = 1;
+    graduates.skippedRows = {{QStringLiteral("Код 5"), QStringLiteral("an earlier row has the same key Код 5")}};
+    graduates.warnings = {{QStringLiteral("Код 9"), QStringLiteral("\"Фамилия\" cut from 60 to 50 characters")}};
+    graduates.extraColumns = {QStringLiteral("Фото")};
+    TableReport firms;
+    firms.table = QStringLiteral("Предприятие");
+    firms.problem = QStringLiteral("the file has no such table");
+    report.tables = {graduates, firms};
+    report.extraTables = {QStringLiteral("Архив, 2019")};
+
+    const QString text = reportText(report);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines[0], QStringLiteral("From /data/BD.mdb into BD.sqlite"));
+    QCOMPARE(lines[2].simplified(), QStringLiteral("Выпускник 3 2 1"));
+    QCOMPARE(lines[3].simplified(), QStringLiteral("Предприятие - - -"));
+    QCOMPARE(lines[4].simplified(), QStringLiteral("Total 3 2 1"));
+    QVERIFY(text.contains(QStringLiteral("Table \"Предприятие\" left out: the file has no such table\n")));
+    QVERIFY(text.contains(QStringLiteral("Skipped \"Выпускник\" Код 5: an earlier row has the same key Код 5\n")));
+    QVERIFY(text.contains(QStringLiteral("Changed \"Выпускник\" Код 9: \"Фамилия\" cut from 60 to 50 characters\n")));
+    QVERIFY(text.contains(QStringLiteral("Tables in the file that were not read: Архив, 2019\n")));
+    QVERIFY(text.contains(QStringLiteral("Columns of \"Выпускник\" that were not read: Фото\n")));
+
+    const QString csvPath = m_dir.filePath(QStringLiteral("report.csv"));
+    writeReportCsv(report, csvPath);
+    const QByteArray csv = readAll(csvPath);
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n")),
+             QStringList({"Table,Event,Key,Read,Stored,Skipped,Detail",
+                          "Выпускник,table,,3,2,1,",
+                          "Выпускник,skipped,Код 5,,,,an earlier row has the same key Код 5",
+                          "Выпускник,warning,Код 9,,,,\"\"\"Фамилия\"\" cut from 60 to 50 characters\"",
+                          "Выпускник,extra column,,,,,Фото",
+                          "Предприятие,table left out,,,,,the file has no such table",
+                          "\"Архив, 2019\",extra table,,,,,",
+                          ""}));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeReportCsv(report, m_dir.filePath(QStringLiteral("no/such/dir.csv"))));
+}
+
+QTEST_GUILESS_MAIN(TestAccessImport)
+#include "test_access_import.moc"
