@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // A unit of work on a store for the store tools: opened by a savepoint,
 // kept by commit(), undone when left without commit (a failure).
 namespace store {
