@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the program need.
 # Does nothing when they are all present.
 set -eu
-PKGS="build-essential cmake pkg-config qt6-base-dev libsqlite3-dev sqlite3 libxlsxwriter-dev mdbtools-dev xvfb xauth python3-openpyxl fonts-dejavu-core fonts-liberation2"
+PKGS="build-essential cmake pkg-config qt6-base-dev libsqlite3-dev sqlite3 libxlsxwriter-dev mdbtools-dev xvfb xauth python3-openpyxl fonts-dejavu-core fonts-liberation2 libpq-dev postgresql"
 # Making and checking the Debian package.
 PKGS="$PKGS dpkg-dev lintian file binutils"
 missing=""

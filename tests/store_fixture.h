@@ -2,6 +2,7 @@
 
 #include "data/store_maker.h"
 #include "db/connection.h"
+#include "pg_server.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,22 +10,22 @@
 
 #include <memory>
 
-// A fresh store in a temporary folder, with a connection of its own for
-// setting up rows and reading back what the program wrote.
+// Which back end the fixture's stores live on: the file, or with
+// VYP_TEST_STORE=server a fresh database in the test cluster. CTest runs the
+// engine's tests once on each, from the same cases.
+bool storesOnServer();
+
+// A fresh store (a file in a temporary folder, or a database of its own on
+// the server), with a connection of its own for setting up rows and reading
+// back what the program wrote. path is what the program opens: the file's
+// path or the server's connection string.
 struct TempStore {
     QTemporaryDir dir;
     QString path;
+    std::unique_ptr<pgtest::Database> database;
     std::unique_ptr<db::Connection> conn;
 
-    explicit TempStore(bool withSchema = true)
-    {
-        path = dir.filePath(QStringLiteral("BD.sqlite"));
-        if (withSchema) {
-            store::createEmpty(path);
-            conn = std::make_unique<db::Connection>(QStringLiteral("fixture"), path);
-            conn->open();
-        }
-    }
+    explicit TempStore(bool withSchema = true);
 
     void exec(const QString &sql, const QVariantList &params = {}) { conn->exec(sql, params); }
 

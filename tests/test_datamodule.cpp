@@ -19,7 +19,7 @@ void seed(TempStore &s)
     s.exec(QStringLiteral("INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"));
     s.exec(QStringLiteral("INSERT INTO \"Город\" (\"Наименование\") VALUES ('Пермь')"));
     s.exec(QStringLiteral("INSERT INTO \"Олимпиада\" (\"Наименование\", \"Город\", \"Внутриколеджа\") "
-                          "VALUES ('Олимпиада по информатике', 1, 1)"));
+                          "VALUES ('Олимпиада по информатике', 1, TRUE)"));
     s.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Отчество\", \"Специальность\", "
                           "\"Среднийбалл\", \"Годвыпуска\") VALUES "
                           "('Иванов', 'Иван', 'Иванович', 230103, 4.5, '2007-06-25'), "
@@ -105,14 +105,27 @@ private slots:
         TempStore s(false);
         Loaded l(s.path);
         QCOMPARE(l.reports.size(), 20);
+        const bool server = storesOnServer();
         for (const QString &r : l.reports)
-            QVERIFY2(r.startsWith("Could not find file '") && r.contains("BD.sqlite"), qPrintable(r));
+            QVERIFY2(server ? r.startsWith("Cannot connect to the database '") && r.contains(s.database->name() + "_missing")
+                            : r.startsWith("Could not find file '") && r.contains("BD.sqlite"),
+                     qPrintable(r));
         for (db::Dataset *ds : l.dm->datasetsInLoadOrder())
             QVERIFY(!ds->isActive());
-        QVERIFY(!QFile::exists(s.path)); // nothing was created
+        if (!server)
+            QVERIFY(!QFile::exists(s.path)); // nothing was created
         QVERIFY(failureOf([&] { l.dm->ADOTablevbip.first(); }).startsWith("ADOTablevbip: "));
         // Once the store is there, opening a dataset tries the connection again.
-        store::createEmpty(s.path);
+        if (server) {
+            pgtest::adminExec(QStringLiteral("CREATE DATABASE \"%1_missing\"").arg(s.database->name()));
+            QFile schema(":/data/schema_pg.sql");
+            QVERIFY(schema.open(QIODevice::ReadOnly));
+            auto made = db::makeStore(s.path);
+            made->open();
+            made->execScript(QString::fromUtf8(schema.readAll()));
+        } else {
+            store::createEmpty(s.path);
+        }
         l.dm->ADOTablevbip.open();
         QVERIFY(l.dm->ADOTablevbip.isActive());
         QVERIFY(l.dm->ADOConnection1.isOpen());
@@ -125,7 +138,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a database") << "garbage" << "ADOTablevbip" << "file is not a database";
         QTest::newRow("missing table") << "DROP TABLE \"Язык\"" << "ADOTableezbik"
-                                       << "ADOTableezbik: no such table: Язык";
+                                       << (storesOnServer() ? "ADOTableezbik: relation \"Язык\" does not exist"
+                                                            : "ADOTableezbik: no such table: Язык");
         QTest::newRow("missing column")
             << "ALTER TABLE \"Выпускник\" DROP COLUMN \"Имя\"" << "ADOTablevbip" << "ADOTablevbip: Field 'Имя' not found";
         QTest::newRow("missing labelled column")
@@ -152,6 +166,8 @@ private slots:
         TempStore s;
         seed(s);
         if (setup == "garbage") {
+            if (storesOnServer())
+                QSKIP("a file that is no store is a matter of the file store only");
             s.conn.reset();
             QFile::remove(s.path + "-wal");
             QFile::remove(s.path + "-shm");
@@ -524,7 +540,7 @@ private slots:
         // An aggregate over no rows is empty, not zero.
         auto &avg = l.dm->ADOQuery3;
         avg.close();
-        avg.setSql("select avg(Среднийбалл) as Expr1000 from Выпускник where Специальность = ?");
+        avg.setSql("select avg(Среднийбалл) as \"Expr1000\" from Выпускник where Специальность = ?");
         avg.setParam(0, 1);
         avg.open();
         QCOMPARE(avg.recordCount(), 1);
@@ -570,7 +586,7 @@ private slots:
         q2.fieldByName("Прошел")->setValue(3);
         q2.post();
         QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Иваненко"));
-        QCOMPARE(s.scalar("SELECT group_concat(\"Прошел\") FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toString(),
+        QCOMPARE(s.scalar("SELECT min(\"Прошел\") || ',' || max(\"Прошел\") FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toString(),
                  QStringLiteral("3,4"));
         QCOMPARE(column(q2, "Фамилия"), (QStringList{"Иваненко", "Иваненко"}));
         // The second row can be changed too: it was not left stale.
@@ -715,10 +731,15 @@ private slots:
         gb.refresh();
         QCOMPARE(gb.fieldByName("Фамилия")->asString(), QStringLiteral("Первый"));
 
-        // A row deleted elsewhere cannot be deleted again.
+        // A row deleted elsewhere can be neither changed nor deleted again.
         gb.last();
         ga.last();
         ga.remove();
+        gb.edit();
+        gb.fieldByName("Имя")->setValue("Кто-то");
+        QCOMPARE(failureOf([&] { gb.post(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(gb.state(), DatasetState::Edit);
+        gb.cancel();
         QCOMPARE(failureOf([&] { gb.remove(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
         QCOMPARE(gb.recordCount(), 3);
     }
@@ -734,7 +755,9 @@ private slots:
         spec.fieldByName("Код")->setValue(230103);
         spec.fieldByName("Наименование")->setValue("Дубликат");
         const QString message = failureOf([&] { spec.post(); });
-        QVERIFY2(message.startsWith("ADOTablespec: ") && message.contains("UNIQUE"), qPrintable(message));
+        QVERIFY2(message.startsWith("ADOTablespec: ")
+                     && message.contains(storesOnServer() ? "violates unique constraint" : "UNIQUE"),
+                 qPrintable(message));
         QCOMPARE(spec.state(), DatasetState::Insert);
         spec.fieldByName("Код")->setValue(230105);
         spec.post();

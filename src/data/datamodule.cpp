@@ -9,7 +9,7 @@ const QString TDataModule1::Query1Param = QStringLiteral("fgtrgfgsadsda;sad");
 const QString TDataModule1::Query2Text = QStringLiteral(
     "select * from Выпускник, Резульатапрактики where ((Выпускник.Код=Резульатапрактики.Выпускник) and (Прошел >=2))");
 const QString TDataModule1::Query3Text =
-    QStringLiteral("select avg(Среднийбалл) as Expr1000 from Выпускник  where (Специальность =230103)");
+    QStringLiteral("select avg(Среднийбалл) as \"Expr1000\" from Выпускник  where (Специальность =230103)");
 
 namespace {
 

@@ -181,6 +181,8 @@ public:
 protected:
     // The statement that reads the rows, and its parameter values.
     virtual QString selectSql() const = 0;
+    // What reading all rows adds to selectSql(): the order they come in.
+    virtual QString orderSql() const { return QString(); }
     virtual QVariantList selectParams() const { return {}; }
     // The table new records go to and records are deleted from (changed
     // columns go back to the table each comes from); empty: read only.
@@ -292,6 +294,7 @@ public:
 
 protected:
     QString selectSql() const override;
+    QString orderSql() const override;
     QString updateTable() const override { return m_table; }
     bool isTableDataset() const override { return true; }
 

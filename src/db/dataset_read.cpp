@@ -120,7 +120,7 @@ void Dataset::readRows()
     // The store's own failures are reported under the dataset's name.
     std::unique_ptr<Statement> stmt;
     try {
-        stmt = st.prepare(selectSql());
+        stmt = st.prepare(selectSql() + orderSql());
     } catch (const DbError &e) {
         error(e.message());
     }

@@ -68,11 +68,16 @@ void RowStore::setText(int row, int column, const QString &text)
 
 QString RowStore::text(const Cell &cell) const
 {
+    // An empty text may point at no block at all.
+    if (cell.length == 0)
+        return QStringLiteral("");
     return QString::fromUtf8(textData(cell), qsizetype(cell.length));
 }
 
 QByteArray RowStore::utf8(const Cell &cell) const
 {
+    if (cell.length == 0)
+        return QByteArray("", 0);
     return QByteArray(textData(cell), qsizetype(cell.length));
 }
 

@@ -1,6 +1,7 @@
 #include "db/store.h"
 
 #include "db/errors.h"
+#include "db/postgres/pg_store.h"
 #include "db/sqlite/sqlite_store.h"
 
 namespace db {
@@ -52,7 +53,7 @@ bool isServerLocator(const QString &locator)
 std::unique_ptr<Store> makeStore(const QString &locator)
 {
     if (isServerLocator(locator))
-        throw DbError(QStringLiteral("PostgreSQL stores are not available in this build"));
+        return std::make_unique<pg::PgStore>(locator);
     return std::make_unique<sqlite::SqliteStore>(locator);
 }
 

@@ -15,6 +15,16 @@ QString Table::selectSql() const
     return QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(m_table));
 }
 
+QString Table::orderSql() const
+{
+    // Rows in the order of their automatic keys: the order a file store
+    // keeps them in, which a server does not keep once rows change.
+    const Field *key = findField(QStringLiteral("Код"));
+    if (key && key->dataType() == FieldType::AutoInc)
+        return QStringLiteral(" ORDER BY %1").arg(quoteIdentifier(key->name()));
+    return QString();
+}
+
 Query::Query(QString name, Connection *connection) : Dataset(std::move(name), connection)
 {
 }

@@ -25,7 +25,7 @@ QString practiceSql(const QString &condition)
 const QString kPracticeResultSql = practiceSql(QStringLiteral("Прошел >= ?"));
 const QString kPracticePlaceSql = practiceSql(QStringLiteral("Место = ?"));
 const QString kSpecialtyAverageSql =
-    QStringLiteral("select avg(Среднийбалл) as Expr1000 from Выпускник where Специальность = ?");
+    QStringLiteral("select avg(Среднийбалл) as \"Expr1000\" from Выпускник where Специальность = ?");
 
 double readNumber(const QString &typed)
 {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace db::pg {
+
+// A statement text as the server takes it.
+struct ServerSql {
+    QByteArray text;        // UTF-8, with $1..$n for the "?" placeholders
+    int parameterCount = 0; // number of placeholders
+    // An INSERT without a RETURNING clause: the table it writes to, as
+    // written (quoted or not, maybe schema-qualified); empty otherwise.
+    QString insertTable;
+};
+
+// Translates the portable SQL the program writes for the server:
+// - "?" placeholders become $1..$n (not inside strings, quoted identifiers
+//   or comments);
+// - "a LIKE b" (and ILIKE, NOT LIKE) compares case-folded text for every
+//   script, whatever the server's locale, with no escape character unless
+//   an ESCAPE clause is written, as the file store's LIKE does. An operand
+//   is made of terms (names, placeholders, literals, calls, parenthesised
+//   expressions) joined by operators that bind tighter than LIKE (||, +, ...).
+ServerSql translateSql(const QString &sql);
+
+// Appends " RETURNING <column>" to an INSERT text.
+QByteArray withReturning(const QByteArray &insertSql, const QString &column);
+
+// An identifier in double quotes, inner quotes doubled.
+QString quoteIdentifier(const QString &name);
+
+} // namespace db::pg

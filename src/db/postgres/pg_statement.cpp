@@ -1,0 +1,131 @@
+#include "db/postgres/pg_statement.h"
+
+#include "db/errors.h"
+
+namespace db::pg {
+
+PgStatement::PgStatement(std::shared_ptr<Session> session, const QString &sql)
+    : m_session(std::move(session)), m_sql(translateSql(sql))
+{
+    if (!m_session->isOpen())
+        throw DbError(QStringLiteral("The database '%1' is not open.").arg(m_session->displayName()));
+    m_params.resize(size_t(m_sql.parameterCount));
+    m_types.resize(size_t(m_sql.parameterCount));
+    if (!m_sql.insertTable.isEmpty()) {
+        m_keyColumn = m_session->catalog().insertKeyColumn(m_sql.insertTable);
+        if (!m_keyColumn.isEmpty())
+            m_sql.text = withReturning(m_sql.text, m_keyColumn);
+    }
+}
+
+void PgStatement::bind(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_sql.parameterCount)
+        throw DbError(QStringLiteral("Parameter %1 not found").arg(index + 1));
+    m_params[size_t(index)] = parameterText(value);
+    m_types[size_t(index)] = parameterType(value);
+}
+
+void PgStatement::bind(int index, const RowStore &rows, const Cell &cell)
+{
+    if (index < 0 || index >= m_sql.parameterCount)
+        throw DbError(QStringLiteral("Parameter %1 not found").arg(index + 1));
+    m_params[size_t(index)] = parameterText(rows, cell);
+    m_types[size_t(index)] = parameterType(cell);
+}
+
+void PgStatement::execute()
+{
+    m_result.reset();
+    m_row = -1;
+    m_changed = 0;
+    std::vector<const char *> values(m_params.size());
+    std::vector<int> lengths(m_params.size());
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        values[i] = m_params[i].isNull() ? nullptr : m_params[i].constData();
+        lengths[i] = int(m_params[i].size());
+    }
+    m_result = m_session->run(m_sql.text, int(values.size()), m_types.data(), values.data(), lengths.data());
+    PGresult *res = m_result.get();
+    m_changed = QByteArray(PQcmdTuples(res)).toLongLong();
+    m_returnsRows = PQresultStatus(res) == PGRES_TUPLES_OK && m_keyColumn.isEmpty();
+    if (!m_keyColumn.isEmpty()) {
+        // The key the INSERT gave (the last of several rows).
+        const int rows = PQntuples(res);
+        if (rows > 0 && !PQgetisnull(res, rows - 1, 0))
+            m_session->setLastInsertedKey(QByteArray(PQgetvalue(res, rows - 1, 0)).toLongLong());
+    }
+    m_classes.clear();
+    if (m_returnsRows)
+        for (int c = 0; c < PQnfields(res); ++c)
+            m_classes.push_back(valueClassOf(PQftype(res, c)));
+}
+
+bool PgStatement::next()
+{
+    if (!m_returnsRows)
+        return false;
+    if (m_row < PQntuples(m_result.get()))
+        ++m_row;
+    return m_row < PQntuples(m_result.get());
+}
+
+int PgStatement::columnCount() const
+{
+    return m_returnsRows ? PQnfields(m_result.get()) : 0;
+}
+
+ColumnInfo PgStatement::column(int c) const
+{
+    if (!m_returnsRows || c < 0 || c >= PQnfields(m_result.get()))
+        throw DbError(QStringLiteral("Column %1 not found").arg(c + 1));
+    PGresult *res = m_result.get();
+    return m_session->catalog().columnInfo(QString::fromUtf8(PQfname(res, c)), PQftable(res, c),
+                                           PQftablecol(res, c), PQftype(res, c), PQfmod(res, c));
+}
+
+ParsedValue PgStatement::parsed(int c) const
+{
+    PGresult *res = m_result.get();
+    if (PQgetisnull(res, m_row, c))
+        return ParsedValue();
+    return parseValue(m_classes[size_t(c)], PQgetvalue(res, m_row, c), PQgetlength(res, m_row, c));
+}
+
+int PgStatement::appendRow(RowStore &rows) const
+{
+    const int row = rows.rows();
+    Cell *cells = rows.appendRow();
+    const int known = std::min(rows.columns(), int(m_classes.size()));
+    for (int c = 0; c < rows.columns(); ++c) {
+        Cell &cell = cells[c];
+        cell.length = 0;
+        cell.i = 0;
+        const ParsedValue v = c < known ? parsed(c) : ParsedValue();
+        cell.kind = v.kind;
+        switch (v.kind) {
+        case Cell::Null:
+            break;
+        case Cell::Int:
+            cell.i = v.i;
+            break;
+        case Cell::Real:
+            cell.d = v.d;
+            break;
+        case Cell::Text:
+            cell.length = uint32_t(v.length);
+            cell.offset = rows.storeText(v.text, size_t(v.length));
+            break;
+        }
+    }
+    return row;
+}
+
+QVariant PgStatement::value(int c) const
+{
+    if (!m_returnsRows || m_row < 0 || m_row >= PQntuples(m_result.get()) || c < 0 || c >= int(m_classes.size()))
+        return QVariant();
+    return toVariant(parsed(c));
+}
+
+} // namespace db::pg

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "db/postgres/pg_session.h"
+#include "db/postgres/pg_sql.h"
+#include "db/postgres/pg_values.h"
+#include "db/store.h"
+
+#include <memory>
+#include <vector>
+
+namespace db::pg {
+
+// A statement on the server. The whole result of a query is fetched by
+// execute() (libpq keeps it as text) and read from there row by row; the
+// text of each value goes into the row store without a QVariant.
+class PgStatement : public Statement {
+public:
+    PgStatement(std::shared_ptr<Session> session, const QString &sql);
+
+    int parameterCount() const override { return m_sql.parameterCount; }
+    void bind(int index, const QVariant &value) override;
+    void bind(int index, const RowStore &rows, const Cell &cell) override;
+    void execute() override;
+    bool next() override;
+    int columnCount() const override;
+    ColumnInfo column(int c) const override;
+    int appendRow(RowStore &rows) const override;
+    QVariant value(int c) const override;
+    qint64 changedRows() const override { return m_changed; }
+
+private:
+    ParsedValue parsed(int c) const;
+
+    std::shared_ptr<Session> m_session;
+    ServerSql m_sql;
+    QString m_keyColumn; // an INSERT reports the key it gave in this column
+    std::vector<QByteArray> m_params;
+    std::vector<uint32_t> m_types;
+    ResultPtr m_result;
+    bool m_returnsRows = false;
+    std::vector<ValueClass> m_classes;
+    int m_row = -1;
+    qint64 m_changed = 0;
+};
+
+} // namespace db::pg

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/postgres/pg_session.h"
+#include "db/store.h"
+
+#include <memory>
+
+namespace db::pg {
+
+// A database on a PostgreSQL server, reached through libpq. The locator is
+// a libpq connection string or URI; every libpq setting works.
+class PgStore : public Store {
+public:
+    explicit PgStore(const QString &locator);
+    ~PgStore() override;
+
+    QString displayName() const override { return m_session->displayName(); }
+    bool isOpen() const override { return m_session->isOpen(); }
+    void open() override { m_session->open(); }
+    void close() override { m_session->close(); }
+
+    std::unique_ptr<Statement> prepare(const QString &sql) override;
+    qint64 lastInsertedKey() override { return m_session->lastInsertedKey(); }
+
+    void savepoint(const QString &name) override { m_session->savepoint(name); }
+    void release(const QString &name) override { m_session->release(name); }
+    void rollbackTo(const QString &name) override { m_session->rollbackTo(name); }
+
+    QString schemaDialect() const override { return QStringLiteral("postgresql"); }
+    void execScript(const QString &sql) override;
+    QStringList tableNames() override;
+    void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
+
+private:
+    std::shared_ptr<Session> m_session;
+};
+
+} // namespace db::pg
