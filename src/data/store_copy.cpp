@@ -58,12 +58,15 @@ QVariant forColumn(const QVariant &value, db::FieldType type)
     case db::FieldType::Float:
         return value.toDouble();
     case db::FieldType::DateTime: {
+        // A date goes as a date, a date and time as one (a file keeps
+        // midnight as the date alone, as the program writes it).
         const QString text = value.toString();
-        if (text.size() == 10) {
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid())
-                return date;
-        }
+        const QDate date = QDate::fromString(text, u"yyyy-MM-dd"_s);
+        if (date.isValid())
+            return date;
+        const QDateTime dateTime = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+        if (dateTime.isValid())
+            return dateTime;
         return text;
     }
     case db::FieldType::Text:
