@@ -1,142 +1,65 @@
-// vypusknik-store: makes a new store file.
+// vypusknik-store: makes new stores. Each command lives in a file of its own
+// (create_command.cpp, copy_command.cpp, import_command.cpp); this file only
+// dispatches to them.
 //
-//   vypusknik-store create FILE                  the schema only
-//   vypusknik-store create --demo FILE           with the demo data set
-//   vypusknik-store create --graduates N FILE    N generated graduates and
-//                                                N rows in each detail table
-//   vypusknik-store import BD.mdb TARGET [--report FILE]
-//                                                an Access database brought over
-//
-// An existing file is never overwritten. Exit codes: 0 done, 1 the store
-// could not be made, 2 bad arguments.
+// "vypusknik-store --help" (or "COMMAND --help") prints the usage and
+// "--version" the version. Exit codes: 0 done, 1 the command failed, 2 bad
+// arguments.
 
-#include "data/store_maker.h"
 #include "import_command.h"
+#include "store_command.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QStringList>
 
-#include <cstdio>
-#include <exception>
-#include <optional>
+using namespace Qt::StringLiterals;
 
+namespace tool {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
+const Command kImportCommand = {"import", importUsage, runImportCommand};
+
+const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand, &kImportCommand};
+
+} // namespace
 
 void printUsage(FILE *to)
 {
-    std::fputs("Usage:\n"
-               "  vypusknik-store create FILE                  make an empty store\n"
-               "  vypusknik-store create --demo FILE           make a store with the demo data\n"
-               "  vypusknik-store create --graduates N FILE    make a store with N generated graduates\n"
-               "                                               and N rows in each detail table\n",
+    std::fputs("Usage:\n", to);
+    for (const Command *command : kCommands)
+        std::fputs(command->usage(), to);
+    std::fputs("TARGET and SOURCE are store files or PostgreSQL connection strings\n"
+               "(postgresql://host/database or \"host=... dbname=...\"). An existing file is\n"
+               "never overwritten; a database that holds any of the program's tables is\n"
+               "refused (copy also takes one whose tables are all empty).\n"
+               "  --help       print this usage\n"
+               "  --version    print the version\n",
                to);
-    std::fputs(importUsage(), to);
-    std::fputs("An existing FILE is never overwritten.\n",
-               to);
 }
 
-int usageError(const QString &message)
-{
-    std::fprintf(stderr, "vypusknik-store: %s\n", qPrintable(message));
-    printUsage(stderr);
-    return kBadArguments;
-}
-
-enum class Kind { Empty, Demo, Generated };
-
-struct Request {
-    Kind kind = Kind::Empty;
-    int graduates = 0;
-    QString file;
-};
-
-// Decodes the arguments after the program name; on failure sets error.
-std::optional<Request> parse(const QStringList &args, QString &error)
-{
-    if (args.isEmpty()) {
-        error = QStringLiteral("no command given");
-        return std::nullopt;
-    }
-    if (args[0] != QLatin1String("create")) {
-        error = QStringLiteral("unknown command \"%1\"").arg(args[0]);
-        return std::nullopt;
-    }
-    Request request;
-    QStringList rest = args.mid(1);
-    if (!rest.isEmpty() && rest[0] == QLatin1String("--demo")) {
-        request.kind = Kind::Demo;
-        rest.removeFirst();
-    } else if (!rest.isEmpty() && rest[0] == QLatin1String("--graduates")) {
-        if (rest.size() < 2) {
-            error = QStringLiteral("--graduates needs a number");
-            return std::nullopt;
-        }
-        bool ok = false;
-        request.graduates = rest[1].toInt(&ok);
-        if (!ok || request.graduates < 0) {
-            error = QStringLiteral("\"%1\" is not a number of graduates").arg(rest[1]);
-            return std::nullopt;
-        }
-        request.kind = Kind::Generated;
-        rest = rest.mid(2);
-    }
-    for (const QString &arg : rest) {
-        if (arg.startsWith(QLatin1Char('-'))) {
-            error = QStringLiteral("unknown option \"%1\"").arg(arg);
-            return std::nullopt;
-        }
-    }
-    if (rest.size() != 1) {
-        error = rest.isEmpty() ? QStringLiteral("no file given") : QStringLiteral("too many arguments");
-        return std::nullopt;
-    }
-    request.file = rest[0];
-    return request;
-}
-
-} // namespace
+} // namespace tool
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        printUsage(stdout);
-        return 0;
+    if (args.size() == 1 && (args[0] == u"--help"_s || args[0] == u"-h"_s)) {
+        tool::printUsage(stdout);
+        return tool::kDone;
     }
-    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+    if (args.size() == 1 && args[0] == u"--version"_s) {
         std::printf("vypusknik-store %s\n", VYPUSKNIK_VERSION);
-        return 0;
+        return tool::kDone;
     }
-
-    if (!args.isEmpty() && args[0] == QLatin1String("import"))
-        return runImportCommand(args.mid(1));
-
-    QString error;
-    const std::optional<Request> request = parse(args, error);
-    if (!request)
-        return usageError(error);
-
-    try {
-        switch (request->kind) {
-        case Kind::Empty:
-            store::createEmpty(request->file);
-            break;
-        case Kind::Demo:
-            store::createDemo(request->file);
-            break;
-        case Kind::Generated:
-            store::createGenerated(request->file, request->graduates, request->graduates);
-            break;
+    if (args.isEmpty())
+        return tool::badArguments(u"no command given"_s);
+    for (const tool::Command *command : tool::kCommands) {
+        if (args[0] != QLatin1StringView(command->name))
+            continue;
+        if (args.size() == 2 && (args[1] == u"--help"_s || args[1] == u"-h"_s)) {
+            tool::printUsage(stdout);
+            return tool::kDone;
         }
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "vypusknik-store: %s\n", e.what());
-        return kFailed;
+        return command->run(args.mid(1));
     }
-    std::printf("Created %s\n", qPrintable(QDir::toNativeSeparators(request->file)));
-    return 0;
+    return tool::badArguments(u"unknown command \"%1\""_s.arg(args[0]));
 }

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "data/store_copy.h"
+
+#include <QList>
 #include <QString>
 
-// Making new stores (the BD.sqlite file): an empty one with just the schema,
-// one with a small fixed demo data set, or a large generated one for
-// benchmarks. Every function refuses to touch a file that already exists and
-// leaves nothing behind when it fails. Failures throw std::runtime_error with
-// a message naming the file and the cause.
+// Making new stores: an SQLite file (BD.sqlite) or a PostgreSQL database
+// named by a connection string. A store is made empty with just the schema,
+// with a small fixed demo data set, with a large generated one for
+// benchmarks, or as a copy of another store. A file that already exists is
+// never touched, and a failure leaves nothing behind; a database must not
+// hold any of the program's tables yet, and a failure leaves it as it was.
+// Failures throw std::runtime_error (db::DbError) with a message naming the
+// file or server and the cause.
 namespace store {
 
-// Creates the store at path with the schema only (the table "Рез" is filled
-// with the marks 2..5; the journal is WAL).
-void createEmpty(const QString &path);
+// Creates the store at target with the schema only (the table "Рез" is
+// filled with the marks 2..5; a file's journal is WAL).
+void createEmpty(const QString &target);
 
-// Creates the store and fills it with the demo data set: reference tables,
-// forty graduates and their languages, certificates, office technologies,
-// practice results and olympiads. The data are the same on every run.
-void createDemo(const QString &path);
+// Creates the store and fills it with the demo data set (demo_data.sql):
+// reference tables, forty graduates and their languages, certificates,
+// office technologies, practice results and olympiads.
+void createDemo(const QString &target);
 
 // Creates the store with `graduates` generated graduates and
 // `detailRowsPerTable` rows in each of the five tables of a graduate's
@@ -24,6 +30,11 @@ void createDemo(const QString &path);
 // `specialties` specialties. The data depend only on the three numbers. The
 // numbers of rows must be >= 0, there must be graduates if there are detail
 // rows, and there must be at least one specialty.
-void createGenerated(const QString &path, int graduates, int detailRowsPerTable, int specialties = 20);
+void createGenerated(const QString &target, int graduates, int detailRowsPerTable, int specialties = 20);
+
+// Copies every row of the store at source into target: a new file, or a
+// database that is empty or holds the program's tables without rows (see
+// copyStore). Returns the count of each table.
+QList<TableCount> copyInto(const QString &source, const QString &target, const CopyProgress &progress = {});
 
 } // namespace store

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The program's tables as the store tools walk them: every table before the
+// tables that refer to it. Every table has the column "Код"; in all but
+// "Специальность" (whose code is typed in) and "Рез" (the fixed marks) the
+// store gives it automatically.
+namespace store {
+
+struct StoreTable {
+    const char16_t *name;
+    bool automaticKey;
+};
+
+inline constexpr std::array<StoreTable, 16> kStoreTables = {{
+    {u"Город", true},
+    {u"Учебноезаведение", true},
+    {u"Предприятие", true},
+    {u"Специальность", false},
+    {u"Местопрактики", true},
+    {u"Олимпиада", true},
+    {u"Сертификат", true},
+    {u"технология", true},
+    {u"Язык", true},
+    {u"Рез", false},
+    {u"Выпускник", true},
+    {u"Владениеязыком", true},
+    {u"Налсертификат", true},
+    {u"Офисныетехнлогии", true},
+    {u"Резульатапрактики", true},
+    {u"Участиеволимп", true},
+}};
+
+// The key column of every table.
+inline constexpr char16_t kKeyColumn[] = u"Код";
+// The table the schema itself fills (the marks 2..5).
+inline constexpr char16_t kMarksTable[] = u"Рез";
+
+// A table or column name quoted for SQL ("" inside doubled).
+inline QString quotedName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace store

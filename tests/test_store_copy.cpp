@@ -1,0 +1,222 @@
+// Copying stores (every row, keys, counters, refusing a target that is not
+// empty, nothing left behind on failure) and the store tool's commands, on
+// files.
+
+#include "data/store_copy.h"
+#include "data/store_maker.h"
+#include "data/store_tables.h"
+#include "store_rows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList tableNames()
+{
+    QStringList names;
+    for (const store::StoreTable &table : store::kStoreTables)
+        names << QString::fromUtf16(table.name);
+    return names;
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the store tool; returns its exit code and what it printed.
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(VYP_STORE_TOOL), args);
+    ToolRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestStoreCopy : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+
+    QString freshPath() { return m_dir.filePath(u"store_%1.sqlite"_s.arg(++m_counter)); }
+
+    // A demo store with a deleted graduate (keys with a gap and a counter
+    // past the highest key) and a graduate with empty fields.
+    QString editedDemo()
+    {
+        const QString path = freshPath();
+        store::createDemo(path);
+        const auto s = openStore(path);
+        s->exec(uR"(DELETE FROM "Выпускник" WHERE "Код" IN (7, 40))"_s);
+        s->exec(uR"(INSERT INTO "Выпускник" ("Фамилия", "Имя") VALUES (?, ?))"_s, {u"Ёлкина"_s, u"Дарья"_s});
+        s->close();
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void copiesEveryRowWithItsKey()
+    {
+        const QString source = editedDemo();
+        const QString target = freshPath();
+        QStringList told;
+        const QList<store::TableCount> counts =
+            store::copyInto(source, target, [&told](const store::TableCount &c) { told << c.table; });
+        QCOMPARE(told, tableNames());
+
+        const auto from = openStore(source);
+        const auto to = openStore(target);
+        QCOMPARE(counts.size(), qsizetype(store::kStoreTables.size()));
+        for (const store::TableCount &count : counts) {
+            const QStringList rows = storeRows(*from, count.table);
+            QCOMPARE(count.rows, rows.size());
+            QCOMPARE(storeRows(*to, count.table), rows);
+        }
+        QCOMPARE(storeValue(*to, uR"(SELECT "Фамилия" FROM "Выпускник" WHERE "Код" = 41)"_s).toString(), u"Ёлкина"_s);
+        QVERIFY(storeValue(*to, uR"(SELECT "Специальность" FROM "Выпускник" WHERE "Код" = 41)"_s).isNull());
+        QCOMPARE(storeValue(*to, uR"(SELECT count(*) FROM "Выпускник" WHERE "Код" IN (7, 40))"_s).toInt(), 0);
+
+        // A new row continues after the highest key copied.
+        to->exec(uR"(INSERT INTO "Выпускник" ("Фамилия") VALUES (?))"_s, {u"Новый"_s});
+        QCOMPARE(to->lastInsertedKey(), 42);
+        to->exec(uR"(INSERT INTO "Участиеволимп" ("Выпускник") VALUES (41))"_s);
+        QCOMPARE(to->lastInsertedKey(), storeValue(*from, uR"(SELECT max("Код") FROM "Участиеволимп")"_s).toLongLong() + 1);
+    }
+
+    void copyOfCopyIsTheSame()
+    {
+        // file -> file -> file: nothing drifts (dates, flags, reals, text).
+        const QString first = freshPath();
+        const QString second = freshPath();
+        const QString third = freshPath();
+        store::createGenerated(first, 300, 400);
+        store::copyInto(first, second);
+        store::copyInto(second, third);
+        const auto a = openStore(first);
+        const auto c = openStore(third);
+        for (const QString &table : tableNames())
+            QCOMPARE(storeRows(*c, table), storeRows(*a, table));
+    }
+
+    void refusesExistingTarget()
+    {
+        const QString source = editedDemo();
+        // A store, even an empty one, and a file that is no store at all.
+        const QString empty = freshPath();
+        store::createEmpty(empty);
+        const QString other = freshPath();
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a store\n");
+        file.close();
+        for (const QString &target : {empty, other}) {
+            const QByteArray before = fileBytes(target);
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, store::copyInto(source, target));
+            QCOMPARE(fileBytes(target), before);
+        }
+    }
+
+    void failureLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a detail row of no graduate")
+            << uR"(PRAGMA foreign_keys = OFF; INSERT INTO "Владениеязыком" ("Выпскник", "Язык") VALUES (999, 1))"_s
+            << u"FOREIGN KEY"_s;
+        QTest::newRow("a table missing") << uR"(DROP TABLE "Участиеволимп")"_s << u"Участиеволимп"_s;
+    }
+    void failureLeavesNothingBehind()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(QString, cause);
+        const QString source = editedDemo();
+        {
+            const auto s = openStore(source);
+            s->execScript(spoil);
+            s->close();
+        }
+        const QStringList before = folderEntries(m_dir.path());
+        const QString target = m_dir.filePath(u"never.sqlite"_s);
+        try {
+            store::copyInto(source, target);
+            QFAIL("the copy went through");
+        } catch (const std::runtime_error &e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.contains(u"never.sqlite"_s) && message.contains(cause), qPrintable(message));
+        }
+        QCOMPARE(folderEntries(m_dir.path()), before);
+    }
+
+    void missingSourceMakesNothing()
+    {
+        const QStringList before = folderEntries(m_dir.path());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 store::copyInto(m_dir.filePath(u"no such.sqlite"_s), m_dir.filePath(u"new.sqlite"_s)));
+        QCOMPARE(folderEntries(m_dir.path()), before);
+    }
+
+    void toolCommands()
+    {
+        const QString demo = m_dir.filePath(u"Демо.sqlite"_s);
+        ToolRun run = runTool({u"create"_s, u"--demo"_s, demo});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains(u"Демо.sqlite"_s));
+        QCOMPARE(runTool({u"create"_s, demo}).exitCode, 1);
+
+        const QString copy = m_dir.filePath(u"Копия.sqlite"_s);
+        run = runTool({u"copy"_s, demo, copy});
+        QCOMPARE(run.exitCode, 0);
+        // One line per table with its count, then the total.
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), qsizetype(store::kStoreTables.size()) + 1);
+        QCOMPARE(lines[10].simplified(), u"Выпускник 40"_s);
+        QVERIFY2(lines.last().startsWith(u"Copied 320 rows"_s), qPrintable(lines.last()));
+        QCOMPARE(runTool({u"copy"_s, demo, copy}).exitCode, 1);
+        QCOMPARE(runTool({u"copy"_s, m_dir.filePath(u"нет.sqlite"_s), m_dir.filePath(u"x.sqlite"_s)}).exitCode, 1);
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(u"x.sqlite"_s)));
+
+        const QList<QStringList> bad = {{}, {u"move"_s}, {u"copy"_s, demo}, {u"copy"_s, u"--all"_s, demo, copy},
+                                        {u"copy"_s, demo, copy, copy}, {u"create"_s}, {u"create"_s, u"--graduates"_s, u"x"_s, copy}};
+        for (const QStringList &args : bad) {
+            run = runTool(args);
+            QVERIFY2(run.exitCode == 2 && run.err.contains(u"Usage:"_s), qPrintable(args.join(u' ')));
+        }
+        run = runTool({u"--help"_s});
+        QVERIFY(run.exitCode == 0 && run.out.contains(u"vypusknik-store copy SOURCE TARGET"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreCopy)
+#include "test_store_copy.moc"
