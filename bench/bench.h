@@ -2,8 +2,12 @@
 
 #include <QString>
 
+#include <QVariant>
+
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 // Figures are printed as name=value lines.
 inline void report(const char *name, double value)
@@ -25,6 +29,19 @@ int readAllColumns(sqlite3_stmt *stmt);
 // Peak resident memory of this process so far, in MB.
 double peakMemoryMb();
 
+class TDataModule1;
+// 20,000 moves of the graduate dataset with five details following: the
+// median and 99th percentile as prefix + "move_us" and "move_p99_us".
+void reportMoves(TDataModule1 &dm, const std::string &prefix);
+
+// The raw side of a search: runs sql with its one parameter, reads every
+// value, sets *rows and returns the seconds taken.
+using RawQuery = std::function<double(const QString &sql, const QVariant &param, int *rows)>;
+// The five searches through their windows' handlers on the store locator
+// names, each against rawQuery of the same text; figures named prefix +
+// "search_...".
+void runSearches(const QString &locator, const std::string &prefix, const RawQuery &rawQuery);
+
 // Each part measures on the generated store at storePath (100,000 graduates
 // and 100,000 rows in each detail table), in the working directory dir.
 void benchDataModule(const QString &storePath);
@@ -38,3 +55,7 @@ void benchSearches(const QString &storePath);
 // 1,000 moves of the graduate dataset with the five detail grids shown,
 // against the same moves with no widget bound.
 void benchGrid(const QString &storePath);
+// The server figures (pg_load_ratio, pg_move_us, pg_search_ratio,
+// pg_post_ms) on a throwaway cluster holding a copy of the store at
+// storePath, each against raw libpq.
+void benchServer(const QString &storePath);

@@ -64,6 +64,26 @@ double rawRead(const QString &path)
 
 } // namespace
 
+void reportMoves(TDataModule1 &dm, const std::string &prefix)
+{
+    // One move of the graduate dataset, the five details following it.
+    auto &vbip = dm.ADOTablevbip;
+    std::vector<double> samples;
+    samples.reserve(20000);
+    vbip.first();
+    int rowsSeen = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        vbip.next();
+        samples.push_back(secondsSince(t) * 1e6);
+        rowsSeen += dm.ADOTablevlad.recordCount() + dm.ADOTableycholimp.recordCount();
+    }
+    std::sort(samples.begin(), samples.end());
+    report((prefix + "move_us").c_str(), samples[samples.size() / 2]);
+    report((prefix + "move_p99_us").c_str(), samples[samples.size() * 99 / 100]);
+    report((prefix + "detail_rows_seen").c_str(), rowsSeen);
+}
+
 void benchDataModule(const QString &storePath)
 {
     // A first raw pass warms the file cache so both sides read from memory.
@@ -79,20 +99,5 @@ void benchDataModule(const QString &storePath)
     report("load_ratio", load / raw);
     report("load_failures", failures);
 
-    // One move of the graduate dataset, the five details following it.
-    auto &vbip = dm->ADOTablevbip;
-    std::vector<double> samples;
-    samples.reserve(20000);
-    vbip.first();
-    int rowsSeen = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const auto t = std::chrono::steady_clock::now();
-        vbip.next();
-        samples.push_back(secondsSince(t) * 1e6);
-        rowsSeen += dm->ADOTablevlad.recordCount() + dm->ADOTableycholimp.recordCount();
-    }
-    std::sort(samples.begin(), samples.end());
-    report("move_us", samples[samples.size() / 2]);
-    report("move_p99_us", samples[samples.size() * 99 / 100]);
-    report("detail_rows_seen", rowsSeen);
+    reportMoves(*dm, "");
 }

@@ -11,6 +11,8 @@
 
 #include <sys/resource.h>
 
+#include <exception>
+
 double peakMemoryMb()
 {
     rusage usage{};
@@ -42,5 +44,11 @@ int main(int argc, char **argv)
     benchGrid(path);
     benchGraduateList(path);
     report("peak_total_mb", peakMemoryMb());
+    try {
+        benchServer(path);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "server figures: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

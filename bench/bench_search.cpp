@@ -47,13 +47,10 @@ double best(const std::function<double()> &run)
 
 } // namespace
 
-void benchSearches(const QString &storePath)
+void runSearches(const QString &locator, const std::string &prefix, const RawQuery &rawQuery)
 {
     int failures = 0;
-    createProgramObjects(storePath);
-    sqlite3 *raw = nullptr;
-    sqlite3_open_v2(storePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    db::sqlite::registerUnicodeLike(raw);
+    createProgramObjects(locator);
 
     struct Search {
         const char *name;
@@ -78,7 +75,7 @@ void benchSearches(const QString &storePath)
     double worst = 0;
     for (const Search &s : searches) {
         int rawRows = 0;
-        const double rawTime = best([&] { return rawQuery(raw, s.sql, s.param, &rawRows); });
+        const double rawTime = best([&] { return rawQuery(s.sql, s.param, &rawRows); });
         const double handlerTime = best([&] {
             const auto start = std::chrono::steady_clock::now();
             s.handler();
@@ -88,13 +85,23 @@ void benchSearches(const QString &storePath)
             ++failures;
         const double ratio = handlerTime / rawTime;
         worst = std::max(worst, ratio);
-        report((std::string("search_") + s.name + "_rows").c_str(), rawRows);
-        report((std::string("search_") + s.name + "_ms").c_str(), handlerTime * 1e3);
-        report((std::string("search_") + s.name + "_raw_ms").c_str(), rawTime * 1e3);
-        report((std::string("search_") + s.name + "_ratio").c_str(), ratio);
+        report((prefix + "search_" + s.name + "_rows").c_str(), rawRows);
+        report((prefix + "search_" + s.name + "_ms").c_str(), handlerTime * 1e3);
+        report((prefix + "search_" + s.name + "_raw_ms").c_str(), rawTime * 1e3);
+        report((prefix + "search_" + s.name + "_ratio").c_str(), ratio);
     }
-    report("search_ratio", worst);
-    report("search_row_count_mismatches", failures);
-    sqlite3_close(raw);
+    report((prefix + "search_ratio").c_str(), worst);
+    report((prefix + "search_row_count_mismatches").c_str(), failures);
     destroyProgramObjects();
+}
+
+void benchSearches(const QString &storePath)
+{
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(storePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    db::sqlite::registerUnicodeLike(raw);
+    runSearches(storePath, "", [raw](const QString &sql, const QVariant &param, int *rows) {
+        return rawQuery(raw, sql, param, rows);
+    });
+    sqlite3_close(raw);
 }

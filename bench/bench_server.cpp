@@ -1,0 +1,136 @@
+// The server figures: the generated store copied to a throwaway PostgreSQL
+// cluster, the data module and the searches run on it, each against the same
+// reading through raw libpq (PQexec, every value touched with PQgetvalue).
+#include "bench.h"
+#include "bench_server_store.h"
+
+#include "data/datamodule.h"
+#include "db/postgres/pg_sql.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using Connection = std::unique_ptr<PGconn, void (*)(PGconn *)>;
+
+Connection connect(const QString &conninfo)
+{
+    Connection conn(PQconnectdb(conninfo.toUtf8().constData()), PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(conn.get()));
+    return conn;
+}
+
+// Touches every value of a result; returns the number of rows.
+int touchAll(PGresult *res)
+{
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        throw std::runtime_error(PQresultErrorMessage(res));
+    const int rows = PQntuples(res);
+    const int columns = PQnfields(res);
+    long long sink = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            sink += *PQgetvalue(res, r, c);
+    // Keeps the reads from being optimised away.
+    if (sink == 42)
+        std::printf("#\n");
+    PQclear(res);
+    return rows;
+}
+
+// The program's text as the server takes it, with its one parameter (a
+// number goes as float8, as the program sends it).
+int rawExec(PGconn *conn, const QString &sql, const QVariant &param)
+{
+    const db::pg::ServerSql server = db::pg::translateSql(sql);
+    if (server.parameterCount == 0)
+        return touchAll(PQexec(conn, server.text.constData()));
+    const bool number = param.typeId() == QMetaType::Double;
+    const QByteArray value = number ? QByteArray::number(param.toDouble(), 'g', 17) : param.toString().toUtf8();
+    const Oid type = number ? 701 : 0;
+    const char *values[] = {value.constData()};
+    return touchAll(PQexecParams(conn, server.text.constData(), 1, &type, values, nullptr, nullptr, 0));
+}
+
+double rawRead(const QString &conninfo)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Connection conn = connect(conninfo);
+    const char *tables[] = {"Владениеязыком", "Выпускник", "Город", "Местопрактики", "Налсертификат",
+                            "Олимпиада", "Офисныетехнлогии", "Резульатапрактики", "Сертификат",
+                            "Специальность", "технология", "Участиеволимп", "Учебноезаведение", "Язык",
+                            "Предприятие", "Рез"};
+    for (const char *t : tables)
+        touchAll(PQexec(conn.get(), (std::string("SELECT * FROM \"") + t + "\"").c_str()));
+    for (const QString &q : {TDataModule1::Query1Text, TDataModule1::Query2Text, TDataModule1::Query3Text})
+        rawExec(conn.get(), q, TDataModule1::Query1Param);
+    return secondsSince(start);
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+void benchModule(const QString &conninfo)
+{
+    // A first raw pass warms the server's cache so both sides read from memory.
+    rawRead(conninfo);
+    const double raw = rawRead(conninfo);
+
+    int failures = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto dm = std::make_unique<TDataModule1>([&failures](const QString &) { ++failures; }, conninfo);
+    const double load = secondsSince(start);
+    report("pg_load_s", load);
+    report("pg_raw_read_s", raw);
+    report("pg_load_ratio", load / raw);
+    report("pg_load_failures", failures);
+
+    reportMoves(*dm, "pg_");
+
+    // One posted edit of a graduate: the UPDATE's round trip included.
+    auto &vbip = dm->ADOTablevbip;
+    vbip.first();
+    db::Field *surname = vbip.fieldByName(QStringLiteral("Фамилия"));
+    const QString before = surname->asString();
+    std::vector<double> samples;
+    for (int i = 0; i < 50; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        vbip.edit();
+        surname->setValue(i % 2 ? before : before + QStringLiteral("а"));
+        vbip.post();
+        samples.push_back(secondsSince(t) * 1e3);
+    }
+    report("pg_post_ms", median(samples));
+    report("pg_post_failures", failures);
+}
+
+} // namespace
+
+void benchServer(const QString &storePath)
+{
+    BenchCluster cluster;
+    if (!cluster.isRunning())
+        throw std::runtime_error("the benchmark's PostgreSQL cluster did not start");
+    const QString database = QStringLiteral("vypusknik_bench");
+    const auto start = std::chrono::steady_clock::now();
+    copyStoreToServer(storePath, cluster, database);
+    report("pg_store_copy_s", secondsSince(start));
+    const QString conninfo = cluster.conninfo(database);
+
+    benchModule(conninfo);
+    Connection raw = connect(conninfo);
+    runSearches(conninfo, "pg_", [&raw](const QString &sql, const QVariant &param, int *rows) {
+        const auto t = std::chrono::steady_clock::now();
+        *rows = rawExec(raw.get(), sql, param);
+        return secondsSince(t);
+    });
+}

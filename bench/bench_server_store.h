@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A throwaway PostgreSQL cluster for the benchmark (tests/pg_cluster.sh),
+// stopped and removed again when the object goes, also after a failure.
+class BenchCluster {
+public:
+    BenchCluster();
+    ~BenchCluster();
+    BenchCluster(const BenchCluster &) = delete;
+    BenchCluster &operator=(const BenchCluster &) = delete;
+
+    bool isRunning() const { return m_started; }
+    // The superuser's connection string for a database of the cluster.
+    QString conninfo(const QString &database) const;
+
+private:
+    QTemporaryDir m_parent;
+    QString m_dir;
+    QString m_conninfo;
+    bool m_started = false;
+};
+
+// Makes database on the server with the program's schema and copies every
+// row of the file store at storePath into it, keys included (COPY through
+// libpq). Throws std::runtime_error on failure.
+void copyStoreToServer(const QString &storePath, const BenchCluster &cluster, const QString &database);
