@@ -143,12 +143,13 @@ void Dataset::writeUpdate()
         for (const QString &t : tables) {
             const auto &changed = changedBy[t];
             const int keyColumn = keyColumnOf(t);
-            // Optimistic locking: the row, found by its key, must still hold
-            // the values that were read in the columns being changed.
+            // Optimistic locking: the row, found by its key (never null, and
+            // compared with "=" so that the server uses the key's index), must
+            // still hold the values that were read in the columns being changed.
             QStringList sets;
             for (const Field *f : changed)
                 sets << quoteIdentifier(columnOf(f)) + QStringLiteral(" = ?");
-            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 IS NOT DISTINCT FROM ?")
+            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                               .arg(quoteIdentifier(t), sets.join(QStringLiteral(", ")),
                                    quoteIdentifier(QStringLiteral("Код")));
             for (const Field *f : changed)
@@ -219,7 +220,7 @@ void Dataset::writeDelete(int row)
     Store &st = store();
     qint64 changedRows = 0;
     storeStep(*this, [&] {
-        auto stmt = st.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 IS NOT DISTINCT FROM ?")
+        auto stmt = st.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                    .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
         stmt->bind(0, m_store, m_store.cell(row, keyColumn));
         stmt->execute();
