@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "pg_server.h"
+#include "store_fixture.h"
 #include "recording_reporter.h"
 
 #include "db/errors.h"
@@ -14,16 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}
 
 qint64 count(const pgtest::Database &database, const QString &sql)
 {
