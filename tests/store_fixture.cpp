@@ -48,13 +48,3 @@ QVariant TempStore::scalar(const QString &sql, const QVariantList &params)
         qFatal("%s: %s", qPrintable(sql), qPrintable(e.message()));
     }
 }
-
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}

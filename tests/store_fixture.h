@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 // Which back end the fixture's stores live on: the file, or with
@@ -33,6 +32,3 @@ struct TempStore {
     // The single value a query gives (or an invalid QVariant for no row).
     QVariant scalar(const QString &sql, const QVariantList &params = {});
 };
-
-// The message of the DbError that f throws; empty when it throws none.
-QString failureOf(const std::function<void()> &f);

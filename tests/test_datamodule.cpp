@@ -48,6 +48,16 @@ QStringList column(db::Dataset &ds, const QString &field)
     return out;
 }
 
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestDataModule : public QObject {

@@ -4,7 +4,6 @@
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "pg_server.h"
-#include "store_fixture.h"
 #include "recording_reporter.h"
 
 #include "db/errors.h"
@@ -15,6 +14,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
 
 qint64 count(const pgtest::Database &database, const QString &sql)
 {

@@ -20,6 +20,16 @@ QByteArray contents(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 // A second store file with rows of its own, fully checkpointed.
 void makeReplacement(const QString &path)
 {
