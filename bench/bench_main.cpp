@@ -2,7 +2,7 @@
 // the program's figures next to the raw baselines they are compared with.
 #include "bench.h"
 
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 
 #include <exception>
+
+using namespace Qt::StringLiterals;
 
 double peakMemoryMb()
 {
@@ -28,7 +30,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString path = dir.filePath(QStringLiteral("BD.sqlite"));
+    const QString path = dir.filePath(u"BD.sqlite"_s);
     // Optional: the number of graduates (and of rows in each detail table).
     const int graduates = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     auto start = std::chrono::steady_clock::now();

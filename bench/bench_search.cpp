@@ -20,6 +20,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 double rawQuery(sqlite3 *db, const QString &sql, const QVariant &param, int *rows)
@@ -59,13 +61,13 @@ void runSearches(const QString &locator, const std::string &prefix, const RawQue
         QString sql;
         QVariant param;
     };
-    Form12->Edit1->setText(QStringLiteral("Ив"));
-    Form13->Edit1->setText(QStringLiteral("4.5"));
-    Form14->Edit1->setText(QStringLiteral("4"));
+    Form12->Edit1->setText(u"Ив"_s);
+    Form13->Edit1->setText(u"4.5"_s);
+    Form14->Edit1->setText(u"4"_s);
     Form15->DBLookupComboBox1->setKeyValue(1);
-    Form16->DBLookupComboBox1->setKeyValue(DataModule1->ADOTablespec.fieldByName(QStringLiteral("Код"))->value());
+    Form16->DBLookupComboBox1->setKeyValue(DataModule1->ADOTablespec.fieldByName(u"Код"_s)->value());
     const std::vector<Search> searches = {
-        {"surname", [] { Form12->Button1Click(); }, &DataModule1->ADOQuery1, search::kSurnameSql, QStringLiteral("Ив%")},
+        {"surname", [] { Form12->Button1Click(); }, &DataModule1->ADOQuery1, search::kSurnameSql, u"Ив%"_s},
         {"average_grade", [] { Form13->Button1Click(); }, &DataModule1->ADOQuery1, search::kAverageGradeSql, 4.5},
         {"practice_result", [] { Form14->Button1Click(); }, &DataModule1->ADOQuery2, search::kPracticeResultSql, 4.0},
         {"practice_place", [] { Form15->Button1Click(); }, &DataModule1->ADOQuery2, search::kPracticePlaceSql, 1.0},

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Connection = std::unique_ptr<PGconn, void (*)(PGconn *)>;
@@ -99,13 +101,13 @@ void benchModule(const QString &conninfo)
     // One posted edit of a graduate: the UPDATE's round trip included.
     auto &vbip = dm->ADOTablevbip;
     vbip.first();
-    db::Field *surname = vbip.fieldByName(QStringLiteral("Фамилия"));
+    db::Field *surname = vbip.fieldByName(u"Фамилия"_s);
     const QString before = surname->asString();
     std::vector<double> samples;
     for (int i = 0; i < 50; ++i) {
         const auto t = std::chrono::steady_clock::now();
         vbip.edit();
-        surname->setValue(i % 2 ? before : before + QStringLiteral("а"));
+        surname->setValue(i % 2 ? before : before + u"а"_s);
         vbip.post();
         samples.push_back(secondsSince(t) * 1e3);
     }
@@ -120,7 +122,7 @@ void benchServer(const QString &storePath)
     BenchCluster cluster;
     if (!cluster.isRunning())
         throw std::runtime_error("the benchmark's PostgreSQL cluster did not start");
-    const QString database = QStringLiteral("vypusknik_bench");
+    const QString database = u"vypusknik_bench"_s;
     const auto start = std::chrono::steady_clock::now();
     copyStoreToServer(storePath, cluster, database);
     report("pg_store_copy_s", secondsSince(start));

@@ -13,13 +13,15 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool runClusterScript(const QString &command, const QString &dir)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("sh"), {QStringLiteral(VYP_PG_SCRIPT), command, dir});
+    p.start(u"sh"_s, {QString::fromUtf8(VYP_PG_SCRIPT), command, dir});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -59,7 +61,7 @@ void copyTable(sqlite3 *file, PGconn *server, const QByteArray &table)
 {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(file, "SELECT * FROM \"" + table + "\"", -1, &stmt, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("Reading %1: %2").arg(QString::fromUtf8(table), QString::fromUtf8(sqlite3_errmsg(file))));
+        fail(u"Reading %1: %2"_s.arg(QString::fromUtf8(table), QString::fromUtf8(sqlite3_errmsg(file))));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
     const int columns = sqlite3_column_count(stmt);
     QByteArray copy = "DELETE FROM \"" + table + "\"; COPY \"" + table + "\" (";
@@ -70,7 +72,7 @@ void copyTable(sqlite3 *file, PGconn *server, const QByteArray &table)
     const bool started = PQresultStatus(res) == PGRES_COPY_IN;
     PQclear(res);
     if (!started)
-        fail(QStringLiteral("COPY %1: %2").arg(QString::fromUtf8(table), QString::fromUtf8(PQerrorMessage(server))));
+        fail(u"COPY %1: %2"_s.arg(QString::fromUtf8(table), QString::fromUtf8(PQerrorMessage(server))));
     QByteArray chunk;
     auto flush = [&] {
         if (PQputCopyData(server, chunk.constData(), int(chunk.size())) != 1)
@@ -96,44 +98,44 @@ void copyTable(sqlite3 *file, PGconn *server, const QByteArray &table)
         PQclear(res);
     }
     if (!ok)
-        fail(QStringLiteral("COPY %1: %2").arg(QString::fromUtf8(table), QString::fromUtf8(PQerrorMessage(server))));
+        fail(u"COPY %1: %2"_s.arg(QString::fromUtf8(table), QString::fromUtf8(PQerrorMessage(server))));
 }
 
 } // namespace
 
-BenchCluster::BenchCluster() : m_dir(m_parent.path() + QStringLiteral("/pg"))
+BenchCluster::BenchCluster() : m_dir(m_parent.path() + u"/pg"_s)
 {
     // The server runs as its own user, which must reach the folder.
     QFile::setPermissions(m_parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    m_started = runClusterScript(QStringLiteral("start"), m_dir);
-    QFile info(m_dir + QStringLiteral("/conninfo"));
+    m_started = runClusterScript(u"start"_s, m_dir);
+    QFile info(m_dir + u"/conninfo"_s);
     if (m_started && info.open(QIODevice::ReadOnly))
         m_conninfo = QString::fromUtf8(info.readAll()).trimmed();
 }
 
 BenchCluster::~BenchCluster()
 {
-    runClusterScript(QStringLiteral("stop"), m_dir);
+    runClusterScript(u"stop"_s, m_dir);
 }
 
 QString BenchCluster::conninfo(const QString &database) const
 {
     QString info = m_conninfo;
-    return info.replace(QStringLiteral("dbname=postgres"), QStringLiteral("dbname=") + database);
+    return info.replace(u"dbname=postgres"_s, u"dbname="_s + database);
 }
 
 void copyStoreToServer(const QString &storePath, const BenchCluster &cluster, const QString &database)
 {
-    auto admin = db::makeStore(cluster.conninfo(QStringLiteral("postgres")));
+    auto admin = db::makeStore(cluster.conninfo(u"postgres"_s));
     admin->open();
-    admin->execScript(QStringLiteral("CREATE DATABASE \"%1\"").arg(database));
+    admin->execScript(u"CREATE DATABASE \"%1\""_s.arg(database));
     admin.reset();
 
     Q_INIT_RESOURCE(schema);
-    QFile schema(QStringLiteral(":/data/schema_pg.sql"));
+    QFile schema(u":/store/schema_pg.sql"_s);
     if (!schema.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("The schema resource :/data/schema_pg.sql is missing"));
+        fail(u"The schema resource :/store/schema_pg.sql is missing"_s);
     auto store = db::makeStore(cluster.conninfo(database));
     store->open();
     store->execScript(QString::fromUtf8(schema.readAll()));
@@ -145,7 +147,7 @@ void copyStoreToServer(const QString &storePath, const BenchCluster &cluster, co
     sqlite3 *raw = nullptr;
     if (sqlite3_open_v2(storePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(raw);
-        fail(QStringLiteral("Cannot open %1").arg(storePath));
+        fail(u"Cannot open %1"_s.arg(storePath));
     }
     std::unique_ptr<sqlite3, int (*)(sqlite3 *)> file(raw, sqlite3_close);
     PQclear(PQexec(server.get(), "BEGIN"));
@@ -159,5 +161,5 @@ void copyStoreToServer(const QString &storePath, const BenchCluster &cluster, co
     // New rows get keys after the copied ones (tables keyed by hand have no
     // sequence to move).
     for (const char *table : kTables)
-        store->continueKeysAfterMax(QString::fromUtf8(table), QStringLiteral("Код"));
+        store->continueKeysAfterMax(QString::fromUtf8(table), u"Код"_s);
 }

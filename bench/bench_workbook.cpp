@@ -5,7 +5,7 @@
 #include "bench.h"
 
 #include "data/datamodule.h"
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 #include "reports/build_progress.h"
 #include "reports/graduate_list.h"
 #include "reports/workbook.h"
@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -121,7 +123,7 @@ void benchGraduateList(const QString &storePath)
 {
     const int graduates = graduatesIn(storePath);
     QTemporaryDir dir;
-    const QString store = dir.filePath(QStringLiteral("BD-200.sqlite"));
+    const QString store = dir.filePath(u"BD-200.sqlite"_s);
     store::createGenerated(store, graduates, graduates, kSpecialties);
 
     int failures = 0;
@@ -130,7 +132,7 @@ void benchGraduateList(const QString &storePath)
     double best = 1e9, bestBuild = 1e9, bestWrite = 1e9, bestRaw = 1e9;
     ListContent content;
     for (int round = 0; round < kRounds; ++round) {
-        const QString listPath = dir.filePath(QStringLiteral("list-%1.xlsx").arg(round));
+        const QString listPath = dir.filePath(u"list-%1.xlsx"_s.arg(round));
         const auto start = std::chrono::steady_clock::now();
         double built = 0;
         {
@@ -147,7 +149,7 @@ void benchGraduateList(const QString &storePath)
         bestWrite = std::min(bestWrite, total - built);
         QFile::remove(listPath);
 
-        const QString rawPath = dir.filePath(QStringLiteral("raw-%1.xlsx").arg(round));
+        const QString rawPath = dir.filePath(u"raw-%1.xlsx"_s.arg(round));
         bestRaw = std::min(bestRaw, rawWrite(content, rawPath));
         QFile::remove(rawPath);
     }

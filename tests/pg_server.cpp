@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+using namespace Qt::StringLiterals;
+
 namespace pgtest {
 
 namespace {
@@ -20,9 +22,9 @@ QString clusterDirOr(const QString &dir)
 QString clusterConninfo(const QString &clusterDir)
 {
     const QString dir = clusterDirOr(clusterDir);
-    QFile file(dir + QStringLiteral("/conninfo"));
+    QFile file(dir + u"/conninfo"_s);
     if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw db::DbError(QStringLiteral("No test server: VYP_PG_CLUSTER names no running cluster ('%1')").arg(dir));
+        throw db::DbError(u"No test server: VYP_PG_CLUSTER names no running cluster ('%1')"_s.arg(dir));
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
@@ -30,7 +32,7 @@ bool runClusterScript(const QString &command, const QString &dir)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("sh"), {qEnvironmentVariable("VYP_PG_SCRIPT"), command, dir});
+    p.start(u"sh"_s, {qEnvironmentVariable("VYP_PG_SCRIPT"), command, dir});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -44,19 +46,19 @@ void adminExec(const QString &sql, const QString &clusterDir)
 Database::Database(const QString &clusterDir) : m_clusterDir(clusterDirOr(clusterDir))
 {
     static QAtomicInt serial;
-    m_name = QStringLiteral("vyp_%1_%2_%3")
+    m_name = u"vyp_%1_%2_%3"_s
                  .arg(QCoreApplication::applicationPid())
                  .arg(serial.fetchAndAddRelaxed(1))
                  .arg(QRandomGenerator::global()->bounded(1000000));
-    adminExec(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_name), m_clusterDir);
-    m_locator = clusterConninfo(m_clusterDir).replace(QStringLiteral("dbname=postgres"),
-                                                       QStringLiteral("dbname=") + m_name);
+    adminExec(u"CREATE DATABASE \"%1\""_s.arg(m_name), m_clusterDir);
+    m_locator = clusterConninfo(m_clusterDir).replace(u"dbname=postgres"_s,
+                                                       u"dbname="_s + m_name);
 }
 
 Database::~Database()
 {
     try {
-        adminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name), m_clusterDir);
+        adminExec(u"DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)"_s.arg(m_name), m_clusterDir);
     } catch (const db::DbError &) {
         // A cluster already gone takes the database with it.
     }
@@ -69,17 +71,17 @@ std::unique_ptr<db::Store> Database::open() const
     return store;
 }
 
-PrivateCluster::PrivateCluster() : m_dir(m_parent.path() + QStringLiteral("/pg"))
+PrivateCluster::PrivateCluster() : m_dir(m_parent.path() + u"/pg"_s)
 {
     // The server runs as its own user, which must reach the folder.
     QFile::setPermissions(m_parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    m_started = runClusterScript(QStringLiteral("start"), m_dir);
+    m_started = runClusterScript(u"start"_s, m_dir);
 }
 
 PrivateCluster::~PrivateCluster()
 {
-    runClusterScript(QStringLiteral("stop"), m_dir);
+    runClusterScript(u"stop"_s, m_dir);
 }
 
 } // namespace pgtest

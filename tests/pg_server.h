@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // The throwaway cluster CTest starts (tests/pg_cluster.sh; its folder in
 // VYP_PG_CLUSTER) and fresh databases in it, one per test case, so server
 // tests can run side by side.
@@ -43,8 +45,8 @@ public:
     ~PrivateCluster();
     bool isRunning() const { return m_started; }
     const QString &dir() const { return m_dir; }
-    bool halt() { return runClusterScript(QStringLiteral("halt"), m_dir); }
-    bool resume() { return runClusterScript(QStringLiteral("resume"), m_dir); }
+    bool halt() { return runClusterScript(u"halt"_s, m_dir); }
+    bool resume() { return runClusterScript(u"resume"_s, m_dir); }
 
 private:
     QTemporaryDir m_parent;

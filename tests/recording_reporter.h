@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 // A reporter for tests: records what would have been shown, shows nothing.
 class RecordingReporter : public ErrorReporter {
 public:
@@ -54,8 +56,8 @@ public:
     std::optional<QString> askPassword(const QString &user, const QString &serverMessage) override
     {
         logins << user + QLatin1Char('|') + serverMessage;
-        const QString answer = passwords.value(logins.size() - 1, QStringLiteral("-"));
-        return answer == QStringLiteral("-") ? std::nullopt : std::optional<QString>(answer);
+        const QString answer = passwords.value(logins.size() - 1, u"-"_s);
+        return answer == u"-"_s ? std::nullopt : std::optional<QString>(answer);
     }
 
 private:

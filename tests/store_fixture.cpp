@@ -4,9 +4,11 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 bool storesOnServer()
 {
-    return qEnvironmentVariable("VYP_TEST_STORE") == QStringLiteral("server");
+    return qEnvironmentVariable("VYP_TEST_STORE") == u"server"_s;
 }
 
 TempStore::TempStore(bool withSchema)
@@ -16,22 +18,22 @@ TempStore::TempStore(bool withSchema)
         database = std::make_unique<pgtest::Database>();
         path = database->locator();
         if (withSchema) {
-            QFile schema(QStringLiteral(":/data/schema_pg.sql"));
+            QFile schema(u":/store/schema_pg.sql"_s);
             if (!schema.open(QIODevice::ReadOnly))
-                qFatal("the schema resource :/data/schema_pg.sql is missing");
+                qFatal("the schema resource :/store/schema_pg.sql is missing");
             database->open()->execScript(QString::fromUtf8(schema.readAll()));
         } else {
             // A database that is not there.
-            path.replace(QStringLiteral("dbname=") + database->name(),
-                         QStringLiteral("dbname=") + database->name() + QStringLiteral("_missing"));
+            path.replace(u"dbname="_s + database->name(),
+                         u"dbname="_s + database->name() + u"_missing"_s);
         }
     } else {
-        path = dir.filePath(QStringLiteral("BD.sqlite"));
+        path = dir.filePath(u"BD.sqlite"_s);
         if (withSchema)
             store::createEmpty(path);
     }
     if (withSchema) {
-        conn = std::make_unique<db::Connection>(QStringLiteral("fixture"), path);
+        conn = std::make_unique<db::Connection>(u"fixture"_s, path);
         conn->open();
     }
 }

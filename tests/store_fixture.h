@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 #include "db/connection.h"
 #include "pg_server.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/store_tables.h"
+#include "store_making/store_tables.h"
 #include "db/store.h"
 
 #include <QStringList>
@@ -8,20 +8,22 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // Reading a store's rows through the store interface, alike from a file and
 // from a server: every row of a table as "value|value|..." (NULL as "∅"),
 // ordered by key.
 inline QStringList storeRows(db::Store &store, const QString &table)
 {
     const std::unique_ptr<db::Statement> read =
-        store.prepare(QStringLiteral(R"(SELECT * FROM %1 ORDER BY "Код")").arg(store::quotedName(table)));
+        store.prepare(uR"(SELECT * FROM %1 ORDER BY "Код")"_s.arg(store::quotedName(table)));
     read->execute();
     QStringList rows;
     while (read->next()) {
         QStringList values;
         for (int c = 0; c < read->columnCount(); ++c) {
             const QVariant value = read->value(c);
-            values << (value.isNull() ? QStringLiteral("∅") : value.toString());
+            values << (value.isNull() ? u"∅"_s : value.toString());
         }
         rows << values.join(QLatin1Char('|'));
     }

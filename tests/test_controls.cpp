@@ -72,13 +72,13 @@ private slots:
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         }
         QCOMPARE(nav.focusPolicy(), Qt::NoFocus);
-        QCOMPARE(DBNavigator::hints()[0], QStringLiteral("Первая запись"));
-        QCOMPARE(DBNavigator::hints()[9], QStringLiteral("Обновить"));
+        QCOMPARE(DBNavigator::hints()[0], u"Первая запись"_s);
+        QCOMPARE(DBNavigator::hints()[9], u"Обновить"_s);
         QVERIFY(nav.button(DBNavigator::Prior)->autoRepeat());
         QVERIFY(nav.button(DBNavigator::Next)->autoRepeat());
         QVERIFY(!nav.button(DBNavigator::First)->autoRepeat());
         // Unbound: everything disabled.
-        QCOMPARE(enabledMask(nav), QStringLiteral("0000000000"));
+        QCOMPARE(enabledMask(nav), u"0000000000"_s);
     }
 
     void navigatorEnabling()
@@ -88,11 +88,11 @@ private slots:
         nav.setDataSource(&f.dm->DataSourcegor);
         auto &gor = f.dm->ADOTablegor;
         // An empty table: only insert, edit and refresh.
-        QCOMPARE(enabledMask(nav), QStringLiteral("0000101001"));
+        QCOMPARE(enabledMask(nav), u"0000101001"_s);
         // Edit on the empty table starts a new record.
         QTest::mouseClick(nav.button(DBNavigator::Edit), Qt::LeftButton);
         QCOMPARE(gor.state(), DatasetState::Insert);
-        QCOMPARE(enabledMask(nav), QStringLiteral("0000110111"));
+        QCOMPARE(enabledMask(nav), u"0000110111"_s);
         gor.fieldByName("Наименование")->setValue("Москва");
         QTest::mouseClick(nav.button(DBNavigator::Post), Qt::LeftButton);
         gor.append();
@@ -100,22 +100,22 @@ private slots:
         gor.post();
         gor.first();
         // At the first record.
-        QCOMPARE(enabledMask(nav), QStringLiteral("0011111001"));
+        QCOMPARE(enabledMask(nav), u"0011111001"_s);
         QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
-        QCOMPARE(enabledMask(nav), QStringLiteral("1111111001"));
+        QCOMPARE(enabledMask(nav), u"1111111001"_s);
         // Prior onto the first record leaves first and prior enabled...
         QTest::mouseClick(nav.button(DBNavigator::Prior), Qt::LeftButton);
         QCOMPARE(gor.recNo(), 0);
-        QCOMPARE(enabledMask(nav), QStringLiteral("1111111001"));
+        QCOMPARE(enabledMask(nav), u"1111111001"_s);
         // ... one more prior moves nowhere and disables them.
         QTest::mouseClick(nav.button(DBNavigator::Prior), Qt::LeftButton);
         QCOMPARE(gor.recNo(), 0);
-        QCOMPARE(enabledMask(nav), QStringLiteral("0011111001"));
+        QCOMPARE(enabledMask(nav), u"0011111001"_s);
         QTest::mouseClick(nav.button(DBNavigator::Last), Qt::LeftButton);
-        QCOMPARE(enabledMask(nav), QStringLiteral("1100111001"));
+        QCOMPARE(enabledMask(nav), u"1100111001"_s);
         // Closed: nothing.
         gor.close();
-        QCOMPARE(enabledMask(nav), QStringLiteral("0000000000"));
+        QCOMPARE(enabledMask(nav), u"0000000000"_s);
     }
 
     void navigatorDeleteAsksFirst()
@@ -150,17 +150,17 @@ private slots:
         nav.setDataSource(&f.dm->DataSourcegor);
         f.show();
         edit.setFocus();
-        QCOMPARE(edit.text(), QStringLiteral("Москва"));
+        QCOMPARE(edit.text(), u"Москва"_s);
         QVERIFY(edit.isReadOnly()); // browse mode
         QTest::keyClick(&edit, Qt::Key_End);
         typeText(&edit, "рь");
         QCOMPARE(f.dm->ADOTablegor.state(), DatasetState::Edit);
-        QCOMPARE(edit.text(), QStringLiteral("Москварь"));
+        QCOMPARE(edit.text(), u"Москварь"_s);
         // Next stores the typed text, taken from the edit that still has the focus.
         QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
         QCOMPARE(f.store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(),
-                 QStringLiteral("Москварь"));
-        QCOMPARE(edit.text(), QStringLiteral("Пермь"));
+                 u"Москварь"_s);
+        QCOMPARE(edit.text(), u"Пермь"_s);
         // Next from a new record that was never changed drops it.
         QTest::mouseClick(nav.button(DBNavigator::Insert), Qt::LeftButton);
         QCOMPARE(edit.text(), QString());
@@ -204,16 +204,16 @@ private slots:
         code.setFocus();
         QTest::keyClick(&code, Qt::Key_End);
         typeText(&code, "абв");
-        QCOMPARE(code.text(), QStringLiteral("230103")); // refused with a beep
+        QCOMPARE(code.text(), u"230103"_s); // refused with a beep
         QCOMPARE(f.dm->ADOTablespec.state(), DatasetState::Browse);
         typeText(&code, "-");
-        QCOMPARE(code.text(), QStringLiteral("230103-"));
+        QCOMPARE(code.text(), u"230103-"_s);
         // Leaving with a text that is no integer: the message, focus back.
         name.setFocus();
         QApplication::processEvents();
         QCOMPARE(f.reporter.errors, QStringList{"'230103-' is not a valid integer value for field 'Код'"});
         QTRY_VERIFY(code.hasFocus());
-        QCOMPARE(code.text(), QStringLiteral("230103-"));
+        QCOMPARE(code.text(), u"230103-"_s);
         QCOMPARE(f.dm->ADOTablespec.state(), DatasetState::Edit);
     }
 
@@ -225,7 +225,7 @@ private slots:
         f.show();
         auto &gor = f.dm->ADOTablegor;
         auto &mespr = f.dm->ADOTablemespr;
-        QCOMPARE(box.text(), QStringLiteral("Пермь"));
+        QCOMPARE(box.text(), u"Пермь"_s);
         // Showing a city makes it current in the shared city dataset.
         QCOMPARE(gor.fieldByName("Код")->asInteger(), 2);
 
@@ -239,30 +239,30 @@ private slots:
         mespr.first(); // looks city 2 up
         QCOMPARE(gor.state(), DatasetState::Browse);
         QCOMPARE(f.store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(),
-                 QStringLiteral("Москва-2"));
+                 u"Москва-2"_s);
 
         // Incremental search ignoring case; a quick second key narrows it.
         box.setFocus();
         typeText(&box, "п");
-        QCOMPARE(box.text(), QStringLiteral("Пермь"));
+        QCOMPARE(box.text(), u"Пермь"_s);
         QCOMPARE(mespr.state(), DatasetState::Edit);
         typeText(&box, "е");
-        QCOMPARE(box.text(), QStringLiteral("Пермь"));
+        QCOMPARE(box.text(), u"Пермь"_s);
         typeText(&box, "н");
-        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        QCOMPARE(box.text(), u"пенза"_s);
         typeText(&box, "я"); // no match: nothing changes
-        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        QCOMPARE(box.text(), u"пенза"_s);
         // After a pause a new search starts.
         QTest::qWait(DBLookupComboBox::kSearchPauseMs + 100);
         typeText(&box, "о");
-        QCOMPARE(box.text(), QStringLiteral("Омск"));
+        QCOMPARE(box.text(), u"Омск"_s);
         QCOMPARE(mespr.fieldByName("Город")->asInteger(), 4);
         // Up and Down step through the list and write at once.
         QTest::keyClick(&box, Qt::Key_Up);
-        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        QCOMPARE(box.text(), u"пенза"_s);
         QTest::keyClick(&box, Qt::Key_Down);
         QTest::keyClick(&box, Qt::Key_Down); // past the last: stays
-        QCOMPARE(box.text(), QStringLiteral("Омск"));
+        QCOMPARE(box.text(), u"Омск"_s);
         // The drop-down: seven lines at most, current highlighted, Enter chooses.
         QTest::keyClick(&box, Qt::Key_Down, Qt::AltModifier);
         QVERIFY(box.isDroppedDown());
@@ -271,7 +271,7 @@ private slots:
         box.popup()->setHighlightedLine(0);
         QTest::keyClick(box.popup()->focusWidget(), Qt::Key_Return);
         QVERIFY(!box.isDroppedDown());
-        QCOMPARE(box.text(), QStringLiteral("Москва-2"));
+        QCOMPARE(box.text(), u"Москва-2"_s);
         mespr.post();
         QCOMPARE(f.store.scalar("SELECT \"Город\" FROM \"Местопрактики\" WHERE \"Код\" = 1").toInt(), 1);
     }
@@ -325,7 +325,7 @@ private slots:
         DBLookupComboBox &box = *placeLookup(&f.window, "box", 0, 0, 145, nullptr, QString(), &f.dm->DataSourcegor,
                                              "Код", "Наименование");
         box.setKeyValue(3);
-        QCOMPARE(box.text(), QStringLiteral("пенза"));
+        QCOMPARE(box.text(), u"пенза"_s);
         QCOMPARE(f.dm->ADOTablegor.recNo(), 2);
         box.setKeyValue(99);
         QCOMPARE(box.text(), QString());

@@ -8,26 +8,28 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using db::DatasetState;
 
 namespace {
 
 void seed(TempStore &s)
 {
-    s.exec(QStringLiteral("INSERT INTO \"Специальность\" VALUES (230103, 'Автоматизированные системы обработки информации'), "
-                          "(80110, 'Экономика и бухгалтерский учёт')"));
-    s.exec(QStringLiteral("INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"));
-    s.exec(QStringLiteral("INSERT INTO \"Город\" (\"Наименование\") VALUES ('Пермь')"));
-    s.exec(QStringLiteral("INSERT INTO \"Олимпиада\" (\"Наименование\", \"Город\", \"Внутриколеджа\") "
-                          "VALUES ('Олимпиада по информатике', 1, TRUE)"));
-    s.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Отчество\", \"Специальность\", "
-                          "\"Среднийбалл\", \"Годвыпуска\") VALUES "
-                          "('Иванов', 'Иван', 'Иванович', 230103, 4.5, '2007-06-25'), "
-                          "('Петров', 'Пётр', NULL, 80110, 5, '2008-06-20 00:00:00'), "
-                          "('ИВАНОВА', 'Анна', 'Сергеевна', 999, 4, NULL)"));
-    s.exec(QStringLiteral("INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (2, 1), (1, 2), (3, 7)"));
-    s.exec(QStringLiteral("INSERT INTO \"Участиеволимп\" (\"Выпускник\", \"Олимпиада\", \"Результат\") VALUES (1, 1, 'диплом I степени')"));
-    s.exec(QStringLiteral("INSERT INTO \"Резульатапрактики\" (\"Выпускник\", \"Место\", \"Прошел\") VALUES (1, 1, 5), (1, 1, 4), (2, 1, 3)"));
+    s.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Автоматизированные системы обработки информации'), "
+                          u"(80110, 'Экономика и бухгалтерский учёт')"_s);
+    s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"_s);
+    s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Пермь')"_s);
+    s.exec(u"INSERT INTO \"Олимпиада\" (\"Наименование\", \"Город\", \"Внутриколеджа\") "
+                          u"VALUES ('Олимпиада по информатике', 1, TRUE)"_s);
+    s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Отчество\", \"Специальность\", "
+                          u"\"Среднийбалл\", \"Годвыпуска\") VALUES "
+                          u"('Иванов', 'Иван', 'Иванович', 230103, 4.5, '2007-06-25'), "
+                          u"('Петров', 'Пётр', NULL, 80110, 5, '2008-06-20 00:00:00'), "
+                          u"('ИВАНОВА', 'Анна', 'Сергеевна', 999, 4, NULL)"_s);
+    s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (2, 1), (1, 2), (3, 7)"_s);
+    s.exec(u"INSERT INTO \"Участиеволимп\" (\"Выпускник\", \"Олимпиада\", \"Результат\") VALUES (1, 1, 'диплом I степени')"_s);
+    s.exec(u"INSERT INTO \"Резульатапрактики\" (\"Выпускник\", \"Место\", \"Прошел\") VALUES (1, 1, 5), (1, 1, 4), (2, 1, 3)"_s);
 }
 
 struct Loaded {
@@ -75,7 +77,7 @@ private slots:
             QVERIFY2(ds->isActive(), qPrintable(ds->name()));
         auto &vbip = l.dm->ADOTablevbip;
         QCOMPARE(vbip.recordCount(), 3);
-        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), QStringLiteral("Иванов"));
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Иванов"_s);
         QVERIFY(vbip.bof());
         QVERIFY(!vbip.eof());
         // Details are restricted to the first graduate once it opened.
@@ -117,8 +119,8 @@ private slots:
         QVERIFY(failureOf([&] { l.dm->ADOTablevbip.first(); }).startsWith("ADOTablevbip: "));
         // Once the store is there, opening a dataset tries the connection again.
         if (server) {
-            pgtest::adminExec(QStringLiteral("CREATE DATABASE \"%1_missing\"").arg(s.database->name()));
-            QFile schema(":/data/schema_pg.sql");
+            pgtest::adminExec(u"CREATE DATABASE \"%1_missing\""_s.arg(s.database->name()));
+            QFile schema(":/store/schema_pg.sql");
             QVERIFY(schema.open(QIODevice::ReadOnly));
             auto made = db::makeStore(s.path);
             made->open();
@@ -245,7 +247,7 @@ private slots:
         name->setValue("Екатеринбург");
         gor.next();
         QCOMPARE(gor.state(), DatasetState::Browse);
-        QCOMPARE(s.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), QStringLiteral("Екатеринбург"));
+        QCOMPARE(s.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), u"Екатеринбург"_s);
 
         // An unchanged new record is dropped by a move; a changed one is stored.
         gor.insert();
@@ -269,7 +271,7 @@ private slots:
         gor.edit();
         name->setValue("Другое");
         gor.cancel();
-        QCOMPARE(name->asString(), QStringLiteral("Екатеринбург"));
+        QCOMPARE(name->asString(), u"Екатеринбург"_s);
 
         // Edit on an empty dataset starts a new record.
         auto &pr = l.dm->ADOTablepr;
@@ -286,7 +288,7 @@ private slots:
         gor.refresh();
         QCOMPARE(gor.recordCount(), 3);
         QCOMPARE(gor.fieldByName("Код")->asInteger(), key);
-        QCOMPARE(name->asString(), QStringLiteral("Новое"));
+        QCOMPARE(name->asString(), u"Новое"_s);
 
         // Keys are never reused: the new row after a delete gets a fresh one.
         gor.last();
@@ -345,11 +347,11 @@ private slots:
         vbip.fieldByName("Фамилия")->setValue(QString(60, QChar(u'ж')));
         QCOMPARE(vbip.fieldByName("Фамилия")->asString().size(), 50);
         QCOMPARE(failureOf([&] { vbip.fieldByName("Код")->setValue(5); }),
-                 QStringLiteral("ADOTablevbip: Field 'Код' cannot be modified"));
+                 u"ADOTablevbip: Field 'Код' cannot be modified"_s);
         vbip.cancel();
         QCOMPARE(failureOf([&] { vbip.fieldByName("Имя")->setValue("x"); }),
-                 QStringLiteral("ADOTablevbip: Dataset not in edit or insert mode"));
-        QCOMPARE(failureOf([&] { vbip.fieldByName("Нет"); }), QStringLiteral("ADOTablevbip: Field 'Нет' not found"));
+                 u"ADOTablevbip: Dataset not in edit or insert mode"_s);
+        QCOMPARE(failureOf([&] { vbip.fieldByName("Нет"); }), u"ADOTablevbip: Field 'Нет' not found"_s);
         // Dates come back from ISO text, with or without a time.
         QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDateTime(), QDateTime(QDate(2007, 6, 25), QTime(0, 0)));
         vbip.next();
@@ -357,7 +359,7 @@ private slots:
         vbip.edit();
         vbip.fieldByName("Годвыпуска")->setValue(QDateTime(QDate(2009, 7, 1), QTime(0, 0)));
         vbip.post();
-        QCOMPARE(s.scalar("SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(), QStringLiteral("2009-07-01"));
+        QCOMPARE(s.scalar("SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(), u"2009-07-01"_s);
     }
 
     void masterAndDetail()
@@ -432,7 +434,7 @@ private slots:
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1").toInt(), 0);
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toInt(), 0);
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Участиеволимп\"").toInt(), 0);
-        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), QStringLiteral("Петров"));
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
         QCOMPARE(column(l.dm->ADOTablevlad, "TOWN"), QStringList{"Английский"});
         // With the master closed the restriction is lifted: no orphans left.
         vbip.close();
@@ -446,17 +448,17 @@ private slots:
         s.exec("UPDATE \"Олимпиада\" SET \"Наименование\" = 'Олимпиада по программированию'");
         Loaded l(s.path);
         auto &vbip = l.dm->ADOTablevbip;
-        QCOMPARE(vbip.fieldByName("TO")->asString(), QStringLiteral("Автоматизированные системы обработки информации"));
+        QCOMPARE(vbip.fieldByName("TO")->asString(), u"Автоматизированные системы обработки информации"_s);
         // Cut to the field's size.
-        QCOMPARE(l.dm->ADOTableycholimp.fieldByName("TOWN")->asString(), QStringLiteral("Олимпиада по пр"));
-        QCOMPARE(l.dm->ADOTablerezpr.fieldByName("ww")->asString(), QStringLiteral("отлично"));
+        QCOMPARE(l.dm->ADOTableycholimp.fieldByName("TOWN")->asString(), u"Олимпиада по пр"_s);
+        QCOMPARE(l.dm->ADOTablerezpr.fieldByName("ww")->asString(), u"отлично"_s);
         // No match.
         vbip.last();
         QVERIFY(vbip.fieldByName("TO")->isNull());
         // A new key shows its name at once, while still in edit.
         vbip.edit();
         vbip.fieldByName("Специальность")->setValue(80110);
-        QCOMPARE(vbip.fieldByName("TO")->asString(), QStringLiteral("Экономика и бухгалтерский учёт"));
+        QCOMPARE(vbip.fieldByName("TO")->asString(), u"Экономика и бухгалтерский учёт"_s);
         vbip.cancel();
         // A closed lookup dataset gives empty values.
         vbip.first();
@@ -491,7 +493,7 @@ private slots:
         vbip.edit();
         vbip.fieldByName("Имя")->setValue("Шон");
         vbip.setFilter("[Фамилия] = 'петров'");
-        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 3").toString(), QStringLiteral("Шон"));
+        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 3").toString(), u"Шон"_s);
         QCOMPARE(column(vbip, "Фамилия"), QStringList{"Петров"});
         vbip.setFilter("[Фамилия] = ''");
         QVERIFY(vbip.isEmpty());
@@ -536,7 +538,7 @@ private slots:
         q.close();
         q.setParam(0, "Иванов");
         q.open();
-        QCOMPARE(q.fieldByName("TT")->asString(), QStringLiteral("Автоматизированные с"));
+        QCOMPARE(q.fieldByName("TT")->asString(), u"Автоматизированные с"_s);
         // An aggregate over no rows is empty, not zero.
         auto &avg = l.dm->ADOQuery3;
         avg.close();
@@ -564,7 +566,7 @@ private slots:
         q1.edit();
         q1.fieldByName("Имя")->setValue("Павел");
         q1.post();
-        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(), QStringLiteral("Павел"));
+        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(), u"Павел"_s);
         // Deleting a graduate there deletes it as the graduate window would.
         q1.remove();
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Выпускник\" WHERE \"Код\" = 2").toInt(), 0);
@@ -585,9 +587,9 @@ private slots:
         q2.fieldByName("Фамилия")->setValue("Иваненко");
         q2.fieldByName("Прошел")->setValue(3);
         q2.post();
-        QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Иваненко"));
+        QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), u"Иваненко"_s);
         QCOMPARE(s.scalar("SELECT min(\"Прошел\") || ',' || max(\"Прошел\") FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toString(),
-                 QStringLiteral("3,4"));
+                 u"3,4"_s);
         QCOMPARE(column(q2, "Фамилия"), (QStringList{"Иваненко", "Иваненко"}));
         // The second row can be changed too: it was not left stale.
         q2.next();
@@ -599,8 +601,8 @@ private slots:
         q2.edit();
         q2.fieldByName("Имя")->setValue("Никто");
         q2.fieldByName("Прошел")->setValue(5);
-        QCOMPARE(failureOf([&] { q2.post(); }), QStringLiteral("ADOQuery2: ") + db::kRowNotFoundText);
-        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Иван"));
+        QCOMPARE(failureOf([&] { q2.post(); }), u"ADOQuery2: "_s + db::kRowNotFoundText);
+        QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), u"Иван"_s);
         q2.cancel();
         // Delete removes the practice result, never the graduate.
         q2.remove();
@@ -715,7 +717,7 @@ private slots:
         ga.post();
         gb.post();
         QCOMPARE(s.scalar("SELECT \"Имя\" || '/' || \"Отчество\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(),
-                 QStringLiteral("Иван-А/Отчество-Б"));
+                 u"Иван-А/Отчество-Б"_s);
 
         // The same column: the second post fails, stays in edit, and the first value survives.
         ga.edit();
@@ -723,13 +725,13 @@ private slots:
         gb.edit();
         gb.fieldByName("Фамилия")->setValue("Второй");
         ga.post();
-        QCOMPARE(failureOf([&] { gb.post(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(failureOf([&] { gb.post(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
         QCOMPARE(gb.state(), DatasetState::Edit);
-        QCOMPARE(gb.fieldByName("Фамилия")->asString(), QStringLiteral("Второй"));
-        QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), QStringLiteral("Первый"));
+        QCOMPARE(gb.fieldByName("Фамилия")->asString(), u"Второй"_s);
+        QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), u"Первый"_s);
         gb.cancel();
         gb.refresh();
-        QCOMPARE(gb.fieldByName("Фамилия")->asString(), QStringLiteral("Первый"));
+        QCOMPARE(gb.fieldByName("Фамилия")->asString(), u"Первый"_s);
 
         // A row deleted elsewhere can be neither changed nor deleted again.
         gb.last();
@@ -737,10 +739,10 @@ private slots:
         ga.remove();
         gb.edit();
         gb.fieldByName("Имя")->setValue("Кто-то");
-        QCOMPARE(failureOf([&] { gb.post(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(failureOf([&] { gb.post(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
         QCOMPARE(gb.state(), DatasetState::Edit);
         gb.cancel();
-        QCOMPARE(failureOf([&] { gb.remove(); }), QStringLiteral("ADOTablevbip: ") + db::kRowNotFoundText);
+        QCOMPARE(failureOf([&] { gb.remove(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
         QCOMPARE(gb.recordCount(), 3);
     }
 
@@ -762,7 +764,7 @@ private slots:
         spec.fieldByName("Код")->setValue(230105);
         spec.post();
         QCOMPARE(s.scalar("SELECT \"Наименование\" FROM \"Специальность\" WHERE \"Код\" = 230105").toString(),
-                 QStringLiteral("Дубликат"));
+                 u"Дубликат"_s);
     }
 };
 

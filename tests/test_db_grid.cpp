@@ -16,12 +16,14 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using db::DatasetState;
 using Indicator = DatasetTableModel::Indicator;
 
 namespace {
 
-const QString kOlympiad20 = QStringLiteral("Олимпиада по химии 1"); // 20 characters
+const QString kOlympiad20 = u"Олимпиада по химии 1"_s; // 20 characters
 
 const QStringList kSeed = {
     "INSERT INTO \"Специальность\" VALUES (230103, 'Автоматизированные системы')",
@@ -239,7 +241,7 @@ void TestDBGrid::columns()
         const int title = f.grid->horizontalHeader()->fontMetrics().horizontalAdvance(titles[c]);
         QVERIFY2(width >= title, qPrintable(titles[c]));
         const int n = chars[c] > 0 ? chars[c] : f.model()->fieldAt(c)->displayWidth();
-        QVERIFY2(width >= n * digit, qPrintable(QStringLiteral("%1: %2 < %3 chars").arg(titles[c]).arg(width).arg(n)));
+        QVERIFY2(width >= n * digit, qPrintable(u"%1: %2 < %3 chars"_s.arg(titles[c]).arg(width).arg(n)));
         QVERIFY2(width <= std::max(n * digit, title) + 24, qPrintable(titles[c]));
         const auto align = Qt::Alignment(f.model()->index(0, c).data(Qt::TextAlignmentRole).toInt());
         QCOMPARE(bool(align & Qt::AlignRight), rightAligned[c]);
@@ -263,7 +265,7 @@ void TestDBGrid::cellTexts()
         Fixture f(&TDataModule1::DataSourceycholimp);
         QCOMPARE(kOlympiad20.size(), 20);
         QCOMPARE(f.cell(0, 0), kOlympiad20.left(15));
-        QCOMPARE(f.cell(0, 1), QStringLiteral("диплом"));
+        QCOMPARE(f.cell(0, 1), u"диплом"_s);
     }
     {
         // Names through the lookup; a key that matches nothing shows empty.
@@ -280,12 +282,12 @@ void TestDBGrid::cellTexts()
         Fixture f(&TDataModule1::DataSourcevbip);
         const int grade = f.column("Среднийбалл");
         QVERIFY(grade >= 0);
-        QCOMPARE(f.cell(0, grade), QStringLiteral("4,5"));
-        QCOMPARE(f.cell(2, grade), QStringLiteral("3,75"));
-        QCOMPARE(f.cell(0, f.column("Специальность")), QStringLiteral("230103"));
+        QCOMPARE(f.cell(0, grade), u"4,5"_s);
+        QCOMPARE(f.cell(2, grade), u"3,75"_s);
+        QCOMPARE(f.cell(0, f.column("Специальность")), u"230103"_s);
         // The graduate's key shows; the specialty name lookup is hidden.
         QCOMPARE(f.column("Код"), 0);
-        QCOMPARE(f.cell(1, 0), QStringLiteral("2"));
+        QCOMPARE(f.cell(1, 0), u"2"_s);
         QCOMPARE(f.column("TO"), -1);
         QCOMPARE(f.model()->columnCount(), 7);
     }
@@ -301,10 +303,10 @@ void TestDBGrid::accessibleTable()
     QVERIFY(table);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->columnCount(), 2);
-    QCOMPARE(table->columnDescription(1), QStringLiteral("Результат"));
+    QCOMPARE(table->columnDescription(1), u"Результат"_s);
     QAccessibleInterface *cell = table->cellAt(0, 1);
     QVERIFY(cell);
-    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("5"));
+    QCOMPARE(cell->text(QAccessible::Name), u"5"_s);
 }
 
 // ------------------------------------------------------------ indicator
@@ -328,7 +330,7 @@ void TestDBGrid::indicatorMarks()
     QCOMPARE(f.model()->rowCount(), 3);
     QCOMPARE(f.marks(), (Marks{{1, Indicator::Insert}}));
     QVERIFY(f.model()->index(1, 1).data().toString().isEmpty());
-    QCOMPARE(f.cell(2, 1), QStringLiteral("4"));
+    QCOMPARE(f.cell(2, 1), u"4"_s);
 }
 
 void TestDBGrid::indicatorDrawing()
@@ -485,25 +487,25 @@ void TestDBGrid::leavingTheGridDropsUntouchedNewRecord()
     g.grid->setCurrentColumn(1);
     type("!");
     QVERIFY(g.grid->cellEditor());
-    QCOMPARE(g.grid->cellEditor()->text(), QStringLiteral("!"));
+    QCOMPARE(g.grid->cellEditor()->text(), u"!"_s);
     QTest::mouseClick(g.other, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), g.other);
     QCOMPARE(g.ds()->state(), DatasetState::Edit);
-    QCOMPARE(g.ds()->fieldByName("Результат")->asString(), QStringLiteral("!"));
+    QCOMPARE(g.ds()->fieldByName("Результат")->asString(), u"!"_s);
     QVERIFY(!g.grid->cellEditor());
-    QCOMPARE(g.store.scalar("SELECT \"Результат\" FROM \"Участиеволимп\"").toString(), QStringLiteral("диплом"));
+    QCOMPARE(g.store.scalar("SELECT \"Результат\" FROM \"Участиеволимп\"").toString(), u"диплом"_s);
 }
 
 void TestDBGrid::insertInTheMiddleAndDrop()
 {
     Fixture f(&TDataModule1::DataSourcerezpr);
     f.show();
-    QCOMPARE(f.cell(0, 1), QStringLiteral("5"));
+    QCOMPARE(f.cell(0, 1), u"5"_s);
     press("Insert");
     QCOMPARE(f.model()->rowCount(), 3);
     QCOMPARE(f.ds()->recNo(), 0);
     QVERIFY(f.cell(0, 1).isEmpty());
-    QCOMPARE(f.cell(1, 1), QStringLiteral("5"));
+    QCOMPARE(f.cell(1, 1), u"5"_s);
     // Down drops it (not at the end): the record that was below is current.
     press("Down");
     QCOMPARE(f.model()->rowCount(), 2);
@@ -580,7 +582,7 @@ void TestDBGrid::badResultKeepsEditorEverywhere()
 {
     Fixture f(&TDataModule1::DataSourcerezpr);
     f.show();
-    const QString message = QStringLiteral("'--' is not a valid integer value for field 'Результат'");
+    const QString message = u"'--' is not a valid integer value for field 'Результат'"_s;
     f.grid->setCurrentColumn(1);
     type("--");
     // Neither a move, nor Tab, nor leaving the grid gets past the bad text.
@@ -593,7 +595,7 @@ void TestDBGrid::badResultKeepsEditorEverywhere()
         QCOMPARE(f.grid->currentColumn(), 1);
         QCOMPARE(f.model()->rowCount(), 2);
         QVERIFY(f.grid->cellEditor());
-        QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("--"));
+        QCOMPARE(f.grid->cellEditor()->text(), u"--"_s);
     }
     f.reporter.errors.clear();
     f.other->setFocus();
@@ -613,7 +615,7 @@ void TestDBGrid::badResultKeepsEditorEverywhere()
     press("Escape");
     QVERIFY(!f.grid->cellEditor());
     QCOMPARE(f.ds()->state(), DatasetState::Edit);
-    QCOMPARE(f.cell(0, 1), QStringLiteral("5"));
+    QCOMPARE(f.cell(0, 1), u"5"_s);
     press("Escape");
     QCOMPARE(f.ds()->state(), DatasetState::Browse);
     press("Down");
@@ -627,11 +629,11 @@ void TestDBGrid::realAndTextCharacters()
     // A real number takes digits, signs, the locale's separator and E.
     f.grid->setCurrentColumn(f.column("Среднийбалл"));
     type("4.,5e1x");
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("4,5e1"));
+    QCOMPARE(f.grid->cellEditor()->text(), u"4,5e1"_s);
     QCOMPARE(f.refused, 2);
     press("Return");
     QCOMPARE(f.ds()->fieldByName("Среднийбалл")->asFloat(), 45.0);
-    QCOMPARE(f.cell(0, f.column("Среднийбалл")), QStringLiteral("45"));
+    QCOMPARE(f.cell(0, f.column("Среднийбалл")), u"45"_s);
     // A text field takes any character, at most its size.
     f.grid->setCurrentColumn(f.column("Фамилия"));
     type(QString(55, u'ж'));
@@ -654,15 +656,15 @@ void TestDBGrid::escapeRestoresThenCancels()
     f.show();
     press("Tab F2");
     QVERIFY(f.grid->cellEditor());
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("диплом"));
+    QCOMPARE(f.grid->cellEditor()->text(), u"диплом"_s);
     QCOMPARE(f.ds()->state(), DatasetState::Browse); // opening changes nothing
     press("End");
     type(" II");
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("диплом II"));
+    QCOMPARE(f.grid->cellEditor()->text(), u"диплом II"_s);
     QCOMPARE(f.ds()->state(), DatasetState::Edit);
     press("Escape");
     QVERIFY(!f.grid->cellEditor());
-    QCOMPARE(f.cell(0, 1), QStringLiteral("диплом"));
+    QCOMPARE(f.cell(0, 1), u"диплом"_s);
     QCOMPARE(f.ds()->state(), DatasetState::Edit);
     press("Escape");
     QCOMPARE(f.ds()->state(), DatasetState::Browse);
@@ -671,10 +673,10 @@ void TestDBGrid::escapeRestoresThenCancels()
     QVERIFY(f.grid->cellEditor());
     type("x");
     press("Return");
-    QCOMPARE(f.cell(0, 1), QStringLiteral("x"));
+    QCOMPARE(f.cell(0, 1), u"x"_s);
     press("Escape");
     QCOMPARE(f.ds()->state(), DatasetState::Browse);
-    QCOMPARE(f.cell(0, 1), QStringLiteral("диплом"));
+    QCOMPARE(f.cell(0, 1), u"диплом"_s);
 }
 
 void TestDBGrid::typingIntoEmptyGridStartsRecord()
@@ -688,9 +690,9 @@ void TestDBGrid::typingIntoEmptyGridStartsRecord()
     QCOMPARE(f.ds()->state(), DatasetState::Insert);
     QCOMPARE(f.model()->rowCount(), 1);
     QVERIFY(f.grid->cellEditor());
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("лауреат"));
+    QCOMPARE(f.grid->cellEditor()->text(), u"лауреат"_s);
     press("Return");
-    QCOMPARE(f.cell(0, 1), QStringLiteral("лауреат"));
+    QCOMPARE(f.cell(0, 1), u"лауреат"_s);
     // Changed: leaving the grid keeps it; the next graduate move stores it.
     f.other->setFocus();
     QCOMPARE(f.ds()->state(), DatasetState::Insert);
@@ -719,16 +721,16 @@ void TestDBGrid::lookupCellChoosesLanguage()
     LookupPopup *popup = f.grid->lookupPopup();
     QVERIFY(popup->isVisible());
     QCOMPARE(popup->lineCount(), 3);
-    QCOMPARE(popup->lineText(2), QStringLiteral("Французский"));
+    QCOMPARE(popup->lineText(2), u"Французский"_s);
     QVERIFY(f.grid->dropDownButton());
     popup->setHighlightedLine(2);
     QTest::keyClick(popup->findChild<QListWidget *>(), Qt::Key_Return);
     QVERIFY(!popup->isVisible());
-    QCOMPARE(f.cell(3, 0), QStringLiteral("Французский"));
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("Французский"));
+    QCOMPARE(f.cell(3, 0), u"Французский"_s);
+    QCOMPARE(f.grid->cellEditor()->text(), u"Французский"_s);
     QCOMPARE(f.ds()->fieldByName("Язык")->asInteger(), 3);
     QCOMPARE(f.ds()->fieldByName("Выпскник")->asInteger(), 1);
-    QCOMPARE(f.dm->ADOTableezbik.fieldByName("Наименование")->asString(), QStringLiteral("Французский"));
+    QCOMPARE(f.dm->ADOTableezbik.fieldByName("Наименование")->asString(), u"Французский"_s);
     QCOMPARE(f.marks(), (QList<QPair<int, Indicator>>{{3, Indicator::Insert}}));
 
     // The graduate moves away and back: the row was stored for graduate 1.
@@ -739,13 +741,13 @@ void TestDBGrid::lookupCellChoosesLanguage()
     QStringList names;
     for (int r = 0; r < f.model()->rowCount(); ++r)
         names << f.cell(r, 0);
-    QVERIFY2(names.contains(QStringLiteral("Французский")), qPrintable(names.join(',')));
+    QVERIFY2(names.contains(u"Французский"_s), qPrintable(names.join(',')));
     QCOMPARE(f.model()->rowCount(), 4);
 
     // The button opens the list with the current name highlighted; Esc
     // closes it without a change.
     f.grid->setFocus();
-    const int row = names.indexOf(QStringLiteral("Французский"));
+    const int row = names.indexOf(u"Французский"_s);
     f.ds()->setRecNo(row);
     press("F2");
     QVERIFY(f.grid->dropDownButton());
@@ -763,7 +765,7 @@ void TestDBGrid::lookupCellChoosesLanguage()
     popup->setHighlightedLine(1);
     QTest::keyClick(popup->findChild<QListWidget *>(), Qt::Key_Up, Qt::AltModifier);
     QVERIFY(!popup->isVisible());
-    QCOMPARE(f.cell(row, 0), QStringLiteral("Немецкий"));
+    QCOMPARE(f.cell(row, 0), u"Немецкий"_s);
     QCOMPARE(f.ds()->state(), DatasetState::Edit);
     QCOMPARE(QApplication::focusWidget(), f.grid->cellEditor());
     QVERIFY(f.reporter.errors.isEmpty());
@@ -786,7 +788,7 @@ void TestDBGrid::lookupButtonOnlyWhenKeyWritable()
     QVERIFY(f.grid->dropDownButton());
     press("Alt+Down");
     QVERIFY(f.grid->lookupPopup()->isVisible());
-    QCOMPARE(f.grid->lookupPopup()->lineText(1), QStringLiteral("Завод"));
+    QCOMPARE(f.grid->lookupPopup()->lineText(1), u"Завод"_s);
 }
 
 void TestDBGrid::readOnlyCells()
@@ -823,15 +825,15 @@ void TestDBGrid::postTakesEditorText()
     f.grid->setCurrentColumn(1);
     type("призёр");
     f.ds()->post();
-    QCOMPARE(f.store.scalar("SELECT \"Результат\" FROM \"Участиеволимп\"").toString(), QStringLiteral("призёр"));
+    QCOMPARE(f.store.scalar("SELECT \"Результат\" FROM \"Участиеволимп\"").toString(), u"призёр"_s);
     QCOMPARE(f.ds()->state(), DatasetState::Browse);
     QVERIFY(f.grid->cellEditor());
     QVERIFY(!f.grid->isEditorModified());
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("призёр"));
+    QCOMPARE(f.grid->cellEditor()->text(), u"призёр"_s);
     // Esc now has nothing to restore and no edit to cancel.
     press("Escape");
     QVERIFY(!f.grid->cellEditor());
-    QCOMPARE(f.cell(0, 1), QStringLiteral("призёр"));
+    QCOMPARE(f.cell(0, 1), u"призёр"_s);
 }
 
 void TestDBGrid::nextGraduateStoresDetailRow()
@@ -848,9 +850,9 @@ void TestDBGrid::nextGraduateStoresDetailRow()
     QCOMPARE(count(f.store, "SELECT \"Прошел\" FROM \"Резульатапрактики\" WHERE \"Код\" = 2"), 3);
     QVERIFY(!f.grid->cellEditor());
     QCOMPARE(f.model()->rowCount(), 1);
-    QCOMPARE(f.cell(0, 1), QStringLiteral("3")); // graduate 2's own row
+    QCOMPARE(f.cell(0, 1), u"3"_s); // graduate 2's own row
     f.dm->ADOTablevbip.prior();
-    QCOMPARE(f.cell(1, 1), QStringLiteral("3"));
+    QCOMPARE(f.cell(1, 1), u"3"_s);
     QCOMPARE(f.ds()->state(), DatasetState::Browse);
 }
 
@@ -878,7 +880,7 @@ void TestDBGrid::ctrlDelete()
     QCOMPARE(f.marks().size(), 1);
     QCOMPARE(f.ds()->recNo(), f.model()->currentRow());
     if (answer)
-        QCOMPARE(f.cell(0, 1), QStringLiteral("5"));
+        QCOMPARE(f.cell(0, 1), u"5"_s);
 
     // On an empty dataset nothing is asked.
     f.reporter.confirmations.clear();
@@ -904,7 +906,7 @@ void TestDBGrid::mouseMovesAndOpensEditor()
     // A click on the current cell opens its editor.
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, centre(2, name));
     QVERIFY(f.grid->cellEditor());
-    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("Сидор"));
+    QCOMPARE(f.grid->cellEditor()->text(), u"Сидор"_s);
     // A click elsewhere closes it and moves.
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, centre(0, 0));
     QVERIFY(!f.grid->cellEditor());
@@ -915,10 +917,10 @@ void TestDBGrid::mouseMovesAndOpensEditor()
     press("Down Insert");
     QCOMPARE(f.model()->rowCount(), 4);
     QCOMPARE(f.ds()->recNo(), 1);
-    QCOMPARE(f.cell(2, 1), QStringLiteral("Петров"));
+    QCOMPARE(f.cell(2, 1), u"Петров"_s);
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, centre(2, 1));
     QCOMPARE(f.model()->rowCount(), 3);
-    QCOMPARE(f.ds()->fieldByName("Фамилия")->asString(), QStringLiteral("Петров"));
+    QCOMPARE(f.ds()->fieldByName("Фамилия")->asString(), u"Петров"_s);
     QCOMPARE(f.grid->currentIndex(), f.model()->index(1, 1));
 }
 
@@ -961,7 +963,7 @@ void TestDBGrid::columnsMoveAndResizeByDragging()
 void TestDBGrid::hundredThousandRows()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("BD.sqlite"));
+    const QString path = dir.filePath(u"BD.sqlite"_s);
     store::createGenerated(path, 100000, 0);
     Fixture f(path, &TDataModule1::DataSourcevbip);
     f.show();

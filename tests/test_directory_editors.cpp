@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Program {
@@ -148,15 +150,15 @@ private slots:
         store.exec("INSERT INTO \"технология\" (\"Наимеование\") VALUES ('Word')");
         store.exec("INSERT INTO \"Местопрактики\" (\"Наименованиепр\", \"Город\", \"Адрес\") VALUES ('Завод', 1, 'ул. Ленина, 1')");
         Program p(store.path);
-        QCOMPARE(qobject_cast<DBEdit *>(child(Form9, "DBEdit1"))->text(), QStringLiteral("Word"));
-        QCOMPARE(qobject_cast<DBEdit *>(child(Form5, "DBEdit1"))->text(), QStringLiteral("ул. Ленина, 1"));
-        QCOMPARE(qobject_cast<DBLookupComboBox *>(child(Form7, "DBLookupComboBox2"))->text(), QStringLiteral("Казань"));
-        QCOMPARE(qobject_cast<DBLookupComboBox *>(child(Form7, "DBLookupComboBox1"))->text(), QStringLiteral("ПГТУ"));
+        QCOMPARE(qobject_cast<DBEdit *>(child(Form9, "DBEdit1"))->text(), u"Word"_s);
+        QCOMPARE(qobject_cast<DBEdit *>(child(Form5, "DBEdit1"))->text(), u"ул. Ленина, 1"_s);
+        QCOMPARE(qobject_cast<DBLookupComboBox *>(child(Form7, "DBLookupComboBox2"))->text(), u"Казань"_s);
+        QCOMPARE(qobject_cast<DBLookupComboBox *>(child(Form7, "DBLookupComboBox1"))->text(), u"ПГТУ"_s);
         QCOMPARE(qobject_cast<DBCheckBox *>(child(Form7, "DBCheckBox1"))->checkState(), Qt::Checked);
         // The city boxes share the city dataset: the city editor opens on the
         // city a box looked up last (the olympiad editor is made after the
         // place editor, so its city, not the place's).
-        QCOMPARE(qobject_cast<DBEdit *>(child(Form4, "DBEdit1"))->text(), QStringLiteral("Казань"));
+        QCOMPARE(qobject_cast<DBEdit *>(child(Form4, "DBEdit1"))->text(), u"Казань"_s);
     }
 
     void pendingCityChangeStoredWhenPlaceEditorLooksItUp()
@@ -170,14 +172,14 @@ private slots:
         auto *edit = qobject_cast<DBEdit *>(child(Form4, "DBEdit1"));
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_End);
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Exclam, QStringLiteral("!"), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Exclam, u"!"_s, Qt::NoModifier);
         Form4->hide();
         QCOMPARE(DataModule1->ADOTablegor.state(), db::DatasetState::Edit);
-        QCOMPARE(store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), QStringLiteral("Пермь"));
+        QCOMPARE(store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), u"Пермь"_s);
         // The place editor moves to a place in Kazan: its box looks Kazan up.
         DataModule1->ADOTablemespr.next();
-        QCOMPARE(store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), QStringLiteral("Пермь!"));
-        QCOMPARE(qobject_cast<DBLookupComboBox *>(child(Form5, "DBLookupComboBox2"))->text(), QStringLiteral("Казань"));
+        QCOMPARE(store.scalar("SELECT \"Наименование\" FROM \"Город\" WHERE \"Код\" = 1").toString(), u"Пермь!"_s);
+        QCOMPARE(qobject_cast<DBLookupComboBox *>(child(Form5, "DBLookupComboBox2"))->text(), u"Казань"_s);
         QVERIFY(p.reporter.errors.isEmpty());
     }
 };

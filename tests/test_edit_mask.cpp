@@ -7,9 +7,11 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString kDateMask = QStringLiteral("!99/99/00;1;_");
+const QString kDateMask = u"!99/99/00;1;_"_s;
 
 QString readFailure(const QString &text, const QLocale &locale, int year)
 {
@@ -157,7 +159,7 @@ void TestEditMask::validation()
     const EditMask mask(kDateMask, QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(mask.firstInvalidPlace(edit), firstWrong);
     QCOMPARE(mask.isComplete(edit), firstWrong < 0);
-    QCOMPARE(EditMask::kInvalidInputText, QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
+    QCOMPARE(EditMask::kInvalidInputText, u"Invalid input value.  Use escape key to abandon changes"_s);
 }
 
 void TestEditMask::fieldText_data()
@@ -242,7 +244,7 @@ void TestEditMask::readingDates()
         QCOMPARE(readMaskedDate(text, locale, currentYear), date);
         QCOMPARE(readFailure(text, locale, currentYear), QString());
     } else {
-        QCOMPARE(readFailure(text, locale, currentYear), QStringLiteral("'%1' is not a valid date and time").arg(text));
+        QCOMPARE(readFailure(text, locale, currentYear), u"'%1' is not a valid date and time"_s.arg(text));
     }
 }
 
@@ -252,34 +254,34 @@ void TestEditMask::typingAndClearing()
     QString text = mask.emptyText();
     int cursor = 0;
     // Digits fill the places and the cursor jumps over the separators.
-    const QString typed = QStringLiteral("250607");
+    const QString typed = u"250607"_s;
     const int cursorAfter[] = {1, 3, 4, 6, 7, 8};
     for (int i = 0; i < typed.size(); ++i) {
         QVERIFY(mask.typeChar(text, cursor, typed.at(i)));
         QCOMPARE(cursor, cursorAfter[i]);
     }
-    QCOMPARE(text, QStringLiteral("25.06.07"));
+    QCOMPARE(text, u"25.06.07"_s);
     QVERIFY(mask.isComplete(text));
     // No place after the end; nothing changes.
     QVERIFY(!mask.typeChar(text, cursor, u'1'));
-    QCOMPARE(text, QStringLiteral("25.06.07"));
+    QCOMPARE(text, u"25.06.07"_s);
     // A letter does not fit a digit place; a blank fits an optional one
     // only.
     cursor = 0;
     QVERIFY(!mask.typeChar(text, cursor, u'x'));
     QCOMPARE(cursor, 0);
     QVERIFY(mask.typeChar(text, cursor, u' '));
-    QCOMPARE(text, QStringLiteral(" 5.06.07"));
+    QCOMPARE(text, u" 5.06.07"_s);
     cursor = 6;
     QVERIFY(!mask.typeChar(text, cursor, u' '));
     // Typing at a separator goes to the next place.
     cursor = 2;
     QVERIFY(mask.typeChar(text, cursor, u'1'));
-    QCOMPARE(text, QStringLiteral(" 5.16.07"));
+    QCOMPARE(text, u" 5.16.07"_s);
     QCOMPARE(cursor, 4);
     // Clearing empties places and keeps the separators.
     mask.clearPlaces(text, 1, 7);
-    QCOMPARE(text, QStringLiteral(" _.__._7"));
+    QCOMPARE(text, u" _.__._7"_s);
     QCOMPARE(mask.firstInvalidPlace(text), 6);
     // Where the cursor goes for Backspace and for typing.
     QCOMPARE(mask.priorPlace(2), 1);
@@ -288,19 +290,19 @@ void TestEditMask::typingAndClearing()
     QCOMPARE(mask.nextPlace(8), -1);
     QCOMPARE(mask.priorPlace(-1), -1);
     // A short text is completed with empty places first.
-    QString shortText = QStringLiteral("1");
+    QString shortText = u"1"_s;
     cursor = 1;
     QVERIFY(mask.typeChar(shortText, cursor, u'2'));
-    QCOMPARE(shortText, QStringLiteral("12.__.__"));
+    QCOMPARE(shortText, u"12.__.__"_s);
 }
 
 void TestEditMask::otherMaskCharacters()
 {
     // A telephone-like mask: escaped literal, letters turned upper case,
     // literals left out of the field text.
-    const EditMask mask(QStringLiteral(">LL\\-000;0;*"), QLocale::c());
+    const EditMask mask(u">LL\\-000;0;*"_s, QLocale::c());
     QCOMPARE(mask.length(), 6);
-    QCOMPARE(mask.emptyText(), QStringLiteral("**-***"));
+    QCOMPARE(mask.emptyText(), u"**-***"_s);
     QCOMPARE(mask.literalPositions(), std::vector<int>{2});
     QString text = mask.emptyText();
     int cursor = 0;
@@ -308,24 +310,24 @@ void TestEditMask::otherMaskCharacters()
     QVERIFY(!mask.typeChar(text, cursor, u'1'));
     QVERIFY(mask.typeChar(text, cursor, u'b'));
     QCOMPARE(cursor, 3);
-    for (QChar c : QStringLiteral("123"))
+    for (QChar c : u"123"_s)
         QVERIFY(mask.typeChar(text, cursor, c));
-    QCOMPARE(text, QStringLiteral("AB-123"));
-    QCOMPARE(mask.fieldText(text), QStringLiteral("AB123"));
-    QCOMPARE(mask.firstInvalidPlace(QStringLiteral("A*-123")), 1);
+    QCOMPARE(text, u"AB-123"_s);
+    QCOMPARE(mask.fieldText(text), u"AB123"_s);
+    QCOMPARE(mask.firstInvalidPlace(u"A*-123"_s), 1);
     // The time separator of the locale.
-    const EditMask time(QStringLiteral("!90:00;1;_"), QLocale(QLocale::Russian, QLocale::Russia));
-    QCOMPARE(time.emptyText(), QStringLiteral("__:__"));
-    QCOMPARE(time.editTextFor(QStringLiteral("7:05")), QStringLiteral(" 7:05"));
+    const EditMask time(u"!90:00;1;_"_s, QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(time.emptyText(), u"__:__"_s);
+    QCOMPARE(time.editTextFor(u"7:05"_s), u" 7:05"_s);
     // Optional letters and any characters.
-    const EditMask free(QStringLiteral("lacC;1;_"), QLocale::c());
+    const EditMask free(u"lacC;1;_"_s, QLocale::c());
     QVERIFY(free.acceptsChar(0, u'x'));
     QVERIFY(!free.acceptsChar(0, u'1'));
     QVERIFY(free.acceptsChar(1, u'1'));
     QVERIFY(free.acceptsChar(2, u'%'));
     QVERIFY(!free.acceptsChar(3, u' '));
-    QCOMPARE(free.firstInvalidPlace(QStringLiteral("___%")), -1);
-    QCOMPARE(free.firstInvalidPlace(QStringLiteral("____")), 3);
+    QCOMPARE(free.firstInvalidPlace(u"___%"_s), -1);
+    QCOMPARE(free.firstInvalidPlace(u"____"_s), 3);
 }
 
 void TestEditMask::dateFormatsOfLocales_data()
@@ -365,7 +367,7 @@ void TestEditMask::typedDateRoundTrip()
         const DateFormat f = DateFormat::of(locale);
         QString digits;
         for (DateFormat::Part p : f.order)
-            digits += p == DateFormat::Day ? QStringLiteral("25") : p == DateFormat::Month ? QStringLiteral("06") : QStringLiteral("07");
+            digits += p == DateFormat::Day ? u"25"_s : p == DateFormat::Month ? u"06"_s : u"07"_s;
         QString text = mask.emptyText();
         int cursor = 0;
         for (int i = 0; i < 4; ++i)

@@ -181,13 +181,13 @@ void TestErrorReporter::defaultErrorBox()
     ErrorReporter reporter;
     SeenBox seen;
     inspectNextBox(&seen, [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
-    reporter.reportError(QStringLiteral("ADOTablevbip: Field 'X' not found"));
+    reporter.reportError(u"ADOTablevbip: Field 'X' not found"_s);
 
     QVERIFY(seen.seen);
     QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.title, QStringLiteral("test_error_reporter"));
+    QCOMPARE(seen.title, u"test_error_reporter"_s);
     QCOMPARE(seen.title, ::applicationTitle());
-    QCOMPARE(seen.text, QStringLiteral("ADOTablevbip: Field 'X' not found."));
+    QCOMPARE(seen.text, u"ADOTablevbip: Field 'X' not found."_s);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -202,14 +202,14 @@ void TestErrorReporter::defaultStartupFailureBox()
     ErrorReporter reporter;
     SeenBox seen;
     inspectNextBox(&seen, [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
-    reporter.reportStartupFailure(QStringLiteral("db::DbError"), QStringLiteral("vypusknik"), 0x10,
-                                  QStringLiteral("Error creating object"));
+    reporter.reportStartupFailure(u"db::DbError"_s, u"vypusknik"_s, 0x10,
+                                  u"Error creating object"_s);
 
     QVERIFY(seen.seen);
     QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.title, QStringLiteral("Application Error"));
+    QCOMPARE(seen.title, u"Application Error"_s);
     QCOMPARE(seen.text,
-             QStringLiteral("Exception db::DbError in module vypusknik at 00000010.\nError creating object."));
+             u"Exception db::DbError in module vypusknik at 00000010.\nError creating object."_s);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!seen.hasParent);
 }
@@ -241,12 +241,12 @@ void TestErrorReporter::confirmBox()
         case 4: box->close(); break;
         }
     });
-    const bool answer = reporter.confirm(QStringLiteral("Confirm"), QStringLiteral("Delete record?"));
+    const bool answer = reporter.confirm(u"Confirm"_s, u"Delete record?"_s);
 
     QVERIFY(seen.seen);
     QCOMPARE(seen.icon, QMessageBox::Question);
-    QCOMPARE(seen.title, QStringLiteral("Confirm"));
-    QCOMPARE(seen.text, QStringLiteral("Delete record?"));
+    QCOMPARE(seen.title, u"Confirm"_s);
+    QCOMPARE(seen.text, u"Delete record?"_s);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
     QCOMPARE(seen.defaultButton, QMessageBox::Ok);
     QCOMPARE(seen.escapeButton, QMessageBox::Cancel);
@@ -287,12 +287,12 @@ void TestErrorReporter::exceptionsInHandlersAreReported()
     ReporterScope scope(&recorder);
 
     QWidget window;
-    QPushButton dbButton(QStringLiteral("db"), &window);
-    QPushButton stdButton(QStringLiteral("std"), &window);
+    QPushButton dbButton(u"db"_s, &window);
+    QPushButton stdButton(u"std"_s, &window);
     stdButton.move(0, 40);
     int clicksAfterThrow = 0;
     QObject::connect(&dbButton, &QPushButton::clicked, [] {
-        raiseDbError(QStringLiteral("ADOTablevbip: Cannot update"));
+        raiseDbError(u"ADOTablevbip: Cannot update"_s);
     });
     QObject::connect(&stdButton, &QPushButton::clicked, [&clicksAfterThrow] {
         ++clicksAfterThrow;
@@ -308,8 +308,8 @@ void TestErrorReporter::exceptionsInHandlersAreReported()
 
     // Each throw reached the reporter; the program went on handling clicks.
     QCOMPARE(recorder.errors,
-             QStringList({QStringLiteral("ADOTablevbip: Cannot update"), QString::fromUtf8("Ошибка автоматизации"),
-                          QStringLiteral("ADOTablevbip: Cannot update"), QString::fromUtf8("Ошибка автоматизации")}));
+             QStringList({u"ADOTablevbip: Cannot update"_s, QString::fromUtf8("Ошибка автоматизации"),
+                          u"ADOTablevbip: Cannot update"_s, QString::fromUtf8("Ошибка автоматизации")}));
     QCOMPARE(clicksAfterThrow, 2);
     // The buttons are released again, not stuck down.
     QVERIFY(!dbButton.isDown());
@@ -319,11 +319,11 @@ void TestErrorReporter::exceptionsInHandlersAreReported()
     bool fired = false;
     QTimer::singleShot(0, [&fired] {
         fired = true;
-        raiseConvertError(QStringLiteral("'abc' is not a valid integer value"));
+        raiseConvertError(u"'abc' is not a valid integer value"_s);
     });
     QTRY_VERIFY(fired);
     QCOMPARE(recorder.errors.size(), 5);
-    QCOMPARE(recorder.errors.last(), QStringLiteral("'abc' is not a valid integer value"));
+    QCOMPARE(recorder.errors.last(), u"'abc' is not a valid integer value"_s);
 }
 
 void TestErrorReporter::exceptionInNestedModalLoopIsReported()
@@ -332,8 +332,8 @@ void TestErrorReporter::exceptionInNestedModalLoopIsReported()
     ReporterScope scope(&recorder);
 
     QDialog dialog;
-    QPushButton button(QStringLiteral("x"), &dialog);
-    QObject::connect(&button, &QPushButton::clicked, [] { raiseDbError(QStringLiteral("ADOQuery1: failed")); });
+    QPushButton button(u"x"_s, &dialog);
+    QObject::connect(&button, &QPushButton::clicked, [] { raiseDbError(u"ADOQuery1: failed"_s); });
     bool stillModal = false;
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(&button, Qt::LeftButton);
@@ -343,7 +343,7 @@ void TestErrorReporter::exceptionInNestedModalLoopIsReported()
     });
     dialog.exec();
 
-    QCOMPARE(recorder.errors, QStringList{QStringLiteral("ADOQuery1: failed")});
+    QCOMPARE(recorder.errors, QStringList{u"ADOQuery1: failed"_s});
     QVERIFY(stillModal);
 }
 
@@ -379,14 +379,14 @@ void TestErrorReporter::startupFailureDescription()
     }
     QCOMPARE(failure.className, className);
     QCOMPARE(failure.message, message);
-    QCOMPARE(failure.module, QStringLiteral("test_error_reporter"));
+    QCOMPARE(failure.module, u"test_error_reporter"_s);
     QCOMPARE(failure.offset != 0, hasOffset);
 }
 
 void TestErrorReporter::dbErrorOffsetPointsIntoExecutable()
 {
     try {
-        raiseDbError(QStringLiteral("x"));
+        raiseDbError(u"x"_s);
         QFAIL("nothing thrown");
     } catch (const db::DbError &e) {
         const StartupFailure failure = describeStartupFailure(e);

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Program {
@@ -65,7 +67,7 @@ private slots:
         const QStringList titles = {"Личные данные", "Владение иностраными языками", "Наличие сертификата",
                                     "Владение офисными технлогиями", "Прохождение практики", "Участие в олипиаде"};
         for (int i = 0; i < titles.size(); ++i)
-            QCOMPARE(Form11->findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(i + 1))->title(), titles[i]);
+            QCOMPARE(Form11->findChild<QGroupBox *>(u"GroupBox%1"_s.arg(i + 1))->title(), titles[i]);
         // Tab order: surname, first name, patronymic, grade, date, specialty, then the grids.
         QStringList chain;
         QWidget *w = Form11->DBEdit1;
@@ -77,17 +79,17 @@ private slots:
         }
         QCOMPARE(chain, (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBLookupComboBox1",
                                      "DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4", "DBGrid5"}));
-        QCOMPARE(Form11->DBLookupComboBox1->text(), QStringLiteral("Программирование"));
+        QCOMPARE(Form11->DBLookupComboBox1->text(), u"Программирование"_s);
     }
 
     void dateShowsTwoDigitYearWhileFocused()
     {
         Program p;
-        QCOMPARE(Form11->DBEdit5->text(), QStringLiteral("25.06.2007"));
+        QCOMPARE(Form11->DBEdit5->text(), u"25.06.2007"_s);
         Form11->DBEdit5->setFocus();
-        QCOMPARE(Form11->DBEdit5->text(), QStringLiteral("25.06.07"));
+        QCOMPARE(Form11->DBEdit5->text(), u"25.06.07"_s);
         Form11->DBEdit1->setFocus();
-        QCOMPARE(Form11->DBEdit5->text(), QStringLiteral("25.06.2007"));
+        QCOMPARE(Form11->DBEdit5->text(), u"25.06.2007"_s);
     }
 
     void typingADate()
@@ -97,17 +99,17 @@ private slots:
         vbip.next(); // no date yet
         QLineEdit *date = Form11->DBEdit5;
         date->setFocus();
-        QCOMPARE(date->text(), QStringLiteral("__.__.__"));
+        QCOMPARE(date->text(), u"__.__.__"_s);
         date->setCursorPosition(0);
         typeText(date, "250607");
-        QCOMPARE(date->text(), QStringLiteral("25.06.07"));
+        QCOMPARE(date->text(), u"25.06.07"_s);
         Form11->DBEdit1->setFocus();
         QVERIFY(p.reporter.errors.isEmpty());
         QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDateTime(), QDateTime(QDate(2007, 6, 25), QTime(0, 0)));
-        QCOMPARE(date->text(), QStringLiteral("25.06.2007"));
+        QCOMPARE(date->text(), u"25.06.2007"_s);
         vbip.post();
         QCOMPARE(p.store.scalar("SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 2").toString(),
-                 QStringLiteral("2007-06-25"));
+                 u"2007-06-25"_s);
     }
 
     void dateErrors_data()
@@ -138,7 +140,7 @@ private slots:
         QVERIFY(DataModule1->ADOTablevbip.fieldByName("Годвыпуска")->isNull());
         // Esc puts the field's value back.
         QTest::keyClick(date, Qt::Key_Escape);
-        QCOMPARE(date->text(), QStringLiteral("__.__.__"));
+        QCOMPARE(date->text(), u"__.__.__"_s);
     }
 
     void badAverageGrade()
@@ -151,7 +153,7 @@ private slots:
         Form11->DBEdit1->setFocus();
         QCOMPARE(p.reporter.errors, QStringList{"'4,5,1' is not a valid floating point value for field 'Среднийбалл'"});
         QTRY_VERIFY(grade->hasFocus());
-        QCOMPARE(grade->text(), QStringLiteral("4,5,1"));
+        QCOMPARE(grade->text(), u"4,5,1"_s);
         QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
         // A move does not happen either while the text cannot be written.
         QCOMPARE(DataModule1->ADOTablevbip.recNo(), 0);
@@ -168,7 +170,7 @@ private slots:
         typeText(Form11->DBEdit1, "Сидоров");
         QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Insert);
         Form11->DBNavigator1->click(DBNavigator::Post);
-        QCOMPARE(p.store.scalar("SELECT \"Фамилия\" FROM \"Выпускник\"").toString(), QStringLiteral("Сидоров"));
+        QCOMPARE(p.store.scalar("SELECT \"Фамилия\" FROM \"Выпускник\"").toString(), u"Сидоров"_s);
         QVERIFY(p.reporter.errors.isEmpty());
     }
 };

@@ -4,7 +4,7 @@
 // desktop's opener are stand-in scripts that note where and how they ran.
 
 #include "prompts/error_reporter.h"
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 #include "launcher/first_start.h"
 
 #include <QDir>
@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -55,7 +57,7 @@ int rowCount(const QString &store, const QString &table)
     int count = -1;
     if (sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *stmt = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table).toUtf8();
+        const QByteArray sql = u"SELECT count(*) FROM \"%1\""_s.arg(table).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
             count = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
@@ -81,8 +83,8 @@ private slots:
         QVERIFY(m_tools.isValid());
         // The program and xdg-open (which opens a folder in the desktop's
         // file manager) note their working folder and argument.
-        writeScript(m_tools.filePath(QStringLiteral("vypusknik")), "pwd > \"$LAUNCH_MARK\"\n");
-        writeScript(m_tools.filePath(QStringLiteral("xdg-open")), "printf '%s' \"$1\" > \"$OPEN_MARK\"\n");
+        writeScript(m_tools.filePath(u"vypusknik"_s), "pwd > \"$LAUNCH_MARK\"\n");
+        writeScript(m_tools.filePath(u"xdg-open"_s), "printf '%s' \"$1\" > \"$OPEN_MARK\"\n");
         qputenv("PATH", m_tools.path().toLocal8Bit() + ':' + qgetenv("PATH"));
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("DESKTOP_SESSION");
@@ -123,9 +125,9 @@ private slots:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         // A folder not there yet, under a name with Cyrillic and a blank.
-        const QString parent = home.filePath(QStringLiteral("Мои документы"));
-        const QString dir = parent + QStringLiteral("/Vypusknik");
-        const QString storePath = dir + QStringLiteral("/BD.sqlite");
+        const QString parent = home.filePath(u"Мои документы"_s);
+        const QString dir = parent + u"/Vypusknik"_s;
+        const QString storePath = dir + u"/BD.sqlite"_s;
         switch (folder) {
         case Folder::Missing:
             break;
@@ -135,14 +137,14 @@ private slots:
             break;
         case Folder::WithConnection: {
             QVERIFY(QDir().mkpath(dir));
-            QFile connection(dir + QStringLiteral("/BD.connection"));
+            QFile connection(dir + u"/BD.connection"_s);
             QVERIFY(connection.open(QIODevice::WriteOnly));
             connection.write("postgresql://server/vypusknik\n");
             break;
         }
         case Folder::WithDanglingStore:
             QVERIFY(QDir().mkpath(dir));
-            QVERIFY(QFile::link(home.filePath(QStringLiteral("gone/BD.sqlite")), storePath));
+            QVERIFY(QFile::link(home.filePath(u"gone/BD.sqlite"_s), storePath));
             break;
         case Folder::Blocked: {
             QFile file(parent);
@@ -150,33 +152,33 @@ private slots:
             break;
         }
         }
-        const QString launchMark = home.filePath(QStringLiteral("launched"));
-        const QString openMark = home.filePath(QStringLiteral("opened"));
+        const QString launchMark = home.filePath(u"launched"_s);
+        const QString openMark = home.filePath(u"opened"_s);
         qputenv("LAUNCH_MARK", launchMark.toLocal8Bit());
         qputenv("OPEN_MARK", openMark.toLocal8Bit());
 
         AnsweringReporter reporter;
         reporter.answer = answer;
         setErrorReporter(&reporter);
-        const int exitCode = launcher::launch(dir, m_tools.filePath(QStringLiteral("vypusknik")));
+        const int exitCode = launcher::launch(dir, m_tools.filePath(u"vypusknik"_s));
         setErrorReporter(nullptr);
 
         QCOMPARE(exitCode, failed ? 1 : 0);
         QCOMPARE(reporter.errors.size(), failed ? 1 : 0);
         QCOMPARE(reporter.questions.size(), asked ? 1 : 0);
         if (asked) {
-            QVERIFY2(reporter.questions[0].startsWith(QStringLiteral("Выпускник колледжа|")), qPrintable(reporter.questions[0]));
-            QVERIFY2(reporter.questions[0].contains(QStringLiteral("«%1»").arg(dir)), qPrintable(reporter.questions[0]));
+            QVERIFY2(reporter.questions[0].startsWith(u"Выпускник колледжа|"_s), qPrintable(reporter.questions[0]));
+            QVERIFY2(reporter.questions[0].contains(u"«%1»"_s.arg(dir)), qPrintable(reporter.questions[0]));
             QCOMPARE(reporter.answersOffered,
-                     QStringList({QStringLiteral("Создать пустую базу"), QStringLiteral("Создать демонстрационную базу"),
-                                  QStringLiteral("Открыть папку"), QStringLiteral("Отмена")}));
+                     QStringList({u"Создать пустую базу"_s, u"Создать демонстрационную базу"_s,
+                                  u"Открыть папку"_s, u"Отмена"_s}));
         }
         if (folder != Folder::Blocked)
             QVERIFY(QFileInfo(dir).isDir());
 
         if (graduates >= 0) {
-            QCOMPARE(rowCount(storePath, QStringLiteral("Выпускник")), graduates);
-            QCOMPARE(rowCount(storePath, QStringLiteral("Рез")), 4);
+            QCOMPARE(rowCount(storePath, u"Выпускник"_s), graduates);
+            QCOMPARE(rowCount(storePath, u"Рез"_s), 4);
         } else if (folder != Folder::WithDanglingStore) {
             QVERIFY(!QFileInfo::exists(storePath));
         }

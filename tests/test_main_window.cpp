@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -30,7 +32,7 @@ private slots:
 void TestMainWindow::windowLook()
 {
     TForm1 form;
-    QCOMPARE(form.windowTitle(), QStringLiteral("Выпускник колледжа"));
+    QCOMPARE(form.windowTitle(), u"Выпускник колледжа"_s);
     QCOMPARE(form.size(), QSize(680, 377));
     QCOMPARE(form.size() + QSize(kFrameWidth, kFrameHeight), QSize(696, 416));
 
@@ -46,7 +48,7 @@ void TestMainWindow::windowLook()
     QCOMPARE(form.minimumSize(), QSize(0, 0));
     QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
-    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.font().family(), u"MS Sans Serif"_s);
     QCOMPARE(form.font().pointSize(), 8);
     QCOMPARE(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
     QVERIFY(!form.isVisible());
@@ -151,10 +153,10 @@ void TestMainWindow::nothingElseOnTheWindow()
 namespace {
 
 const QStringList kTabOrder = {
-    QStringLiteral("Button1"),  QStringLiteral("Button2"),  QStringLiteral("Button3"),  QStringLiteral("Button4"),
-    QStringLiteral("Button5"),  QStringLiteral("Button6"),  QStringLiteral("Button7"),  QStringLiteral("Button8"),
-    QStringLiteral("Button10"), QStringLiteral("Button11"), QStringLiteral("Button12"), QStringLiteral("Button13"),
-    QStringLiteral("Button14"), QStringLiteral("Button15"), QStringLiteral("Button16"), QStringLiteral("Button17"),
+    u"Button1"_s,  u"Button2"_s,  u"Button3"_s,  u"Button4"_s,
+    u"Button5"_s,  u"Button6"_s,  u"Button7"_s,  u"Button8"_s,
+    u"Button10"_s, u"Button11"_s, u"Button12"_s, u"Button13"_s,
+    u"Button14"_s, u"Button15"_s, u"Button16"_s, u"Button17"_s,
 };
 
 } // namespace
@@ -187,7 +189,7 @@ void TestMainWindow::tabKeyWalksTheButtons()
         visited << QApplication::focusWidget()->objectName();
     }
     // Round the window and back to the first button.
-    QCOMPARE(visited, kTabOrder + QStringList{QStringLiteral("Button1")});
+    QCOMPARE(visited, kTabOrder + QStringList{u"Button1"_s});
 
     // Shift+Tab goes back from "Учебное заведение" to "Офисные технологии".
     form.Button7->setFocus();

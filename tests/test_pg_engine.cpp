@@ -60,7 +60,7 @@ private slots:
         pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'Пароль s3cret'"_s.arg(role));
         {
             Q_INIT_RESOURCE(schema);
-            QFile schema(u":/data/schema_pg.sql"_s);
+            QFile schema(u":/store/schema_pg.sql"_s);
             QVERIFY(schema.open(QIODevice::ReadOnly));
             auto store = database.open();
             store->execScript(QString::fromUtf8(schema.readAll()));
@@ -101,11 +101,11 @@ private slots:
         pgtest::Database database(cluster.dir());
         {
             Q_INIT_RESOURCE(schema);
-            QFile schema(QStringLiteral(":/data/schema_pg.sql"));
+            QFile schema(u":/store/schema_pg.sql"_s);
             QVERIFY(schema.open(QIODevice::ReadOnly));
             auto store = database.open();
             store->execScript(QString::fromUtf8(schema.readAll()));
-            store->exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Иванов', 'Иван')"));
+            store->exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Иванов', 'Иван')"_s);
         }
         QStringList reports;
         TDataModule1 dm([&](const QString &m) { reports << m; }, database.locator());
@@ -117,26 +117,26 @@ private slots:
         vbip.fieldByName("Фамилия")->setValue("Петров");
         QVERIFY(cluster.halt());
         QString message = failureOf([&] { vbip.post(); });
-        QVERIFY2(message.startsWith(QStringLiteral("ADOTablevbip: The connection to the server ")), qPrintable(message));
+        QVERIFY2(message.startsWith(u"ADOTablevbip: The connection to the server "_s), qPrintable(message));
         QCOMPARE(vbip.state(), db::DatasetState::Edit);
-        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), QStringLiteral("Петров"));
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
         QVERIFY(cluster.resume());
         vbip.post();
         QCOMPARE(vbip.state(), db::DatasetState::Browse);
-        QCOMPARE(count(database, QStringLiteral("SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Петров'")), 1);
+        QCOMPARE(count(database, u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Петров'"_s), 1);
 
         // A new record: stored exactly once.
         vbip.append();
         vbip.fieldByName("Фамилия")->setValue("Сидоров");
         QVERIFY(cluster.halt());
         message = failureOf([&] { vbip.post(); });
-        QVERIFY2(message.startsWith(QStringLiteral("ADOTablevbip: The connection to the server ")), qPrintable(message));
+        QVERIFY2(message.startsWith(u"ADOTablevbip: The connection to the server "_s), qPrintable(message));
         QCOMPARE(vbip.state(), db::DatasetState::Insert);
-        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), QStringLiteral("Сидоров"));
+        QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Сидоров"_s);
         QVERIFY(cluster.resume());
         vbip.post();
-        QCOMPARE(count(database, QStringLiteral("SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Сидоров'")), 1);
-        QCOMPARE(count(database, QStringLiteral("SELECT count(*) FROM \"Выпускник\"")), 2);
+        QCOMPARE(count(database, u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Сидоров'"_s), 1);
+        QCOMPARE(count(database, u"SELECT count(*) FROM \"Выпускник\""_s), 2);
     }
 };
 

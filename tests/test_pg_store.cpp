@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace db;
 
 namespace {
@@ -74,7 +76,7 @@ private slots:
 void TestPgStore::schemaMatchesFile()
 {
     TempStore file; // made from schema.sql
-    QFile pgSchema(QStringLiteral(":/data/schema_pg.sql"));
+    QFile pgSchema(u":/store/schema_pg.sql"_s);
     QVERIFY(pgSchema.open(QIODevice::ReadOnly));
     pgtest::Database database;
     auto server = database.open();
@@ -89,7 +91,7 @@ void TestPgStore::schemaMatchesFile()
     QCOMPARE(fileTables.size(), 16);
 
     for (const QString &table : fileTables) {
-        const QString sql = QStringLiteral("SELECT * FROM %1").arg(pg::quoteIdentifier(table));
+        const QString sql = u"SELECT * FROM %1"_s.arg(pg::quoteIdentifier(table));
         auto onFile = fileStore.prepare(sql);
         auto onServer = server->prepare(sql);
         onFile->execute();
@@ -105,7 +107,7 @@ void TestPgStore::schemaMatchesFile()
             QVERIFY2(s.size == f.size, qPrintable(where));
         }
     }
-    const QString grades = QStringLiteral("SELECT \"Код\", \"Наименование\" FROM \"Рез\" ORDER BY \"Код\"");
+    const QString grades = u"SELECT \"Код\", \"Наименование\" FROM \"Рез\" ORDER BY \"Код\""_s;
     auto onFile = fileStore.prepare(grades);
     auto onServer = server->prepare(grades);
     onFile->execute();
@@ -132,16 +134,16 @@ void TestPgStore::roundTrip_data()
     QTest::newRow("double, full precision") << "d" << QVariant(0.1 + 0.2) << QVariant(0.1 + 0.2);
     QTest::newRow("double, tiny") << "d" << QVariant(-1.25e-300) << QVariant(-1.25e-300);
     QTest::newRow("numeric") << "n" << QVariant(4.75) << QVariant(4.75);
-    QTest::newRow("cyrillic varchar") << "s" << QVariant(QStringLiteral("Ёлкина-Иванова")) << QVariant(QStringLiteral("Ёлкина-Иванова"));
+    QTest::newRow("cyrillic varchar") << "s" << QVariant(u"Ёлкина-Иванова"_s) << QVariant(u"Ёлкина-Иванова"_s);
     QTest::newRow("empty text is no null") << "x" << QVariant(QString("")) << QVariant(QString(""));
-    QTest::newRow("quotes and backslash") << "x" << QVariant(QStringLiteral("O'Brien \\ \"x\" ?")) << QVariant(QStringLiteral("O'Brien \\ \"x\" ?"));
+    QTest::newRow("quotes and backslash") << "x" << QVariant(u"O'Brien \\ \"x\" ?"_s) << QVariant(u"O'Brien \\ \"x\" ?"_s);
     QTest::newRow("null") << "s" << QVariant() << QVariant();
-    QTest::newRow("date") << "dt" << QVariant(QDate(2024, 6, 30)) << QVariant(QStringLiteral("2024-06-30"));
+    QTest::newRow("date") << "dt" << QVariant(QDate(2024, 6, 30)) << QVariant(u"2024-06-30"_s);
     QTest::newRow("timestamp at midnight") << "ts" << QVariant(QDateTime(QDate(2024, 6, 30), QTime(0, 0)))
-                                           << QVariant(QStringLiteral("2024-06-30"));
+                                           << QVariant(u"2024-06-30"_s);
     QTest::newRow("timestamp with time") << "ts" << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)))
-                                         << QVariant(QStringLiteral("1999-12-31 23:59:58"));
-    QTest::newRow("timestamp from stored text") << "ts" << QVariant(QStringLiteral("2001-02-03")) << QVariant(QStringLiteral("2001-02-03"));
+                                         << QVariant(u"1999-12-31 23:59:58"_s);
+    QTest::newRow("timestamp from stored text") << "ts" << QVariant(u"2001-02-03"_s) << QVariant(u"2001-02-03"_s);
     QTest::newRow("flag true") << "f" << QVariant(true) << QVariant(qint64(1));
     QTest::newRow("flag false") << "f" << QVariant(false) << QVariant(qint64(0));
     QTest::newRow("flag from a stored 1") << "f" << QVariant(1) << QVariant(qint64(1));
@@ -156,9 +158,9 @@ void TestPgStore::roundTrip()
     pgtest::Database database;
     auto store = database.open();
     store->execScript(QString::fromUtf8(kTypesTable));
-    QCOMPARE(store->exec(QStringLiteral("INSERT INTO t (%1) VALUES (?)").arg(column), {bound}), 1);
+    QCOMPARE(store->exec(u"INSERT INTO t (%1) VALUES (?)"_s.arg(column), {bound}), 1);
 
-    auto stmt = store->prepare(QStringLiteral("SELECT %1 FROM t").arg(column));
+    auto stmt = store->prepare(u"SELECT %1 FROM t"_s.arg(column));
     stmt->execute();
     QVERIFY(stmt->next());
     RowStore rows;
@@ -172,7 +174,7 @@ void TestPgStore::roundTrip()
     QVERIFY(!stmt->next());
 
     // What was read binds back to the same row.
-    auto again = store->prepare(QStringLiteral("SELECT count(*) FROM t WHERE %1 IS NOT DISTINCT FROM ?").arg(column));
+    auto again = store->prepare(u"SELECT count(*) FROM t WHERE %1 IS NOT DISTINCT FROM ?"_s.arg(column));
     again->bind(0, rows, rows.cell(row, 0));
     again->execute();
     QVERIFY(again->next());
@@ -185,7 +187,7 @@ void TestPgStore::metadata()
     auto store = database.open();
     store->execScript(QString::fromUtf8(kTypesTable));
 
-    auto stmt = store->prepare(QStringLiteral("SELECT * FROM t"));
+    auto stmt = store->prepare(u"SELECT * FROM t"_s);
     stmt->execute();
     QCOMPARE(stmt->columnCount(), 10);
     struct Expect {
@@ -201,7 +203,7 @@ void TestPgStore::metadata()
     for (int c = 0; c < 10; ++c) {
         const ColumnInfo info = stmt->column(c);
         QCOMPARE(info.name, QString::fromUtf8(expected[c].name));
-        QCOMPARE(info.originTable, QStringLiteral("t"));
+        QCOMPARE(info.originTable, u"t"_s);
         QCOMPARE(info.originColumn, QString::fromUtf8(expected[c].name));
         QCOMPARE(int(info.type), int(expected[c].type));
         QCOMPARE(info.size, expected[c].size);
@@ -210,7 +212,7 @@ void TestPgStore::metadata()
 
     // Expressions: no table, the class from the result's type, known with
     // no row at all.
-    auto expr = store->prepare(QStringLiteral("SELECT avg(i) AS \"Expr1000\", count(*), max(s) || 'x', i + 1 FROM t GROUP BY i"));
+    auto expr = store->prepare(u"SELECT avg(i) AS \"Expr1000\", count(*), max(s) || 'x', i + 1 FROM t GROUP BY i"_s);
     expr->execute();
     QVERIFY(!expr->next());
     const FieldType types[] = {FieldType::Float, FieldType::Integer, FieldType::Text, FieldType::Integer};
@@ -220,7 +222,7 @@ void TestPgStore::metadata()
         QVERIFY(info.typeKnown);
         QCOMPARE(int(info.type), int(types[c]));
     }
-    QCOMPARE(expr->column(0).name, QStringLiteral("Expr1000"));
+    QCOMPARE(expr->column(0).name, u"Expr1000"_s);
 }
 
 void TestPgStore::translation_data()
@@ -257,7 +259,7 @@ void TestPgStore::surnameLike_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("found");
 
-    const QString surname = QStringLiteral("select Фамилия from Выпускник where Фамилия like ? order by Код");
+    const QString surname = u"select Фамилия from Выпускник where Фамилия like ? order by Код"_s;
     QTest::newRow("prefix, any case") << surname << "ив%" << QStringList{"Иванов", "ИВАНОВА"};
     QTest::newRow("one letter") << surname << "_ванов" << QStringList{"Иванов"};
     QTest::newRow("% inside") << surname << "И%ов" << QStringList{"Иванов", "Ильинов"};
@@ -285,10 +287,10 @@ void TestPgStore::surnameLike()
     if (!database) {
         database = std::make_unique<pgtest::Database>();
         auto setup = database->open();
-        setup->execScript(QStringLiteral(
-            "CREATE TABLE \"Выпускник\" (\"Код\" integer PRIMARY KEY, \"Фамилия\" varchar(50));"
-            "INSERT INTO \"Выпускник\" VALUES (1, 'Иванов'), (2, 'ИВАНОВА'), (3, 'Ильинов'), (4, 'Smith'), "
-            "(5, 'Σίσυφος'), (6, 'a\\_b'), (7, 'Петрова')"));
+        setup->execScript(
+            u"CREATE TABLE \"Выпускник\" (\"Код\" integer PRIMARY KEY, \"Фамилия\" varchar(50));"
+            u"INSERT INTO \"Выпускник\" VALUES (1, 'Иванов'), (2, 'ИВАНОВА'), (3, 'Ильинов'), (4, 'Smith'), "
+            u"(5, 'Σίσυφος'), (6, 'a\\_b'), (7, 'Петрова')"_s);
     }
     auto store = database->open();
     auto stmt = store->prepare(sql);
@@ -305,82 +307,82 @@ void TestPgStore::savepoints()
     pgtest::Database database;
     auto store = database.open();
     auto other = database.open(); // a second desk sees only what is committed
-    store->execScript(QStringLiteral("CREATE TABLE s (k integer PRIMARY KEY, v text NOT NULL)"));
-    const QString count = QStringLiteral("SELECT count(*) FROM s");
+    store->execScript(u"CREATE TABLE s (k integer PRIMARY KEY, v text NOT NULL)"_s);
+    const QString count = u"SELECT count(*) FROM s"_s;
 
     // Release of the outermost commits.
-    store->savepoint(QStringLiteral("post"));
-    store->exec(QStringLiteral("INSERT INTO s VALUES (?, ?)"), {1, QStringLiteral("a")});
+    store->savepoint(u"post"_s);
+    store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {1, u"a"_s});
     QCOMPARE(scalar(*other, count), QVariant(qint64(0)));
-    store->release(QStringLiteral("post"));
+    store->release(u"post"_s);
     QCOMPARE(scalar(*other, count), QVariant(qint64(1)));
 
     // A rollback undoes everything since the savepoint.
-    store->savepoint(QStringLiteral("post"));
-    store->exec(QStringLiteral("INSERT INTO s VALUES (?, ?)"), {2, QStringLiteral("b")});
-    store->rollbackTo(QStringLiteral("post"));
-    store->release(QStringLiteral("post"));
+    store->savepoint(u"post"_s);
+    store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {2, u"b"_s});
+    store->rollbackTo(u"post"_s);
+    store->release(u"post"_s);
     QCOMPARE(scalar(*other, count), QVariant(qint64(1)));
 
     // A failed statement inside leaves the transaction usable: the engine's
     // rollback to the inner savepoint keeps what came before it.
-    store->savepoint(QStringLiteral("outer"));
-    store->exec(QStringLiteral("INSERT INTO s VALUES (?, ?)"), {3, QStringLiteral("c")});
-    store->savepoint(QStringLiteral("inner"));
+    store->savepoint(u"outer"_s);
+    store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {3, u"c"_s});
+    store->savepoint(u"inner"_s);
     try {
-        store->exec(QStringLiteral("INSERT INTO s VALUES (?, ?)"), {1, QStringLiteral("duplicate")});
+        store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {1, u"duplicate"_s});
         QFAIL("a duplicate key was stored");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("duplicate key value")), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith(u"duplicate key value"_s), qPrintable(e.message()));
     }
-    store->rollbackTo(QStringLiteral("inner"));
-    store->release(QStringLiteral("inner"));
-    store->exec(QStringLiteral("INSERT INTO s VALUES (?, ?)"), {4, QStringLiteral("d")});
-    store->release(QStringLiteral("outer"));
-    QCOMPARE(scalar(*other, QStringLiteral("SELECT string_agg(k::text, ',' ORDER BY k) FROM s")),
-             QVariant(QStringLiteral("1,3,4")));
+    store->rollbackTo(u"inner"_s);
+    store->release(u"inner"_s);
+    store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {4, u"d"_s});
+    store->release(u"outer"_s);
+    QCOMPARE(scalar(*other, u"SELECT string_agg(k::text, ',' ORDER BY k) FROM s"_s),
+             QVariant(u"1,3,4"_s));
 
     // Even without the engine's rollback the next statement runs.
-    store->savepoint(QStringLiteral("post"));
-    QVERIFY_THROWS_EXCEPTION(DbError, store->exec(QStringLiteral("INSERT INTO s VALUES (?, NULL)"), {5}));
-    store->exec(QStringLiteral("INSERT INTO s VALUES (?, ?)"), {6, QStringLiteral("f")});
-    store->release(QStringLiteral("post"));
-    QCOMPARE(scalar(*other, QStringLiteral("SELECT v FROM s WHERE k = 6")), QVariant(QStringLiteral("f")));
+    store->savepoint(u"post"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, store->exec(u"INSERT INTO s VALUES (?, NULL)"_s, {5}));
+    store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {6, u"f"_s});
+    store->release(u"post"_s);
+    QCOMPARE(scalar(*other, u"SELECT v FROM s WHERE k = 6"_s), QVariant(u"f"_s));
 }
 
 void TestPgStore::keysAndChangedRows()
 {
     pgtest::Database database;
     auto store = database.open();
-    store->execScript(QStringLiteral(
-        "CREATE TABLE a (\"Код\" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, v text);"
-        "CREATE TABLE u (\"Код\" integer NOT NULL UNIQUE, v text)"));
-    const QString insert = QStringLiteral("INSERT INTO a (v) VALUES (?)");
-    store->exec(insert, {QStringLiteral("x")});
+    store->execScript(
+        u"CREATE TABLE a (\"Код\" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, v text);"
+        u"CREATE TABLE u (\"Код\" integer NOT NULL UNIQUE, v text)"_s);
+    const QString insert = u"INSERT INTO a (v) VALUES (?)"_s;
+    store->exec(insert, {u"x"_s});
     QCOMPARE(store->lastInsertedKey(), 1);
-    store->exec(QStringLiteral("INSERT INTO \"a\" DEFAULT VALUES"));
+    store->exec(u"INSERT INTO \"a\" DEFAULT VALUES"_s);
     QCOMPARE(store->lastInsertedKey(), 2);
-    store->exec(QStringLiteral("INSERT INTO a (\"Код\", v) VALUES (?, ?)"), {40, QStringLiteral("copied")});
+    store->exec(u"INSERT INTO a (\"Код\", v) VALUES (?, ?)"_s, {40, u"copied"_s});
     QCOMPARE(store->lastInsertedKey(), 40);
-    store->exec(QStringLiteral("INSERT INTO u VALUES (?, ?)"), {230103, QStringLiteral("typed key")});
+    store->exec(u"INSERT INTO u VALUES (?, ?)"_s, {230103, u"typed key"_s});
     QCOMPARE(store->lastInsertedKey(), 230103);
 
     // Keys continue after the highest stored one, and a deleted key never
     // comes back.
-    store->continueKeysAfterMax(QStringLiteral("a"), QStringLiteral("Код"));
-    store->exec(insert, {QStringLiteral("y")});
+    store->continueKeysAfterMax(u"a"_s, u"Код"_s);
+    store->exec(insert, {u"y"_s});
     QCOMPARE(store->lastInsertedKey(), 41);
-    QCOMPARE(store->exec(QStringLiteral("DELETE FROM a WHERE \"Код\" = ?"), {41}), 1);
-    store->exec(insert, {QStringLiteral("z")});
+    QCOMPARE(store->exec(u"DELETE FROM a WHERE \"Код\" = ?"_s, {41}), 1);
+    store->exec(insert, {u"z"_s});
     QCOMPARE(store->lastInsertedKey(), 42);
 
     // An integer column compared with a real, as in the practice search.
-    QCOMPARE(scalar(*store, QStringLiteral("SELECT count(*) FROM a WHERE \"Код\" >= ?"), {41.5}), QVariant(qint64(1)));
+    QCOMPARE(scalar(*store, u"SELECT count(*) FROM a WHERE \"Код\" >= ?"_s, {41.5}), QVariant(qint64(1)));
 
-    QCOMPARE(store->exec(QStringLiteral("UPDATE a SET v = ? WHERE \"Код\" < ?"), {QStringLiteral("w"), 40}), 2);
-    QCOMPARE(store->exec(QStringLiteral("UPDATE a SET v = ? WHERE \"Код\" = ?"), {QStringLiteral("w"), 999}), 0);
+    QCOMPARE(store->exec(u"UPDATE a SET v = ? WHERE \"Код\" < ?"_s, {u"w"_s, 40}), 2);
+    QCOMPARE(store->exec(u"UPDATE a SET v = ? WHERE \"Код\" = ?"_s, {u"w"_s, 999}), 0);
     QCOMPARE(store->tableNames(), (QStringList{"a", "u"}));
-    QCOMPARE(store->schemaDialect(), QStringLiteral("postgresql"));
+    QCOMPARE(store->schemaDialect(), u"postgresql"_s);
 }
 
 void TestPgStore::passwordPrompt_data()
@@ -404,10 +406,10 @@ void TestPgStore::passwordPrompt()
     qunsetenv("PGPASSWORD");
     qputenv("PGPASSFILE", "/nonexistent/pgpass");
     pgtest::Database database;
-    const QString role = database.name() + QStringLiteral("_desk");
-    pgtest::adminExec(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'Пароль s3cret'").arg(role));
-    const QString port = pgtest::clusterConninfo().section(QStringLiteral("port="), 1).section(u' ', 0, 0);
-    const QString locator = QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=disable").arg(role, port, database.name());
+    const QString role = database.name() + u"_desk"_s;
+    pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'Пароль s3cret'"_s.arg(role));
+    const QString port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0);
+    const QString locator = u"postgresql://%1@127.0.0.1:%2/%3?sslmode=disable"_s.arg(role, port, database.name());
 
     struct Call {
         QString user, message;
@@ -415,8 +417,8 @@ void TestPgStore::passwordPrompt()
     QList<Call> calls;
     setPasswordPrompt([&](const QString &user, const QString &message) -> std::optional<QString> {
         calls.append({user, message});
-        const QString answer = answers.value(calls.size() - 1, QStringLiteral("-"));
-        return answer == QStringLiteral("-") ? std::nullopt : std::optional<QString>(answer);
+        const QString answer = answers.value(calls.size() - 1, u"-"_s);
+        return answer == u"-"_s ? std::nullopt : std::optional<QString>(answer);
     });
 
     pg::PgStore store(locator);
@@ -433,17 +435,17 @@ void TestPgStore::passwordPrompt()
     QCOMPARE(calls.first().user, role);
     QVERIFY(calls.first().message.isEmpty());
     for (int i = 1; i < calls.size(); ++i)
-        QVERIFY2(calls[i].message.contains(QStringLiteral("password authentication failed")), qPrintable(calls[i].message));
-    const QString server = QStringLiteral("127.0.0.1:%1/%2").arg(port, database.name());
+        QVERIFY2(calls[i].message.contains(u"password authentication failed"_s), qPrintable(calls[i].message));
+    const QString server = u"127.0.0.1:%1/%2"_s.arg(port, database.name());
     QCOMPARE(store.displayName(), server);
     if (opens) {
         QVERIFY(error.isEmpty());
-        QCOMPARE(scalar(store, QStringLiteral("SELECT current_user")), QVariant(role));
+        QCOMPARE(scalar(store, u"SELECT current_user"_s), QVariant(role));
     } else {
         QVERIFY2(error.contains(server), qPrintable(error));
     }
     for (const QString &answer : answers)
-        if (answer != QStringLiteral("-"))
+        if (answer != u"-"_s)
             QVERIFY(!error.contains(answer) && !store.displayName().contains(answer));
 
     // Without a prompt the store cannot ask: it fails naming the server.
@@ -462,37 +464,37 @@ void TestPgStore::reconnect()
     QVERIFY(cluster.isRunning());
     pgtest::Database database(cluster.dir());
     auto store = database.open();
-    store->execScript(QStringLiteral("CREATE TABLE r (k integer PRIMARY KEY, v text)"));
-    store->exec(QStringLiteral("INSERT INTO r VALUES (1, 'a')"));
+    store->execScript(u"CREATE TABLE r (k integer PRIMARY KEY, v text)"_s);
+    store->exec(u"INSERT INTO r VALUES (1, 'a')"_s);
 
     QVERIFY(cluster.halt());
-    const QString update = QStringLiteral("UPDATE r SET v = ? WHERE k = 1");
+    const QString update = u"UPDATE r SET v = ? WHERE k = 1"_s;
     try {
-        store->exec(update, {QStringLiteral("b")});
+        store->exec(update, {u"b"_s});
         QFAIL("wrote to a stopped server");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("The connection to the server %1 was lost: ").arg(store->displayName())),
+        QVERIFY2(e.message().startsWith(u"The connection to the server %1 was lost: "_s.arg(store->displayName())),
                  qPrintable(e.message()));
     }
     // Still away: the next statement tries again and says so.
-    QVERIFY_THROWS_EXCEPTION(DbError, store->exec(update, {QStringLiteral("b")}));
+    QVERIFY_THROWS_EXCEPTION(DbError, store->exec(update, {u"b"_s}));
 
     QVERIFY(cluster.resume());
-    store->savepoint(QStringLiteral("post"));
-    QCOMPARE(store->exec(update, {QStringLiteral("b")}), 1);
-    store->release(QStringLiteral("post"));
-    QCOMPARE(scalar(*database.open(), QStringLiteral("SELECT v FROM r")), QVariant(QStringLiteral("b")));
+    store->savepoint(u"post"_s);
+    QCOMPARE(store->exec(update, {u"b"_s}), 1);
+    store->release(u"post"_s);
+    QCOMPARE(scalar(*database.open(), u"SELECT v FROM r"_s), QVariant(u"b"_s));
 
     // Lost inside a transaction: its savepoints are gone, undoing them is
     // harmless, and nothing of it was stored.
-    store->savepoint(QStringLiteral("post"));
-    store->exec(QStringLiteral("INSERT INTO r VALUES (2, 'lost')"));
+    store->savepoint(u"post"_s);
+    store->exec(u"INSERT INTO r VALUES (2, 'lost')"_s);
     QVERIFY(cluster.halt());
-    QVERIFY_THROWS_EXCEPTION(DbError, store->exec(update, {QStringLiteral("c")}));
-    store->rollbackTo(QStringLiteral("post"));
-    store->release(QStringLiteral("post"));
+    QVERIFY_THROWS_EXCEPTION(DbError, store->exec(update, {u"c"_s}));
+    store->rollbackTo(u"post"_s);
+    store->release(u"post"_s);
     QVERIFY(cluster.resume());
-    QCOMPARE(scalar(*store, QStringLiteral("SELECT string_agg(v, ',') FROM r")), QVariant(QStringLiteral("b")));
+    QCOMPARE(scalar(*store, u"SELECT string_agg(v, ',') FROM r"_s), QVariant(u"b"_s));
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)

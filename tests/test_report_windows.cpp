@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestReportWindows : public QObject {
     Q_OBJECT
 private slots:
@@ -36,10 +38,10 @@ private slots:
         // graduate dataset to it.
         QCOMPARE(Form17->DBLookupComboBox1->geometry(), QRect(8, 8, 145, 21));
         QCOMPARE(Form17->Button1->geometry(), QRect(160, 8, 89, 25));
-        QCOMPARE(Form17->Button1->text(), QStringLiteral("Сформировать"));
+        QCOMPARE(Form17->Button1->text(), u"Сформировать"_s);
         Form17->DBLookupComboBox1->setKeyValue(2);
-        QCOMPARE(Form17->DBLookupComboBox1->text(), QStringLiteral("Петров"));
-        QCOMPARE(DataModule1->ADOTablevbip.fieldByName("Фамилия")->asString(), QStringLiteral("Петров"));
+        QCOMPARE(Form17->DBLookupComboBox1->text(), u"Петров"_s);
+        QCOMPARE(DataModule1->ADOTablevbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
         QTest::mouseClick(Form17->Button1, Qt::LeftButton);
         QCOMPARE(opened.size(), 2);
         QVERIFY2(QFileInfo(opened[1]).fileName().contains("Петров"), qPrintable(opened[1]));

@@ -91,12 +91,12 @@ private slots:
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"Фамилия", "Имя", "Отчество", "Специальность", "Дата выпуска", "Средний балл"}));
-        QCOMPARE(m->data(m->index(0, 3)).toString(), QStringLiteral("Программирование"));
-        QCOMPARE(m->data(m->index(0, 5)).toString(), QStringLiteral("5"));
+        QCOMPARE(m->data(m->index(0, 3)).toString(), u"Программирование"_s);
+        QCOMPARE(m->data(m->index(0, 5)).toString(), u"5"_s);
         Form13->Edit1->setText("4.2");
         Form13->Button1Click();
         QCOMPARE(surnames(DataModule1->ADOQuery1), (QStringList{"ИВАНОВА", "О'Нил"}));
-        QCOMPARE(Form12->DBGrid1->model()->data(m->index(1, 5)).toString(), QStringLiteral("4,25"));
+        QCOMPARE(Form12->DBGrid1->model()->data(m->index(1, 5)).toString(), u"4,25"_s);
     }
 
     void averageGradeSearch()
@@ -104,7 +104,7 @@ private slots:
         Program p;
         Form13->Edit1->clear();
         Form13->Button1Click();
-        QCOMPARE(Form13->Edit1->text(), QStringLiteral("0")); // written into the field
+        QCOMPARE(Form13->Edit1->text(), u"0"_s); // written into the field
         // Every graduate whose average grade is set, and no other.
         QCOMPARE(DataModule1->ADOQuery1.recordCount(), 5);
         Form13->Edit1->setText("4.");
@@ -211,7 +211,7 @@ private slots:
         QApplication::setActiveWindow(Form15);
         QTRY_VERIFY(Form15->isActiveWindow());
         QCOMPARE(Form15->DBLookupComboBox1->keyValue().toInt(), 1);
-        QCOMPARE(Form15->DBLookupComboBox1->text(), QStringLiteral("Завод"));
+        QCOMPARE(Form15->DBLookupComboBox1->text(), u"Завод"_s);
         QCOMPARE(DataModule1->ADOTablemespr.fieldByName("Код")->asInteger(), 1);
         // The grid still shows the previous place's result.
         QCOMPARE(DataModule1->ADOQuery2.recordCount(), 2);
@@ -248,7 +248,7 @@ private slots:
             QCOMPARE(DataModule1->ADOTablespec.fieldByName("Код")->asInteger() == c.key, c.key != 1);
             Form16->Button1Click();
             QCOMPARE(m->rowCount(), 1);
-            QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Средний балл"));
+            QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"Средний балл"_s);
             QCOMPARE(m->data(m->index(0, 0)).toString(), c.shown);
         }
         QVERIFY(!DataModule1->ADOQuery3.canModify());

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "data/datamodule.h"
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
 #include "directories/institution_editor.h"
@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -95,7 +97,7 @@ void TestStartup::initTestCase()
             state.anyOtherWindowMade |= window != nullptr;
         m_states << state;
     };
-    QVERIFY(!QFileInfo::exists(QStringLiteral("BD.sqlite")));
+    QVERIFY(!QFileInfo::exists(u"BD.sqlite"_s));
     createProgramObjects();
     m_recorder.onError = nullptr;
 }
@@ -106,7 +108,7 @@ void TestStartup::missingStoreGivesTwentyReportsFirst()
     // One text for all: the store could not be opened.
     for (const QString &error : std::as_const(m_recorder.errors)) {
         QCOMPARE(error, m_recorder.errors.first());
-        QVERIFY2(error.contains(QStringLiteral("BD.sqlite")), qPrintable(error));
+        QVERIFY2(error.contains(u"BD.sqlite"_s), qPrintable(error));
     }
     // All of them while the data module loads: after the main window, before
     // the other windows, and with nothing shown.
@@ -117,7 +119,7 @@ void TestStartup::missingStoreGivesTwentyReportsFirst()
         QVERIFY(!state.anyOtherWindowMade);
     }
     // Looked for in the working directory, and not made there.
-    QVERIFY(!QFileInfo::exists(QDir(m_workDir->path()).filePath(QStringLiteral("BD.sqlite"))));
+    QVERIFY(!QFileInfo::exists(QDir(m_workDir->path()).filePath(u"BD.sqlite"_s)));
     QVERIFY(m_recorder.startupFailures.isEmpty());
 }
 
@@ -142,7 +144,7 @@ void TestStartup::everyWindowMadeAndHidden_data()
                                   "Средняя успеваемость",
                                   "Карточка выпускника"};
     for (int i = 0; i < captions.size(); ++i) {
-        const QString name = QStringLiteral("Form%1").arg(i + 3);
+        const QString name = u"Form%1"_s.arg(i + 3);
         QTest::newRow(qPrintable(name)) << i << name << captions.at(i);
     }
 }
@@ -249,7 +251,7 @@ void TestStartup::mainWindowTakesNoInputWhileAWindowIsOpen()
     Form1->Button1Click();
 
     QVERIFY(!openedWhileModal);
-    QCOMPARE(modalAfterClick, QStringLiteral("Form3"));
+    QCOMPARE(modalAfterClick, u"Form3"_s);
     QVERIFY(!Form3->isVisible());
     QVERIFY(!Form4->isVisible());
 }
@@ -274,7 +276,7 @@ void TestStartup::destroyedInReverseOrder()
     for (QWidget *window : otherWindows())
         objects << window;
     for (QObject *object : objects) {
-        const QString name = object == DataModule1 ? QStringLiteral("DataModule1") : object->objectName();
+        const QString name = object == DataModule1 ? u"DataModule1"_s : object->objectName();
         QObject::connect(object, &QObject::destroyed, [&order, name] { order << name; });
     }
 
@@ -282,8 +284,8 @@ void TestStartup::destroyedInReverseOrder()
 
     QStringList expected;
     for (int i = 17; i >= 3; --i)
-        expected << QStringLiteral("Form%1").arg(i);
-    expected << QStringLiteral("DataModule1") << QStringLiteral("Form1");
+        expected << u"Form%1"_s.arg(i);
+    expected << u"DataModule1"_s << u"Form1"_s;
     QCOMPARE(order, expected);
     QCOMPARE(Form1, nullptr);
     QCOMPARE(DataModule1, nullptr);
@@ -307,7 +309,7 @@ void TestStartup::closingTheMainWindowEndsWithZero()
     WorkingDirectory dir;
     QVERIFY(dir.valid());
     if (withStore)
-        store::createDemo(QStringLiteral("BD.sqlite"));
+        store::createDemo(u"BD.sqlite"_s);
     RecordingReporter recorder;
     ReporterScope scope(&recorder);
 

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray contents(const QString &path)
@@ -34,10 +36,10 @@ QString failureOf(const std::function<void()> &f)
 void makeReplacement(const QString &path)
 {
     store::createEmpty(path);
-    db::Connection c(QStringLiteral("other"), path);
+    db::Connection c(u"other"_s, path);
     c.open();
-    c.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Замена', 'Первая'), ('Замена', 'Вторая')"));
-    c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    c.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Замена', 'Первая'), ('Замена', 'Вторая')"_s);
+    c.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
 }
 
 } // namespace
@@ -57,10 +59,10 @@ private slots:
     {
         QFETCH(bool, removeFirst);
         TempStore s;
-        s.exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Прежний', 'Иван')"));
+        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Прежний', 'Иван')"_s);
         s.conn.reset();
-        const QString other = s.dir.filePath(QStringLiteral("other.sqlite"));
-        const QString copy = s.dir.filePath(QStringLiteral("copy.sqlite"));
+        const QString other = s.dir.filePath(u"other.sqlite"_s);
+        const QString copy = s.dir.filePath(u"copy.sqlite"_s);
         makeReplacement(other);
         QVERIFY(QFile::copy(other, copy));
         const QByteArray replacement = contents(other);
@@ -69,11 +71,11 @@ private slots:
         auto dm = std::make_unique<TDataModule1>([&](const QString &m) { reports << m; }, s.path);
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join('\n')));
         db::Dataset &ds = dm->ADOTablevbip;
-        db::Field *surname = ds.fieldByName(QStringLiteral("Фамилия"));
+        db::Field *surname = ds.fieldByName(u"Фамилия"_s);
         ds.first();
         // A write before the swap goes through as usual.
         ds.edit();
-        surname->setValue(QStringLiteral("Прежний-2"));
+        surname->setValue(u"Прежний-2"_s);
         ds.post();
 
         if (removeFirst) {
@@ -82,14 +84,14 @@ private slots:
             QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(s.path).constData()), 0);
         }
 
-        const QString refused = QStringLiteral("ADOTablevbip: The database file '%1' was replaced or removed while "
-                                               "the program was running; restart the program.")
+        const QString refused = u"ADOTablevbip: The database file '%1' was replaced or removed while "
+                                               u"the program was running; restart the program."_s
                                     .arg(s.path);
         ds.edit();
-        surname->setValue(QStringLiteral("Записанная"));
+        surname->setValue(u"Записанная"_s);
         QCOMPARE(failureOf([&] { ds.post(); }), refused);
         QCOMPARE(ds.state(), db::DatasetState::Edit);
-        QCOMPARE(surname->value().toString(), QStringLiteral("Записанная"));
+        QCOMPARE(surname->value().toString(), u"Записанная"_s);
 
         if (removeFirst) {
             QVERIFY(QFile::copy(copy, s.path));
@@ -98,7 +100,7 @@ private slots:
         // Inserting and deleting are refused alike.
         ds.cancel();
         ds.append();
-        ds.fieldByName(QStringLiteral("Имя"))->setValue(QStringLiteral("Новая"));
+        ds.fieldByName(u"Имя"_s)->setValue(u"Новая"_s);
         QCOMPARE(failureOf([&] { ds.post(); }), refused);
         ds.cancel();
         QCOMPARE(failureOf([&] { ds.remove(); }), refused);
@@ -116,16 +118,16 @@ private slots:
         QStringList names;
         db::Dataset &again = dm->ADOTablevbip;
         for (int i = 0; i < again.recordCount(); ++i)
-            names << again.valueAt(i, again.fieldByName(QStringLiteral("Фамилия"))).toString() + u' '
-                    + again.valueAt(i, again.fieldByName(QStringLiteral("Имя"))).toString();
-        QCOMPARE(names, (QStringList{QStringLiteral("Замена Первая"), QStringLiteral("Замена Вторая")}));
+            names << again.valueAt(i, again.fieldByName(u"Фамилия"_s)).toString() + u' '
+                    + again.valueAt(i, again.fieldByName(u"Имя"_s)).toString();
+        QCOMPARE(names, (QStringList{u"Замена Первая"_s, u"Замена Вторая"_s}));
         dm.reset();
-        db::Connection check(QStringLiteral("check"), s.path);
+        db::Connection check(u"check"_s, s.path);
         check.open();
-        auto stmt = check.store()->prepare(QStringLiteral("PRAGMA integrity_check"));
+        auto stmt = check.store()->prepare(u"PRAGMA integrity_check"_s);
         stmt->execute();
         QVERIFY(stmt->next());
-        QCOMPARE(stmt->value(0).toString(), QStringLiteral("ok"));
+        QCOMPARE(stmt->value(0).toString(), u"ok"_s);
     }
 
     void lockedStoreIsWaitedForOnceAtStartUp()
@@ -142,8 +144,8 @@ private slots:
         QCOMPARE(dm.ADOConnection1.openAttempts(), 1);
         QCOMPARE(reports.size(), 20);
         const QString first = reports.first();
-        QVERIFY2(first.startsWith(QStringLiteral("Cannot open the database file '%1': ").arg(s.path))
-                     && first.contains(QStringLiteral("locked")),
+        QVERIFY2(first.startsWith(u"Cannot open the database file '%1': "_s.arg(s.path))
+                     && first.contains(u"locked"_s),
                  qPrintable(first));
         for (const QString &r : reports)
             QCOMPARE(r, first);

@@ -2,9 +2,9 @@
 // database, refusing one that holds the program's tables, and copying file
 // -> server -> file with every value, key and counter kept.
 
-#include "data/store_copy.h"
-#include "data/store_maker.h"
-#include "data/store_tables.h"
+#include "store_making/store_copy.h"
+#include "store_making/store_maker.h"
+#include "store_making/store_tables.h"
 #include "pg_server.h"
 #include "store_rows.h"
 

@@ -1,6 +1,6 @@
 // A prepared statement of the store run again with new values.
 
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 #include "db/errors.h"
 #include "db/store.h"
 

@@ -28,6 +28,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using WindowFactory = std::function<VypWindow *()>;
 Q_DECLARE_METATYPE(WindowFactory)
 
@@ -109,7 +111,7 @@ void TestWindows::windows()
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
     QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
-    QCOMPARE(window->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(window->font().family(), u"MS Sans Serif"_s);
     QCOMPARE(window->font().pointSize(), 8);
     QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
 
@@ -158,7 +160,7 @@ void TestWindows::closeBoxHidesOnlyAndEndsExec()
     auto *window = new TForm12;
     QPointer<TForm12> guard(window);
     auto *edit = new QLineEdit(window);
-    edit->setText(QStringLiteral("Ив"));
+    edit->setText(u"Ив"_s);
 
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
@@ -173,7 +175,7 @@ void TestWindows::closeBoxHidesOnlyAndEndsExec()
     // Opened again, it keeps what was typed.
     QTimer::singleShot(0, [&] { window->close(); });
     window->exec();
-    QCOMPARE(edit->text(), QStringLiteral("Ив"));
+    QCOMPARE(edit->text(), u"Ив"_s);
     delete window;
 }
 
@@ -181,7 +183,7 @@ void TestWindows::escapeDoesNotClose()
 {
     TForm13 window;
     auto *edit = new QLineEdit(&window);
-    auto *button = new QPushButton(QStringLiteral("Поиск"), &window);
+    auto *button = new QPushButton(u"Поиск"_s, &window);
     button->move(0, 30);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
@@ -206,7 +208,7 @@ void TestWindows::enterPressesOnlyTheFocusedButton()
 {
     TForm16 window;
     auto *edit = new QLineEdit(&window);
-    auto *button = new QPushButton(QStringLiteral("Поиск"), &window);
+    auto *button = new QPushButton(u"Поиск"_s, &window);
     button->move(0, 30);
     // Even a button that asks to be the default one is not.
     button->setDefault(true);

@@ -33,11 +33,13 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 using namespace reports;
 
 namespace {
 
-const QString kBlue = QStringLiteral("FF0000FF");
+const QString kBlue = u"FF0000FF"_s;
 
 // What read_xlsx.py reports of the first sheet of a file.
 struct XlsxDump {
@@ -80,13 +82,13 @@ XlsxDump readXlsx(const QString &path)
     XlsxDump dump;
     const QString script = QFINDTESTDATA("read_xlsx.py");
     if (script.isEmpty()) {
-        dump.error = QStringLiteral("read_xlsx.py not found");
+        dump.error = u"read_xlsx.py not found"_s;
         return dump;
     }
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {script, path});
+    python.start(u"/usr/bin/python3"_s, {script, path});
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        dump.error = QStringLiteral("reading %1 failed: %2").arg(path, QString::fromUtf8(python.readAllStandardError()));
+        dump.error = u"reading %1 failed: %2"_s.arg(path, QString::fromUtf8(python.readAllStandardError()));
         return dump;
     }
     QJsonParseError parseError{};
@@ -170,7 +172,7 @@ void verifyBorders(const XlsxDump &dump, const QString &area)
     for (int row = r.firstRow; row <= r.lastRow; ++row)
         for (int c = r.firstColumn; c <= r.lastColumn; ++c) {
             const QString a = cellAddress(row, c);
-            QString expected = QStringLiteral("LRTB");
+            QString expected = u"LRTB"_s;
             if (const auto m = coveringMerge(dump, row, c)) {
                 expected.clear();
                 if (c == m->firstColumn)
@@ -183,7 +185,7 @@ void verifyBorders(const XlsxDump &dump, const QString &area)
                     expected += u'B';
             }
             QVERIFY2(dump.cell(a)[u"border"].toString() == expected,
-                     qPrintable(a + QStringLiteral(": ") + dump.cell(a)[u"border"].toString()));
+                     qPrintable(a + u": "_s + dump.cell(a)[u"border"].toString()));
         }
 }
 
@@ -206,7 +208,7 @@ void verifyHeadingRow(const XlsxDump &dump, int row)
     const QJsonObject dims = dump.row(row);
     QVERIFY2(dims[u"bold"].toBool(), qPrintable(QString::number(row)));
     QCOMPARE(dims[u"color"].toString(), kBlue);
-    const QJsonObject a = dump.cell(QStringLiteral("A%1").arg(row));
+    const QJsonObject a = dump.cell(u"A%1"_s.arg(row));
     QVERIFY2(a[u"bold"].toBool(), qPrintable(QString::number(row)));
     QCOMPARE(a[u"color"].toString(), kBlue);
 }
@@ -232,7 +234,7 @@ class TestWorkbooks : public QObject {
             if (!n.isEmpty() && n != u'?' && !names.contains(n))
                 names << n;
         for (int i = 0; i < names.size(); ++i)
-            s.exec(QStringLiteral(R"(INSERT INTO "Специальность" ("Код", "Наименование") VALUES (?, ?))"),
+            s.exec(uR"(INSERT INTO "Специальность" ("Код", "Наименование") VALUES (?, ?))"_s,
                    {200000 + i, names[i]});
         for (int i = 0; i < specialties.size(); ++i) {
             QVariant code;
@@ -240,9 +242,9 @@ class TestWorkbooks : public QObject {
                 code = 999;
             else if (!specialties[i].isEmpty())
                 code = 200000 + names.indexOf(specialties[i]);
-            s.exec(QStringLiteral(R"(INSERT INTO "Выпускник" ("Фамилия", "Имя", "Отчество", "Специальность",
-                                  "Среднийбалл", "Годвыпуска") VALUES (?, 'Иван', 'Олегович', ?, 4, '2008-06-26'))"),
-                   {QStringLiteral("Выпускник%1").arg(i), code});
+            s.exec(uR"(INSERT INTO "Выпускник" ("Фамилия", "Имя", "Отчество", "Специальность",
+                                  "Среднийбалл", "Годвыпуска") VALUES (?, 'Иван', 'Олегович', ?, 4, '2008-06-26'))"_s,
+                   {u"Выпускник%1"_s.arg(i), code});
         }
     }
 
@@ -255,26 +257,26 @@ class TestWorkbooks : public QObject {
     //  5 О'Брайен Патрик: an office technology.
     static void seedCards(TempStore &s)
     {
-        s.exec(QStringLiteral(R"(INSERT INTO "Специальность" VALUES
+        s.exec(uR"(INSERT INTO "Специальность" VALUES
             (230103, 'Автоматизированные системы обработки информации и управления (по отраслям)'),
-            (80110, 'Банковское дело'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Язык" ("Наименование") VALUES ('Английский'), ('Немецкий'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Сертификат" ("Наименование") VALUES ('Cisco CCNA'), ('1С:Профессионал'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "технология" ("Наимеование") VALUES ('Microsoft Excel'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Местопрактики" ("Наименованиепр") VALUES ('ООО «Тверь-Софт»'), ('ЗАО «Информсервис»'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Олимпиада" ("Наименование") VALUES ('Олимпиада по информат'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Выпускник" ("Фамилия", "Имя", "Отчество", "Специальность",
+            (80110, 'Банковское дело'))"_s);
+        s.exec(uR"(INSERT INTO "Язык" ("Наименование") VALUES ('Английский'), ('Немецкий'))"_s);
+        s.exec(uR"(INSERT INTO "Сертификат" ("Наименование") VALUES ('Cisco CCNA'), ('1С:Профессионал'))"_s);
+        s.exec(uR"(INSERT INTO "технология" ("Наимеование") VALUES ('Microsoft Excel'))"_s);
+        s.exec(uR"(INSERT INTO "Местопрактики" ("Наименованиепр") VALUES ('ООО «Тверь-Софт»'), ('ЗАО «Информсервис»'))"_s);
+        s.exec(uR"(INSERT INTO "Олимпиада" ("Наименование") VALUES ('Олимпиада по информат'))"_s);
+        s.exec(uR"(INSERT INTO "Выпускник" ("Фамилия", "Имя", "Отчество", "Специальность",
             "Среднийбалл", "Годвыпуска") VALUES
             ('Петров', 'Иван', 'Сергеевич', 230103, 4.5, '2007-06-25'),
             ('Сидоров', 'Пётр', NULL, 80110, 4, '2008-06-26'),
             ('Смирнов', 'Алексей', 'Викторович', 230103, 4.1, '2006-06-27'),
             ('Смирнов', 'Дмитрий', 'Викторович', 80110, 3.9, '2009-06-30'),
-            ('О''Брайен', 'Патрик', '', 80110, 5, '2005-06-28'))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Владениеязыком" ("Выпскник", "Язык") VALUES (1, 1), (1, 2), (3, 1), (4, 2))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Налсертификат" ("Выпускник", "Наличиесертификата") VALUES (1, 2), (4, 1))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Офисныетехнлогии" ("Выпускник", "Технология") VALUES (5, 1))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Резульатапрактики" ("Выпускник", "Место", "Прошел") VALUES (1, 1, 5), (1, 2, NULL))"));
-        s.exec(QStringLiteral(R"(INSERT INTO "Участиеволимп" ("Выпускник", "Олимпиада", "Результат") VALUES (1, 1, 'диплом I степени'))"));
+            ('О''Брайен', 'Патрик', '', 80110, 5, '2005-06-28'))"_s);
+        s.exec(uR"(INSERT INTO "Владениеязыком" ("Выпскник", "Язык") VALUES (1, 1), (1, 2), (3, 1), (4, 2))"_s);
+        s.exec(uR"(INSERT INTO "Налсертификат" ("Выпускник", "Наличиесертификата") VALUES (1, 2), (4, 1))"_s);
+        s.exec(uR"(INSERT INTO "Офисныетехнлогии" ("Выпускник", "Технология") VALUES (5, 1))"_s);
+        s.exec(uR"(INSERT INTO "Резульатапрактики" ("Выпускник", "Место", "Прошел") VALUES (1, 1, 5), (1, 2, NULL))"_s);
+        s.exec(uR"(INSERT INTO "Участиеволимп" ("Выпускник", "Олимпиада", "Результат") VALUES (1, 1, 'диплом I степени'))"_s);
     }
 
     XlsxDump written(const Workbook &book, const QString &name)
@@ -367,7 +369,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, name);
         QCOMPARE(columnName(column), name);
-        QCOMPARE(CellRange::parse(name + QStringLiteral("1")).firstColumn, column);
+        QCOMPARE(CellRange::parse(name + u"1"_s).firstColumn, column);
     }
 
     void spreadsheetColours_data()
@@ -385,7 +387,7 @@ private slots:
         QFETCH(quint32, value);
         QFETCH(quint32, rgb);
         QCOMPARE(rgbFromSpreadsheetColor(value), rgb);
-        Sheet sheet(QStringLiteral("S"));
+        Sheet sheet(u"S"_s);
         sheet.cellRange(1, 1).setFontColor(value);
         QCOMPARE(sheet.cellStyle(1, 1).fontColor().value_or(0xFFFFFFFF), rgb);
     }
@@ -410,7 +412,7 @@ private slots:
         QFETCH(QStringList, existing);
         QFETCH(QString, added);
         QFETCH(QString, overlapped);
-        Sheet sheet(QStringLiteral("S"));
+        Sheet sheet(u"S"_s);
         for (const QString &m : existing)
             sheet.range(m).merge();
         const QString why = failureOf([&] { sheet.range(added).merge(); });
@@ -433,37 +435,37 @@ private slots:
 
     void mergesKeepValuesSafe()
     {
-        Sheet sheet(QStringLiteral("S"));
-        sheet.setCell(3, 1, QStringLiteral("Право"));
-        sheet.setCell(4, 1, QStringLiteral("Право"));
+        Sheet sheet(u"S"_s);
+        sheet.setCell(3, 1, u"Право"_s);
+        sheet.setCell(4, 1, u"Право"_s);
         // A merge would drop the value of A4.
-        QString why = failureOf([&] { sheet.range(QStringLiteral("A3:A4")).merge(); });
-        QVERIFY2(why.contains(QStringLiteral("A4")), qPrintable(why));
+        QString why = failureOf([&] { sheet.range(u"A3:A4"_s).merge(); });
+        QVERIFY2(why.contains(u"A4"_s), qPrintable(why));
         QVERIFY(sheet.merges().empty());
         sheet.setCell(4, 1, QString());
-        sheet.range(QStringLiteral("A3:A4")).merge();
-        QCOMPARE(sheet.cell(3, 1), QStringLiteral("Право"));
+        sheet.range(u"A3:A4"_s).merge();
+        QCOMPARE(sheet.cell(3, 1), u"Право"_s);
         // A covered cell takes no value, but an empty one; the top-left does.
-        why = failureOf([&] { sheet.setCell(4, 1, QStringLiteral("x")); });
-        QVERIFY2(why.contains(QStringLiteral("A4")) && why.contains(QStringLiteral("A3:A4")), qPrintable(why));
+        why = failureOf([&] { sheet.setCell(4, 1, u"x"_s); });
+        QVERIFY2(why.contains(u"A4"_s) && why.contains(u"A3:A4"_s), qPrintable(why));
         QCOMPARE(sheet.cell(4, 1), QString());
         sheet.setCell(4, 1, QString());
-        sheet.setCell(3, 1, QStringLiteral("Экономика"));
-        QCOMPARE(sheet.cell(3, 1), QStringLiteral("Экономика"));
+        sheet.setCell(3, 1, u"Экономика"_s);
+        QCOMPARE(sheet.cell(3, 1), u"Экономика"_s);
         // A single cell is no merge at all.
-        sheet.range(QStringLiteral("C5")).merge();
+        sheet.range(u"C5"_s).merge();
         QCOMPARE(sheet.merges().size(), size_t(1));
     }
 
     void stylesOfRowsColumnsAndCells()
     {
-        Sheet sheet(QStringLiteral("S"));
-        sheet.setCell(2, 2, QStringLiteral("written before"));
+        Sheet sheet(u"S"_s);
+        sheet.setCell(2, 2, u"written before"_s);
         sheet.cellRange(2, 2).setBold(false);
         sheet.column(2).setWrapText(true);
         sheet.row(2).setBold(true).setFontColor(16711680);
         sheet.column(2).row(2).setBorders(LineStyle::Continuous);
-        sheet.range(QStringLiteral("A2:B3")).setHorizontalAlignment(HAlign::Center);
+        sheet.range(u"A2:B3"_s).setHorizontalAlignment(HAlign::Center);
 
         const Style b2 = sheet.effectiveStyle(2, 2);
         QCOMPARE(b2.wrapText(), std::optional<bool>(true));
@@ -512,10 +514,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, taken);
         Workbook book;
-        QCOMPARE(book.sheet(1).name(), QStringLiteral("Лист1"));
+        QCOMPARE(book.sheet(1).name(), u"Лист1"_s);
         const QString why = failureOf([&] { book.sheet(1).setName(name); });
         QCOMPARE(why.isEmpty(), taken);
-        QCOMPARE(book.sheet(1).name(), taken ? name : QStringLiteral("Лист1"));
+        QCOMPARE(book.sheet(1).name(), taken ? name : u"Лист1"_s);
         if (taken)
             QCOMPARE(&book.sheet(name.toUpper()), &book.sheet(1));
     }
@@ -524,19 +526,19 @@ private slots:
     {
         // More rows than the first 65000, the lowest keys at the end.
         const int rows = 70000;
-        Sheet sheet(QStringLiteral("S"));
-        sheet.range(QStringLiteral("A1:B1")).merge();
-        sheet.setCell(1, 1, QStringLiteral("Заголовок"));
-        sheet.setCell(2, 1, QStringLiteral("Специальность"));
+        Sheet sheet(u"S"_s);
+        sheet.range(u"A1:B1"_s).merge();
+        sheet.setCell(1, 1, u"Заголовок"_s);
+        sheet.setCell(2, 1, u"Специальность"_s);
         for (int r = 3; r < 3 + rows; ++r) {
-            sheet.setCell(r, 1, QStringLiteral("Специальность %1").arg(9 - (r - 3) * 10 / rows));
+            sheet.setCell(r, 1, u"Специальность %1"_s.arg(9 - (r - 3) * 10 / rows));
             sheet.setCell(r, 2, QString::number(r));
         }
         sheet.sortRows(3, 2 + rows, 1);
-        QCOMPARE(sheet.cell(1, 1), QStringLiteral("Заголовок"));
-        QCOMPARE(sheet.cell(2, 1), QStringLiteral("Специальность"));
-        QCOMPARE(sheet.cell(3, 1), QStringLiteral("Специальность 0"));
-        QCOMPARE(sheet.cell(2 + rows, 1), QStringLiteral("Специальность 9"));
+        QCOMPARE(sheet.cell(1, 1), u"Заголовок"_s);
+        QCOMPARE(sheet.cell(2, 1), u"Специальность"_s);
+        QCOMPARE(sheet.cell(3, 1), u"Специальность 0"_s);
+        QCOMPARE(sheet.cell(2 + rows, 1), u"Специальность 9"_s);
         for (int r = 4; r < 3 + rows; ++r) {
             const QString a = sheet.cell(r - 1, 1), b = sheet.cell(r, 1);
             QVERIFY2(a <= b, qPrintable(QString::number(r)));
@@ -566,7 +568,7 @@ private slots:
     {
         QFETCH(QStringList, keys);
         QFETCH(QStringList, sorted);
-        Sheet sheet(QStringLiteral("S"));
+        Sheet sheet(u"S"_s);
         for (int i = 0; i < keys.size(); ++i) {
             sheet.setCell(3 + i, 1, keys[i]);
             sheet.setCell(3 + i, 2, QString::number(i));
@@ -586,16 +588,16 @@ private slots:
 
     void sortRefusesMergedRows()
     {
-        Sheet sheet(QStringLiteral("S"));
-        sheet.setCell(3, 1, QStringLiteral("b"));
-        sheet.setCell(5, 1, QStringLiteral("a"));
-        sheet.range(QStringLiteral("A3:A4")).merge();
+        Sheet sheet(u"S"_s);
+        sheet.setCell(3, 1, u"b"_s);
+        sheet.setCell(5, 1, u"a"_s);
+        sheet.range(u"A3:A4"_s).merge();
         const QString why = failureOf([&] { sheet.sortRows(3, 10, 1); });
-        QVERIFY2(why.contains(QStringLiteral("A3:A4")), qPrintable(why));
-        QCOMPARE(sheet.cell(3, 1), QStringLiteral("b"));
+        QVERIFY2(why.contains(u"A3:A4"_s), qPrintable(why));
+        QCOMPARE(sheet.cell(3, 1), u"b"_s);
         // Rows around the merge sort.
         sheet.sortRows(5, 10, 1);
-        QCOMPARE(sheet.cell(5, 1), QStringLiteral("a"));
+        QCOMPARE(sheet.cell(5, 1), u"a"_s);
     }
 
     void mergePassMakesOneCellPerRun_data()
@@ -624,13 +626,13 @@ private slots:
         QFETCH(QStringList, column);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, merges);
-        Sheet sheet(QStringLiteral("S"));
-        sheet.range(QStringLiteral("A1:B1")).merge();
+        Sheet sheet(u"S"_s);
+        sheet.range(u"A1:B1"_s).merge();
         for (int i = 0; i < column.size(); ++i)
             sheet.setCell(3 + i, 1, column[i]);
         mergeEqualRuns(sheet, 1, 3, 2 + int(column.size()));
         QCOMPARE(sheetColumn(sheet, 1, 3, 2 + int(column.size())), shown);
-        merges << QStringLiteral("A1:B1");
+        merges << u"A1:B1"_s;
         merges.sort();
         QCOMPARE(mergeAddresses(sheet), merges);
     }
@@ -640,15 +642,15 @@ private slots:
         // One pass: a run of 200,000 rows is one merge (a pass that scans
         // the rest of the column for every row would not finish).
         const int rows = 200000;
-        Sheet sheet(QStringLiteral("S"));
+        Sheet sheet(u"S"_s);
         for (int r = 3; r < 3 + rows; ++r)
-            sheet.setCell(r, 1, QStringLiteral("Одна специальность"));
-        sheet.setCell(3 + rows, 1, QStringLiteral("Другая"));
+            sheet.setCell(r, 1, u"Одна специальность"_s);
+        sheet.setCell(3 + rows, 1, u"Другая"_s);
         mergeEqualRuns(sheet, 1, 3, 3 + rows);
-        QCOMPARE(mergeAddresses(sheet), QStringList{QStringLiteral("A3:A%1").arg(2 + rows)});
-        QCOMPARE(sheet.cell(3, 1), QStringLiteral("Одна специальность"));
+        QCOMPARE(mergeAddresses(sheet), QStringList{u"A3:A%1"_s.arg(2 + rows)});
+        QCOMPARE(sheet.cell(3, 1), u"Одна специальность"_s);
         QCOMPARE(sheet.cell(2 + rows, 1), QString());
-        QCOMPARE(sheet.cell(3 + rows, 1), QStringLiteral("Другая"));
+        QCOMPARE(sheet.cell(3 + rows, 1), u"Другая"_s);
     }
 
     // ------------------------------------------------------------ short name
@@ -685,71 +687,71 @@ private slots:
     {
         Workbook book;
         Sheet &sheet = book.sheet(1);
-        sheet.setName(QStringLiteral("Проба"));
-        sheet.range(QStringLiteral("A1:C1")).merge();
-        sheet.setCell(1, 1, QStringLiteral("12"));
-        sheet.setCell(2, 1, QStringLiteral("5"));
-        sheet.setCell(2, 2, QStringLiteral("05"));
-        sheet.setCell(2, 3, QStringLiteral("-3"));
-        sheet.setCell(3, 1, QStringLiteral("1 место"));
-        sheet.setCell(3, 2, QStringLiteral("Право "));
-        sheet.setCell(3, 3, QStringLiteral("25.06.2007"));
-        sheet.setCell(1, 4, QStringLiteral("x"));
+        sheet.setName(u"Проба"_s);
+        sheet.range(u"A1:C1"_s).merge();
+        sheet.setCell(1, 1, u"12"_s);
+        sheet.setCell(2, 1, u"5"_s);
+        sheet.setCell(2, 2, u"05"_s);
+        sheet.setCell(2, 3, u"-3"_s);
+        sheet.setCell(3, 1, u"1 место"_s);
+        sheet.setCell(3, 2, u"Право "_s);
+        sheet.setCell(3, 3, u"25.06.2007"_s);
+        sheet.setCell(1, 4, u"x"_s);
         // Wrapped text longer than its column: the row is made as high as
         // its lines need, since not every program fits it when showing it.
-        sheet.setCell(4, 2, QStringLiteral("Автоматизированные системы обработки"));
+        sheet.setCell(4, 2, u"Автоматизированные системы обработки"_s);
         sheet.column(2).setWrapText(true);
         sheet.column(3).setColumnWidth(0);
         sheet.column(1).setColumnWidth(50);
         sheet.row(1).setBold(true).setFontColor(16711680);
         sheet.row(2).setRowHeight(50);
-        sheet.range(QStringLiteral("A1:C3")).setBorders(LineStyle::Continuous);
-        sheet.range(QStringLiteral("A3:B3")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+        sheet.range(u"A1:C3"_s).setBorders(LineStyle::Continuous);
+        sheet.range(u"A3:B3"_s).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
 
-        const XlsxDump d = written(book, QStringLiteral("sheet.xlsx"));
+        const XlsxDump d = written(book, u"sheet.xlsx"_s);
         QVERIFY2(d.ok(), qPrintable(d.error));
-        QCOMPARE(d.root[u"title"].toString(), QStringLiteral("Проба"));
+        QCOMPARE(d.root[u"title"].toString(), u"Проба"_s);
         // A merged cell holds text; whole numbers elsewhere are numbers.
-        QCOMPARE(d.text(QStringLiteral("A1")), QStringLiteral("12"));
-        QCOMPARE(d.type(QStringLiteral("A1")), QStringLiteral("str"));
-        QCOMPARE(d.type(QStringLiteral("A2")), QStringLiteral("int"));
-        QCOMPARE(d.text(QStringLiteral("A2")), QStringLiteral("5"));
-        QCOMPARE(d.type(QStringLiteral("B2")), QStringLiteral("str"));
-        QCOMPARE(d.text(QStringLiteral("B2")), QStringLiteral("05"));
-        QCOMPARE(d.text(QStringLiteral("C2")), QStringLiteral("-3"));
-        QCOMPARE(d.text(QStringLiteral("A3")), QStringLiteral("1 место"));
-        QCOMPARE(d.text(QStringLiteral("B3")), QStringLiteral("Право "));
-        QCOMPARE(d.type(QStringLiteral("C3")), QStringLiteral("str"));
-        QCOMPARE(d.merges(), QStringList{QStringLiteral("A1:C1")});
+        QCOMPARE(d.text(u"A1"_s), u"12"_s);
+        QCOMPARE(d.type(u"A1"_s), u"str"_s);
+        QCOMPARE(d.type(u"A2"_s), u"int"_s);
+        QCOMPARE(d.text(u"A2"_s), u"5"_s);
+        QCOMPARE(d.type(u"B2"_s), u"str"_s);
+        QCOMPARE(d.text(u"B2"_s), u"05"_s);
+        QCOMPARE(d.text(u"C2"_s), u"-3"_s);
+        QCOMPARE(d.text(u"A3"_s), u"1 место"_s);
+        QCOMPARE(d.text(u"B3"_s), u"Право "_s);
+        QCOMPARE(d.type(u"C3"_s), u"str"_s);
+        QCOMPARE(d.merges(), QStringList{u"A1:C1"_s});
 
-        verifyBorders(d, QStringLiteral("A1:C3"));
-        QCOMPARE(d.cell(QStringLiteral("D1"))[u"border"].toString(), QString());
+        verifyBorders(d, u"A1:C3"_s);
+        QCOMPARE(d.cell(u"D1"_s)[u"border"].toString(), QString());
         for (const char *a : {"A1", "D1"}) {
             QVERIFY(d.cell(QLatin1String(a))[u"bold"].toBool());
             QCOMPARE(d.cell(QLatin1String(a))[u"color"].toString(), kBlue);
         }
-        QVERIFY(!d.cell(QStringLiteral("A2"))[u"bold"].toBool());
+        QVERIFY(!d.cell(u"A2"_s)[u"bold"].toBool());
         QVERIFY(d.row(1)[u"bold"].toBool());
         QCOMPARE(d.row(1)[u"color"].toString(), kBlue);
         QCOMPARE(d.row(2)[u"height"].toDouble(), 50.0);
         QVERIFY(d.row(4)[u"height"].toDouble() >= 45.0);
         QCOMPARE(std::fmod(d.row(4)[u"height"].toDouble(), 15.0), 0.0);
         QVERIFY(d.row(3)[u"height"].isNull()); // "Право " fits in its line
-        QVERIFY(d.cell(QStringLiteral("B2"))[u"wrap"].toBool());
-        QVERIFY(d.column(QStringLiteral("B"))[u"wrap"].toBool());
-        QVERIFY(!d.cell(QStringLiteral("A2"))[u"wrap"].toBool());
-        verifyCentred(d, QStringLiteral("A3:B3"));
-        QCOMPARE(d.cell(QStringLiteral("C3"))[u"h"].toString(), QString());
-        QVERIFY(qAbs(d.column(QStringLiteral("A"))[u"width"].toDouble() - 50) < 1);
-        QVERIFY(d.column(QStringLiteral("C"))[u"hidden"].toBool());
-        QVERIFY(d.column(QStringLiteral("C"))[u"width"].toDouble() < 0.5);
+        QVERIFY(d.cell(u"B2"_s)[u"wrap"].toBool());
+        QVERIFY(d.column(u"B"_s)[u"wrap"].toBool());
+        QVERIFY(!d.cell(u"A2"_s)[u"wrap"].toBool());
+        verifyCentred(d, u"A3:B3"_s);
+        QCOMPARE(d.cell(u"C3"_s)[u"h"].toString(), QString());
+        QVERIFY(qAbs(d.column(u"A"_s)[u"width"].toDouble() - 50) < 1);
+        QVERIFY(d.column(u"C"_s)[u"hidden"].toBool());
+        QVERIFY(d.column(u"C"_s)[u"width"].toDouble() < 0.5);
     }
 
     void writerFailureNamesTheFile()
     {
         Workbook book;
-        book.sheet(1).setCell(1, 1, QStringLiteral("x"));
-        const QString path = file(QStringLiteral("нет такой папки/книга.xlsx"));
+        book.sheet(1).setCell(1, 1, u"x"_s);
+        const QString path = file(u"нет такой папки/книга.xlsx"_s);
         const QString why = failureOf([&] { writeXlsx(book, path); });
         QVERIFY2(why.contains(QDir::toNativeSeparators(path)), qPrintable(why));
         QVERIFY(!QFile::exists(path));
@@ -800,45 +802,45 @@ private slots:
         // The dataset is back on its first record.
         QCOMPARE(vbip.recNo(), vbip.isEmpty() ? -1 : 0);
 
-        const XlsxDump d = written(book, QStringLiteral("list.xlsx"));
+        const XlsxDump d = written(book, u"list.xlsx"_s);
         QVERIFY2(d.ok(), qPrintable(d.error));
         const int last = 2 + int(specialties.size());
         QCOMPARE(d.root[u"sheets"].toArray().size(), 1);
-        QCOMPARE(d.root[u"title"].toString(), QStringLiteral("Список выпускников"));
+        QCOMPARE(d.root[u"title"].toString(), u"Список выпускников"_s);
         QCOMPARE(d.maxRow(), last);
-        QCOMPARE(d.text(QStringLiteral("A1")), QStringLiteral("Список выпускников"));
-        QCOMPARE(d.text(QStringLiteral("A2")), QStringLiteral("Специальность"));
-        QCOMPARE(d.text(QStringLiteral("B2")), QStringLiteral("Выпускник"));
-        QCOMPARE(d.text(QStringLiteral("C2")), QStringLiteral("вывывы"));
-        QCOMPARE(d.columnTexts(QStringLiteral("A"), 3, last), columnA);
+        QCOMPARE(d.text(u"A1"_s), u"Список выпускников"_s);
+        QCOMPARE(d.text(u"A2"_s), u"Специальность"_s);
+        QCOMPARE(d.text(u"B2"_s), u"Выпускник"_s);
+        QCOMPARE(d.text(u"C2"_s), u"вывывы"_s);
+        QCOMPARE(d.columnTexts(u"A"_s, 3, last), columnA);
         QStringList names;
         for (int g : graduates)
-            names << QStringLiteral("Выпускник%1 И. О.").arg(g);
-        QCOMPARE(d.columnTexts(QStringLiteral("B"), 3, last), names);
+            names << u"Выпускник%1 И. О."_s.arg(g);
+        QCOMPARE(d.columnTexts(u"B"_s, 3, last), names);
         QCOMPARE(d.merges(), merges);
         // Column C holds "вывывы" only, and is hidden with width 0.
         for (int r = 1; r <= last; ++r)
             if (r != 2)
-                QCOMPARE(d.text(QStringLiteral("C%1").arg(r)), QString());
-        QVERIFY(d.column(QStringLiteral("C"))[u"hidden"].toBool());
-        QVERIFY(d.column(QStringLiteral("C"))[u"width"].toDouble() < 0.5);
+                QCOMPARE(d.text(u"C%1"_s.arg(r)), QString());
+        QVERIFY(d.column(u"C"_s)[u"hidden"].toBool());
+        QVERIFY(d.column(u"C"_s)[u"width"].toDouble() < 0.5);
 
-        verifyBorders(d, QStringLiteral("A1:B%1").arg(last));
-        QCOMPARE(d.cell(QStringLiteral("C2"))[u"border"].toString(), QString());
-        verifyCentred(d, QStringLiteral("A1:B%1").arg(last));
+        verifyBorders(d, u"A1:B%1"_s.arg(last));
+        QCOMPARE(d.cell(u"C2"_s)[u"border"].toString(), QString());
+        verifyCentred(d, u"A1:B%1"_s.arg(last));
         verifyHeadingRow(d, 1);
         verifyHeadingRow(d, 2);
-        QVERIFY(d.cell(QStringLiteral("C2"))[u"bold"].toBool());
+        QVERIFY(d.cell(u"C2"_s)[u"bold"].toBool());
         QVERIFY(d.row(2)[u"wrap"].toBool());
         QCOMPARE(d.row(2)[u"height"].toDouble(), 50.0);
-        QVERIFY(d.column(QStringLiteral("B"))[u"wrap"].toBool());
-        QVERIFY(!d.column(QStringLiteral("A"))[u"wrap"].toBool());
+        QVERIFY(d.column(u"B"_s)[u"wrap"].toBool());
+        QVERIFY(!d.column(u"A"_s)[u"wrap"].toBool());
         for (const char *c : {"A", "B"})
             QVERIFY(qAbs(d.column(QLatin1String(c))[u"width"].toDouble() - 50) < 1);
         for (int r = 3; r <= last; ++r) {
-            QVERIFY(!d.cell(QStringLiteral("A%1").arg(r))[u"bold"].toBool());
-            QVERIFY(d.cell(QStringLiteral("B%1").arg(r))[u"wrap"].toBool());
-            QVERIFY(!d.cell(QStringLiteral("A%1").arg(r))[u"wrap"].toBool());
+            QVERIFY(!d.cell(u"A%1"_s.arg(r))[u"bold"].toBool());
+            QVERIFY(d.cell(u"B%1"_s.arg(r))[u"wrap"].toBool());
+            QVERIFY(!d.cell(u"A%1"_s.arg(r))[u"wrap"].toBool());
         }
     }
 
@@ -860,14 +862,14 @@ private slots:
         // one merged cell, the specialties in order, the empty one last.
         TempStore s(false);
         store::createGenerated(s.path, 3000, 0, 200);
-        s.conn = std::make_unique<db::Connection>(QStringLiteral("fixture"), s.path);
+        s.conn = std::make_unique<db::Connection>(u"fixture"_s, s.path);
         s.conn->open();
-        QCOMPARE(s.scalar(QStringLiteral(R"(SELECT count(*) FROM "Специальность")")).toInt(), 200);
-        const int named = s.scalar(QStringLiteral(R"(SELECT count(DISTINCT "Специальность") FROM "Выпускник")")).toInt();
+        QCOMPARE(s.scalar(uR"(SELECT count(*) FROM "Специальность")"_s).toInt(), 200);
+        const int named = s.scalar(uR"(SELECT count(DISTINCT "Специальность") FROM "Выпускник")"_s).toInt();
         const bool someWithout =
-            s.scalar(QStringLiteral(R"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" IS NULL)")).toInt() > 0;
+            s.scalar(uR"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" IS NULL)"_s).toInt() > 0;
         QVERIFY(named > 150);
-        const QString noSpecialties = file(QStringLiteral("none.sqlite"));
+        const QString noSpecialties = file(u"none.sqlite"_s);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, store::createGenerated(noSpecialties, 10, 0, 0));
         QVERIFY(!QFile::exists(noSpecialties));
 
@@ -900,11 +902,11 @@ private slots:
         QTest::addColumn<QStringList>("columnC");
         QTest::addColumn<QStringList>("merges");
 
-        const QString lang = QStringLiteral("Знание языков"), cert = QStringLiteral("Наличие сертификата"),
-                      tech = QStringLiteral("Владение офисными технлогиями"),
-                      practice = QStringLiteral("Прохождение практики"), olymp = QStringLiteral("Участие в олимпиаде");
-        const QString asoi = QStringLiteral("Автоматизированные системы обработки информации и управления (по отраслям)");
-        const QString bank = QStringLiteral("Банковское дело");
+        const QString lang = u"Знание языков"_s, cert = u"Наличие сертификата"_s,
+                      tech = u"Владение офисными технлогиями"_s,
+                      practice = u"Прохождение практики"_s, olymp = u"Участие в олимпиаде"_s;
+        const QString asoi = u"Автоматизированные системы обработки информации и управления (по отраслям)"_s;
+        const QString bank = u"Банковское дело"_s;
 
         QTest::newRow("one graduate, no details")
             << "Сидоров" << 0 << QStringList{"Сидоров П.", lang, cert, tech, practice, olymp}
@@ -960,29 +962,29 @@ private slots:
                                      static_cast<db::Dataset *>(&l.dm->ADOTablerezpr), static_cast<db::Dataset *>(&l.dm->ADOTableycholimp)})
             QVERIFY2(details->recNo() == 0 && details->bof(), qPrintable(details->name()));
 
-        const XlsxDump d = written(book, QStringLiteral("card.xlsx"));
+        const XlsxDump d = written(book, u"card.xlsx"_s);
         QVERIFY2(d.ok(), qPrintable(d.error));
         const int last = 2 + int(columnA.size());
-        QCOMPARE(d.root[u"title"].toString(), QStringLiteral("Карточка выпускника"));
+        QCOMPARE(d.root[u"title"].toString(), u"Карточка выпускника"_s);
         QCOMPARE(d.maxRow(), last);
-        QCOMPARE(d.columnTexts(QStringLiteral("A"), 1, 2), (QStringList{"Карточка выпускника", "ФИО"}));
-        QCOMPARE(d.columnTexts(QStringLiteral("B"), 2, 2), QStringList{"Дата выпуска"});
-        QCOMPARE(d.columnTexts(QStringLiteral("C"), 2, 2), QStringList{"Специальность"});
-        QCOMPARE(d.columnTexts(QStringLiteral("A"), 3, last), columnA);
-        QCOMPARE(d.columnTexts(QStringLiteral("B"), 3, last), columnB);
-        QCOMPARE(d.columnTexts(QStringLiteral("C"), 3, last), columnC);
+        QCOMPARE(d.columnTexts(u"A"_s, 1, 2), (QStringList{"Карточка выпускника", "ФИО"}));
+        QCOMPARE(d.columnTexts(u"B"_s, 2, 2), QStringList{"Дата выпуска"});
+        QCOMPARE(d.columnTexts(u"C"_s, 2, 2), QStringList{"Специальность"});
+        QCOMPARE(d.columnTexts(u"A"_s, 3, last), columnA);
+        QCOMPARE(d.columnTexts(u"B"_s, 3, last), columnB);
+        QCOMPARE(d.columnTexts(u"C"_s, 3, last), columnC);
         merges.sort();
         QCOMPARE(d.merges(), merges);
 
-        verifyBorders(d, QStringLiteral("A1:C%1").arg(last));
-        verifyCentred(d, QStringLiteral("A1:C%1").arg(last));
+        verifyBorders(d, u"A1:C%1"_s.arg(last));
+        verifyCentred(d, u"A1:C%1"_s.arg(last));
         verifyHeadingRow(d, 1);
         verifyHeadingRow(d, 2);
         static const QStringList headings{"Знание языков", "Наличие сертификата", "Владение офисными технлогиями",
                                           "Прохождение практики", "Участие в олимпиаде"};
         for (int r = 3; r <= last; ++r) {
-            const bool heading = headings.contains(d.text(QStringLiteral("A%1").arg(r)));
-            QCOMPARE(d.cell(QStringLiteral("A%1").arg(r))[u"bold"].toBool(), heading);
+            const bool heading = headings.contains(d.text(u"A%1"_s.arg(r)));
+            QCOMPARE(d.cell(u"A%1"_s.arg(r))[u"bold"].toBool(), heading);
             if (heading)
                 verifyHeadingRow(d, r);
         }
@@ -991,14 +993,14 @@ private slots:
         QVERIFY(d.row(3)[u"wrap"].toBool());
         // Row 3 wraps; a long specialty name there takes two lines.
         QCOMPARE(d.row(3)[u"height"].toDouble(), columnC[0].size() > 40 ? 30.0 : 0.0);
-        QVERIFY(d.column(QStringLiteral("B"))[u"wrap"].toBool());
-        QVERIFY(qAbs(d.column(QStringLiteral("A"))[u"width"].toDouble() - 20) < 1);
-        QVERIFY(qAbs(d.column(QStringLiteral("B"))[u"width"].toDouble() - 20) < 1);
-        QVERIFY(qAbs(d.column(QStringLiteral("C"))[u"width"].toDouble() - 40) < 1);
+        QVERIFY(d.column(u"B"_s)[u"wrap"].toBool());
+        QVERIFY(qAbs(d.column(u"A"_s)[u"width"].toDouble() - 20) < 1);
+        QVERIFY(qAbs(d.column(u"B"_s)[u"width"].toDouble() - 20) < 1);
+        QVERIFY(qAbs(d.column(u"C"_s)[u"width"].toDouble() - 40) < 1);
         // Practice marks are numbers.
         for (int r = 3; r <= last; ++r)
-            if (d.text(QStringLiteral("C%1").arg(r)) == u'5')
-                QCOMPARE(d.type(QStringLiteral("C%1").arg(r)), QStringLiteral("int"));
+            if (d.text(u"C%1"_s.arg(r)) == u'5')
+                QCOMPARE(d.type(u"C%1"_s.arg(r)), u"int"_s);
     }
 
     void graduationDates_data()
@@ -1028,12 +1030,12 @@ private slots:
     {
         TempStore s;
         seedCards(s);
-        s.exec(QStringLiteral(R"(UPDATE "Выпускник" SET "Годвыпуска" = '2006-06-27 14:35:17' WHERE "Имя" = 'Алексей')"));
-        s.exec(QStringLiteral(R"(UPDATE "Выпускник" SET "Годвыпуска" = '2009-06-30 00:00:00' WHERE "Имя" = 'Дмитрий')"));
+        s.exec(uR"(UPDATE "Выпускник" SET "Годвыпуска" = '2006-06-27 14:35:17' WHERE "Имя" = 'Алексей')"_s);
+        s.exec(uR"(UPDATE "Выпускник" SET "Годвыпуска" = '2009-06-30 00:00:00' WHERE "Имя" = 'Дмитрий')"_s);
         Loaded l(s.path);
-        const XlsxDump d = written(makeGraduateCard(*l.dm, QStringLiteral("Смирнов")), QStringLiteral("time.xlsx"));
+        const XlsxDump d = written(makeGraduateCard(*l.dm, u"Смирнов"_s), u"time.xlsx"_s);
         QVERIFY2(d.ok(), qPrintable(d.error));
-        QCOMPARE(d.columnTexts(QStringLiteral("B"), 3, 4), (QStringList{"27.06.2006 14:35:17", "30.06.2009"}));
+        QCOMPARE(d.columnTexts(u"B"_s, 3, 4), (QStringList{"27.06.2006 14:35:17", "30.06.2009"}));
     }
 
     void cardFilterLiftedAfterFailure()
@@ -1044,8 +1046,8 @@ private slots:
         auto &vbip = l.dm->ADOTablevbip;
         // Reading the practice results fails half-way through the card.
         l.dm->ADOTablerezpr.close();
-        const QString why = failureOf([&] { makeGraduateCard(*l.dm, QStringLiteral("Петров")); });
-        QVERIFY2(why.startsWith(QStringLiteral("ADOTablerezpr: ")), qPrintable(why));
+        const QString why = failureOf([&] { makeGraduateCard(*l.dm, u"Петров"_s); });
+        QVERIFY2(why.startsWith(u"ADOTablerezpr: "_s), qPrintable(why));
         QVERIFY(!vbip.isFiltered());
         QCOMPARE(vbip.filter(), QString());
         QCOMPARE(vbip.recordCount(), 5);
@@ -1058,9 +1060,9 @@ private slots:
 
     void cardFilterQuotes()
     {
-        QCOMPARE(surnameFilter(QStringLiteral("Петров")), QStringLiteral("[Фамилия] = 'Петров'"));
-        QCOMPARE(surnameFilter(QStringLiteral("О'Бра'йен")), QStringLiteral("[Фамилия] = 'О''Бра''йен'"));
-        QCOMPARE(surnameFilter(QString()), QStringLiteral("[Фамилия] = ''"));
+        QCOMPARE(surnameFilter(u"Петров"_s), u"[Фамилия] = 'Петров'"_s);
+        QCOMPARE(surnameFilter(u"О'Бра'йен"_s), u"[Фамилия] = 'О''Бра''йен'"_s);
+        QCOMPARE(surnameFilter(QString()), u"[Фамилия] = ''"_s);
     }
 
     // ------------------------------------------------------------ saving and opening
@@ -1089,28 +1091,28 @@ private slots:
     void savingNeverReplacesAFile()
     {
         Workbook book;
-        book.sheet(1).setCell(1, 1, QStringLiteral("первая"));
+        book.sheet(1).setCell(1, 1, u"первая"_s);
         // Every name of the next few seconds is taken already.
         const QDateTime now = QDateTime::currentDateTime();
         QStringList taken;
         for (int s = 0; s < 10; ++s) {
-            const QString path = QDir(QDir::tempPath()).filePath(workbookFileName(QStringLiteral("Занято"), now.addSecs(s)));
+            const QString path = QDir(QDir::tempPath()).filePath(workbookFileName(u"Занято"_s, now.addSecs(s)));
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old");
             taken << path;
         }
-        const QString first = saveWorkbook(book, QStringLiteral("Занято"));
-        const QString second = saveWorkbook(book, QStringLiteral("Занято"));
+        const QString first = saveWorkbook(book, u"Занято"_s);
+        const QString second = saveWorkbook(book, u"Занято"_s);
         QVERIFY(first != second);
         for (const QString &path : {first, second}) {
             QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression(
-                         QStringLiteral(R"(^Занято \d{4}-\d\d-\d\d \d\d-\d\d-\d\d \(\d+\)\.xlsx$)"))),
+                         uR"(^Занято \d{4}-\d\d-\d\d \d\d-\d\d-\d\d \(\d+\)\.xlsx$)"_s)),
                      qPrintable(path));
             QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(taken[0]).absolutePath());
             const XlsxDump d = readXlsx(path);
             QVERIFY2(d.ok(), qPrintable(d.error));
-            QCOMPARE(d.text(QStringLiteral("A1")), QStringLiteral("первая"));
+            QCOMPARE(d.text(u"A1"_s), u"первая"_s);
         }
         for (const QString &path : taken) {
             QFile f(path);
@@ -1118,7 +1120,7 @@ private slots:
             QCOMPARE(f.readAll(), QByteArray("old"));
         }
         // No half-written files are left behind.
-        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(QDir(QDir::tempPath()).entryList({u"*.part"_s}, QDir::Files | QDir::Hidden).size(), 0);
     }
 
     void missingTempFolderIsReported_data()
@@ -1163,7 +1165,7 @@ private slots:
         QTest::addColumn<QString>("writer"); // "ended", "running" or "this"
         QTest::addColumn<int>("ageSecs");    // since its last change
         QTest::addColumn<bool>("removed");
-        const QString part = QStringLiteral(".vypusknik-%1-aB3xZ9.xlsx.part");
+        const QString part = u".vypusknik-%1-aB3xZ9.xlsx.part"_s;
         QTest::newRow("writer ended minutes ago") << part << "ended" << 300 << true;
         QTest::newRow("writer ended, file just changed") << part << "ended" << 5 << false;
         QTest::newRow("writer still running") << part << "running" << 300 << false;
@@ -1185,7 +1187,7 @@ private slots:
         QProcess process;
         qint64 pid = QCoreApplication::applicationPid();
         if (writer != u"this") {
-            process.start(QStringLiteral("/bin/sleep"), {writer == u"running" ? "60" : "0"});
+            process.start(u"/bin/sleep"_s, {writer == u"running" ? "60" : "0"});
             QVERIFY(process.waitForStarted());
             pid = process.processId();
             if (writer == u"ended")
@@ -1201,11 +1203,11 @@ private slots:
         QVERIFY(file.setFileTime(now.addSecs(-ageSecs), QFileDevice::FileModificationTime));
         file.close();
         // A folder of a part file's name is never taken for one.
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral(".vypusknik-1-aB3xZ9.xlsx.part")));
+        QVERIFY(QDir(folder.path()).mkdir(u".vypusknik-1-aB3xZ9.xlsx.part"_s));
 
         QCOMPARE(removeStalePartFiles(folder.path(), now), removed ? 1 : 0);
         QCOMPARE(QFileInfo::exists(path), !removed);
-        QVERIFY(QFileInfo(folder.filePath(QStringLiteral(".vypusknik-1-aB3xZ9.xlsx.part"))).isDir());
+        QVERIFY(QFileInfo(folder.filePath(u".vypusknik-1-aB3xZ9.xlsx.part"_s)).isDir());
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished();
@@ -1215,21 +1217,21 @@ private slots:
     void savingRemovesStaleParts()
     {
         QProcess ended;
-        ended.start(QStringLiteral("/bin/true"), {});
+        ended.start(u"/bin/true"_s, {});
         QVERIFY(ended.waitForStarted());
         const qint64 endedPid = ended.processId();
         QVERIFY(ended.waitForFinished());
         const QDir tmp(QDir::tempPath());
-        const QString stale = tmp.filePath(QStringLiteral(".vypusknik-%1-Qw12Er.xlsx.part").arg(endedPid));
-        const QString own = tmp.filePath(partFileTemplate().replace(QStringLiteral("XXXXXX"), QStringLiteral("Ty34Ui")));
+        const QString stale = tmp.filePath(u".vypusknik-%1-Qw12Er.xlsx.part"_s.arg(endedPid));
+        const QString own = tmp.filePath(partFileTemplate().replace(u"XXXXXX"_s, u"Ty34Ui"_s));
         for (const QString &path : {stale, own}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
         }
         Workbook book;
-        book.sheet(1).setCell(1, 1, QStringLiteral("x"));
-        const QString saved = saveWorkbook(book, QStringLiteral("Уборка"));
+        book.sheet(1).setCell(1, 1, u"x"_s);
+        const QString saved = saveWorkbook(book, u"Уборка"_s);
         QVERIFY(QFile::exists(saved));
         QVERIFY(!QFile::exists(stale));
         QVERIFY(QFile::exists(own));
@@ -1253,18 +1255,18 @@ private slots:
         seedCards(s);
         Loaded l(s.path);
         const Workbook book =
-            report == u"list" ? makeGraduateList(*l.dm) : makeGraduateCard(*l.dm, QStringLiteral("Петров"));
-        const XlsxDump d = written(book, report + QStringLiteral("-print.xlsx"));
+            report == u"list" ? makeGraduateList(*l.dm) : makeGraduateCard(*l.dm, u"Петров"_s);
+        const XlsxDump d = written(book, report + u"-print.xlsx"_s);
         QVERIFY2(d.ok(), qPrintable(d.error));
         const QJsonObject print = d.root[u"print"].toObject();
         QCOMPARE(print[u"paper"].toInt(), 9); // A4
         QVERIFY(print[u"fit_to_page"].toBool());
         QCOMPARE(print[u"fit_width"].toInt(), 1);
         QCOMPARE(print[u"fit_height"].toInt(-1), 0); // as many pages tall as needed
-        QCOMPARE(print[u"title_rows"].toString(), QStringLiteral("$1:$2"));
+        QCOMPARE(print[u"title_rows"].toString(), u"$1:$2"_s);
         const QJsonObject footer = print[u"footer"].toObject();
         const QString footerText = footer[u"left"].toString() + footer[u"center"].toString() + footer[u"right"].toString();
-        QVERIFY2(footerText.contains(QStringLiteral("&A")) && footerText.contains(QStringLiteral("&P")),
+        QVERIFY2(footerText.contains(u"&A"_s) && footerText.contains(u"&P"_s),
                  qPrintable(footerText));
     }
 
@@ -1272,9 +1274,9 @@ private slots:
     {
         Workbook book;
         Sheet &sheet = book.sheet(1);
-        sheet.setCell(1, 1, QStringLiteral("x"));
+        sheet.setCell(1, 1, u"x"_s);
         // A sheet without a setup of its own prints the reader's default way.
-        const XlsxDump plain = written(book, QStringLiteral("plain-print.xlsx"));
+        const XlsxDump plain = written(book, u"plain-print.xlsx"_s);
         QVERIFY2(plain.ok(), qPrintable(plain.error));
         const QJsonObject print = plain.root[u"print"].toObject();
         QVERIFY(print[u"paper"].isNull());
@@ -1307,12 +1309,12 @@ private slots:
         buildGraduateList(*l.dm);
         QCOMPARE(m_opener.opened.size(), 1);
         const QString path = m_opener.opened[0];
-        QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("Список выпускников 20")), qPrintable(path));
-        QVERIFY(QFileInfo(path).fileName().endsWith(QStringLiteral(".xlsx")));
+        QVERIFY2(QFileInfo(path).fileName().startsWith(u"Список выпускников 20"_s), qPrintable(path));
+        QVERIFY(QFileInfo(path).fileName().endsWith(u".xlsx"_s));
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
         const XlsxDump d = readXlsx(path);
         QVERIFY2(d.ok(), qPrintable(d.error));
-        QCOMPARE(d.columnTexts(QStringLiteral("A"), 3, 5), (QStringList{"Право", "", "Экономика"}));
+        QCOMPARE(d.columnTexts(u"A"_s, 3, 5), (QStringList{"Право", "", "Экономика"}));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
@@ -1322,13 +1324,13 @@ private slots:
         seedCards(s);
         Loaded l(s.path);
         m_opener.succeed = false;
-        const QString why = failureOf([&] { buildGraduateCard(*l.dm, QStringLiteral("Смирнов")); });
+        const QString why = failureOf([&] { buildGraduateCard(*l.dm, u"Смирнов"_s); });
         QCOMPARE(m_opener.opened.size(), 1);
         const QString path = m_opener.opened[0];
-        QVERIFY2(why.contains(QDir::toNativeSeparators(path)) && why.contains(QStringLiteral(".xlsx")), qPrintable(why));
-        QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("Карточка выпускника Смирнов 20")), qPrintable(path));
+        QVERIFY2(why.contains(QDir::toNativeSeparators(path)) && why.contains(u".xlsx"_s), qPrintable(why));
+        QVERIFY2(QFileInfo(path).fileName().startsWith(u"Карточка выпускника Смирнов 20"_s), qPrintable(path));
         QVERIFY(QFile::exists(path));
-        QCOMPARE(readXlsx(path).text(QStringLiteral("A4")), QStringLiteral("Смирнов Д. В."));
+        QCOMPARE(readXlsx(path).text(u"A4"_s), u"Смирнов Д. В."_s);
         QVERIFY(!l.dm->ADOTablevbip.isFiltered());
         QCOMPARE(l.dm->ADOTablevbip.filter(), QString());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -1340,18 +1342,18 @@ private slots:
     {
         QPointer<QProgressDialog> shown;
         {
-            BusyProgress progress(QStringLiteral("Список выпускников"), std::chrono::milliseconds(0));
+            BusyProgress progress(u"Список выпускников"_s, std::chrono::milliseconds(0));
             QVERIFY(QApplication::overrideCursor());
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             QVERIFY(!progress.dialog());
-            progress.beginStage(QStringLiteral("Чтение…"), 10);
+            progress.beginStage(u"Чтение…"_s, 10);
             for (int i = 1; i <= 10; ++i)
                 progress.advance(i);
             shown = progress.dialog();
             QVERIFY(shown);
             QVERIFY(shown->isVisible());
-            QCOMPARE(shown->windowTitle(), QStringLiteral("Список выпускников"));
-            QCOMPARE(shown->labelText(), QStringLiteral("Чтение…"));
+            QCOMPARE(shown->windowTitle(), u"Список выпускников"_s);
+            QCOMPARE(shown->labelText(), u"Чтение…"_s);
             QCOMPARE(shown->value(), shown->maximum());
         }
         QVERIFY(!shown);
@@ -1360,8 +1362,8 @@ private slots:
 
     void shortBuildShowsNoDialog()
     {
-        BusyProgress progress(QStringLiteral("Список выпускников"), std::chrono::hours(1));
-        progress.beginStage(QStringLiteral("Чтение…"), 100000);
+        BusyProgress progress(u"Список выпускников"_s, std::chrono::hours(1));
+        progress.beginStage(u"Чтение…"_s, 100000);
         for (int i = 1; i <= 100000; ++i)
             progress.advance(i);
         QVERIFY(!progress.dialog());
@@ -1375,7 +1377,7 @@ private slots:
         Loaded l(s.path);
         l.dm->ADOTablevbip.close();
         const QString why = failureOf([&] { buildGraduateList(*l.dm); });
-        QVERIFY2(why.startsWith(QStringLiteral("ADOTablevbip: ")), qPrintable(why));
+        QVERIFY2(why.startsWith(u"ADOTablevbip: "_s), qPrintable(why));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(m_opener.opened.isEmpty());
     }

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Checks that the program's rooms only point down: a file includes headers
 # of its own room and of rooms below it, never of a room above, and the
-# window rooms (one level) never include each other.
-#   db < data < prompts < controls < kit < directories|graduates|search|reports < app|launcher
+# rooms of one level (the windows; the data module, the store making and
+# the import) never include each other.
+#   db < data|store_making|import < prompts < controls < kit < directories|graduates|search|reports < app|launcher
 set -eu
 cd "$(dirname "$0")/../src"
 rank() {
   case "$1" in
-    db) echo 0 ;; data) echo 1 ;; prompts) echo 2 ;; controls) echo 3 ;; kit) echo 4 ;;
+    db) echo 0 ;; data|store_making|import) echo 1 ;; prompts) echo 2 ;; controls) echo 3 ;; kit) echo 4 ;;
     directories|graduates|search|reports) echo 5 ;;
     app|launcher) echo 6 ;;
     *) echo "" ;;

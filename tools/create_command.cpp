@@ -11,7 +11,7 @@
 
 #include "store_command.h"
 
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 
 #include <exception>
 #include <optional>

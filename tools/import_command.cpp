@@ -1,11 +1,11 @@
 #include "import_command.h"
 
-#include "data/access_file.h"
-#include "data/access_import.h"
-#include "data/import_plan.h"
-#include "data/import_report.h"
-#include "data/import_store.h"
-#include "data/store_maker.h"
+#include "import/access_file.h"
+#include "import/access_import.h"
+#include "import/import_plan.h"
+#include "import/import_report.h"
+#include "import/import_store.h"
+#include "store_making/store_maker.h"
 #include "db/errors.h"
 #include "db/store.h"
 
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <exception>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -85,27 +87,27 @@ int runImportCommand(const QStringList &args)
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--report")) {
             if (i + 1 >= args.size())
-                return badArguments(QStringLiteral("--report needs a file"));
+                return badArguments(u"--report needs a file"_s);
             reportPath = args[++i];
         } else if (args[i].startsWith(QLatin1Char('-'))) {
-            return badArguments(QStringLiteral("unknown option \"%1\"").arg(args[i]));
+            return badArguments(u"unknown option \"%1\""_s.arg(args[i]));
         } else {
             positional.append(args[i]);
         }
     }
     if (positional.size() != 2)
-        return badArguments(positional.size() < 2 ? QStringLiteral("give the Access file and the new store")
-                                                  : QStringLiteral("too many arguments"));
+        return badArguments(positional.size() < 2 ? u"give the Access file and the new store"_s
+                                                  : u"too many arguments"_s);
     const QString source = positional[0];
     const QString target = positional[1];
     const bool server = db::isServerLocator(target);
     if (!reportPath.isEmpty()) {
         const QFileInfo folder(QFileInfo(reportPath).absolutePath());
         if (!folder.isDir() || !folder.isWritable())
-            return fail(QStringLiteral("%1: the report cannot be written there").arg(reportPath));
+            return fail(u"%1: the report cannot be written there"_s.arg(reportPath));
     }
     if (!server && QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
-        return fail(QStringLiteral("%1: the Access file cannot be its own target").arg(target));
+        return fail(u"%1: the Access file cannot be its own target"_s.arg(target));
 
     const accessdb::Plan plan = accessdb::graduatePlan();
     bool created = false;
@@ -124,12 +126,12 @@ int runImportCommand(const QStringList &args)
         store->open();
         const QStringList busy = accessdb::tablesWithRows(*store, plan);
         if (!busy.isEmpty())
-            throw std::runtime_error(QStringLiteral("%1 is not empty (%2): an import goes into a new store only")
-                                         .arg(store->displayName(), busy.join(QStringLiteral(", ")))
+            throw std::runtime_error(u"%1 is not empty (%2): an import goes into a new store only"_s
+                                         .arg(store->displayName(), busy.join(u", "_s))
                                          .toStdString());
         if (store->tableNames().isEmpty())
-            throw std::runtime_error(QStringLiteral("%1 has none of the program's tables: make it with "
-                                                    "\"vypusknik-store create\" first")
+            throw std::runtime_error(u"%1 has none of the program's tables: make it with "
+                                                    u"\"vypusknik-store create\" first"_s
                                          .arg(store->displayName()).toStdString());
 
         ProgressLine progress;
@@ -146,7 +148,7 @@ int runImportCommand(const QStringList &args)
             try {
                 accessdb::writeReportCsv(report, reportPath);
             } catch (const std::exception &e) {
-                return fail(QStringLiteral("the import is stored, but the report is not: %1").arg(QString::fromUtf8(e.what())));
+                return fail(u"the import is stored, but the report is not: %1"_s.arg(QString::fromUtf8(e.what())));
             }
         }
         return 0;
@@ -157,7 +159,7 @@ int runImportCommand(const QStringList &args)
     } catch (const db::DbError &e) {
         if (created)
             removeNewFile(target);
-        return fail(QStringLiteral("%1: %2").arg(target, e.message()));
+        return fail(u"%1: %2"_s.arg(target, e.message()));
     } catch (const std::exception &e) {
         if (created)
             removeNewFile(target);

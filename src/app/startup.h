@@ -5,13 +5,15 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 // Start-up and end of the program.
 
 // Creates the main window Form1, then DataModule1 over the store that
 // storePath names (a file or a server's connection string), then Form3 … Form17, in that order; none is shown. A dataset
 // that fails to open is reported through errorReporter() and start-up goes
 // on. Anything else that fails is thrown.
-void createProgramObjects(const QString &storePath = QStringLiteral("BD.sqlite"));
+void createProgramObjects(const QString &storePath = u"BD.sqlite"_s);
 
 // Destroys whatever createProgramObjects() made, in the reverse order of
 // creation (Form17 … Form3, the data module, Form1), and clears the globals.

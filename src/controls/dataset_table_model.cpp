@@ -1,5 +1,7 @@
 #include "controls/dataset_table_model.h"
 
+using namespace Qt::StringLiterals;
+
 using db::DatasetState;
 
 class DatasetTableModel::Link : public db::DataLink {
@@ -137,9 +139,9 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
     case Qt::DisplayRole: return QString();
     case Qt::AccessibleTextRole:
         switch (indicatorAt(section)) {
-        case Indicator::Browse: return QStringLiteral("current record");
-        case Indicator::Edit: return QStringLiteral("record in edit");
-        case Indicator::Insert: return QStringLiteral("new record");
+        case Indicator::Browse: return u"current record"_s;
+        case Indicator::Edit: return u"record in edit"_s;
+        case Indicator::Insert: return u"new record"_s;
         case Indicator::None: break;
         }
         return QString();

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+using namespace Qt::StringLiterals;
+
 // A check box bound to one field: greyed for an empty field; for a yes/no
 // field ticked or cleared by its value, for another field by comparing its
 // text with the ticked and cleared values (lists separated by ";", case
@@ -33,8 +35,8 @@ private:
     Qt::CheckState stateOf(db::Field *field) const;
 
     FieldDataLink m_link;
-    QString m_checked = QStringLiteral("True");
-    QString m_unchecked = QStringLiteral("False");
+    QString m_checked = u"True"_s;
+    QString m_unchecked = u"False"_s;
     bool m_modified = false;
     bool m_writing = false;
 };

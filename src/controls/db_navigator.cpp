@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The pictures of the ten buttons, drawn in the button's text colour (greyed
@@ -95,10 +97,10 @@ private:
 const std::array<QString, DBNavigator::ButtonCount> &DBNavigator::hints()
 {
     static const std::array<QString, ButtonCount> texts = {
-        QStringLiteral("Первая запись"),  QStringLiteral("Предыдущая запись"), QStringLiteral("Следующая запись"),
-        QStringLiteral("Последняя запись"), QStringLiteral("Новая запись"),    QStringLiteral("Удалить запись"),
-        QStringLiteral("Редактировать"),  QStringLiteral("Сохранить"),        QStringLiteral("Отмена"),
-        QStringLiteral("Обновить"),
+        u"Первая запись"_s,  u"Предыдущая запись"_s, u"Следующая запись"_s,
+        u"Последняя запись"_s, u"Новая запись"_s,    u"Удалить запись"_s,
+        u"Редактировать"_s,  u"Сохранить"_s,        u"Отмена"_s,
+        u"Обновить"_s,
     };
     return texts;
 }
@@ -198,7 +200,7 @@ void DBNavigator::act(Button which)
         case Last: ds->last(); break;
         case Insert: ds->insert(); break;
         case Delete:
-            if (errorReporter().confirm(QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
+            if (errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s))
                 ds->remove();
             break;
         case Edit: ds->edit(); break;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 const QString EditMask::kInvalidInputText =
-    QStringLiteral("Invalid input value.  Use escape key to abandon changes");
+    u"Invalid input value.  Use escape key to abandon changes"_s;
 
 namespace {
 

@@ -1,15 +1,17 @@
 #include "data/datamodule.h"
 
+using namespace Qt::StringLiterals;
+
 using db::FieldType;
 
 TDataModule1 *DataModule1 = nullptr;
 
-const QString TDataModule1::Query1Text = QStringLiteral("select * from Выпускник where Фамилия=?");
-const QString TDataModule1::Query1Param = QStringLiteral("fgtrgfgsadsda;sad");
-const QString TDataModule1::Query2Text = QStringLiteral(
-    "select * from Выпускник, Резульатапрактики where ((Выпускник.Код=Резульатапрактики.Выпускник) and (Прошел >=2))");
+const QString TDataModule1::Query1Text = u"select * from Выпускник where Фамилия=?"_s;
+const QString TDataModule1::Query1Param = u"fgtrgfgsadsda;sad"_s;
+const QString TDataModule1::Query2Text = 
+    u"select * from Выпускник, Резульатапрактики where ((Выпускник.Код=Резульатапрактики.Выпускник) and (Прошел >=2))"_s;
 const QString TDataModule1::Query3Text =
-    QStringLiteral("select avg(Среднийбалл) as \"Expr1000\" from Выпускник  where (Специальность =230103)");
+    u"select avg(Среднийбалл) as \"Expr1000\" from Выпускник  where (Специальность =230103)"_s;
 
 namespace {
 
@@ -37,45 +39,45 @@ db::Field *labelled(db::Field *f, const QString &label)
 
 TDataModule1::TDataModule1(ErrorSink report, const QString &storePath, QObject *parent)
     : QObject(parent),
-      ADOConnection1(QStringLiteral("ADOConnection1"), storePath),
-      ADOTablevlad(QStringLiteral("ADOTablevlad"), &ADOConnection1, QStringLiteral("Владениеязыком")),
-      ADOTablevbip(QStringLiteral("ADOTablevbip"), &ADOConnection1, QStringLiteral("Выпускник")),
-      ADOTablegor(QStringLiteral("ADOTablegor"), &ADOConnection1, QStringLiteral("Город")),
-      ADOTablemespr(QStringLiteral("ADOTablemespr"), &ADOConnection1, QStringLiteral("Местопрактики")),
-      ADOTablenalsert(QStringLiteral("ADOTablenalsert"), &ADOConnection1, QStringLiteral("Налсертификат")),
-      ADOTableolimp(QStringLiteral("ADOTableolimp"), &ADOConnection1, QStringLiteral("Олимпиада")),
-      ADOTableofistex(QStringLiteral("ADOTableofistex"), &ADOConnection1, QStringLiteral("Офисныетехнлогии")),
-      ADOTablerezpr(QStringLiteral("ADOTablerezpr"), &ADOConnection1, QStringLiteral("Резульатапрактики")),
-      ADOTablesertf(QStringLiteral("ADOTablesertf"), &ADOConnection1, QStringLiteral("Сертификат")),
-      ADOTablespec(QStringLiteral("ADOTablespec"), &ADOConnection1, QStringLiteral("Специальность")),
-      ADOTabletex(QStringLiteral("ADOTabletex"), &ADOConnection1, QStringLiteral("технология")),
-      ADOTableycholimp(QStringLiteral("ADOTableycholimp"), &ADOConnection1, QStringLiteral("Участиеволимп")),
-      ADOTableychzav(QStringLiteral("ADOTableychzav"), &ADOConnection1, QStringLiteral("Учебноезаведение")),
-      ADOTableezbik(QStringLiteral("ADOTableezbik"), &ADOConnection1, QStringLiteral("Язык")),
-      ADOTablepr(QStringLiteral("ADOTablepr"), &ADOConnection1, QStringLiteral("Предприятие")),
-      ADOTable1(QStringLiteral("ADOTable1"), &ADOConnection1, QStringLiteral("Рез")),
-      ADOQuery1(QStringLiteral("ADOQuery1"), &ADOConnection1),
-      ADOQuery2(QStringLiteral("ADOQuery2"), &ADOConnection1),
-      ADOQuery3(QStringLiteral("ADOQuery3"), &ADOConnection1),
-      DataSourcevlad(QStringLiteral("DataSourcevlad"), &ADOTablevlad),
-      DataSourcevbip(QStringLiteral("DataSourcevbip"), &ADOTablevbip),
-      DataSourcegor(QStringLiteral("DataSourcegor"), &ADOTablegor),
-      DataSourcemespr(QStringLiteral("DataSourcemespr"), &ADOTablemespr),
-      DataSourcenalsert(QStringLiteral("DataSourcenalsert"), &ADOTablenalsert),
-      DataSourceolimp(QStringLiteral("DataSourceolimp"), &ADOTableolimp),
-      DataSourceofistex(QStringLiteral("DataSourceofistex"), &ADOTableofistex),
-      DataSourcerezpr(QStringLiteral("DataSourcerezpr"), &ADOTablerezpr),
-      DataSourcesertf(QStringLiteral("DataSourcesertf"), &ADOTablesertf),
-      DataSourcespec(QStringLiteral("DataSourcespec"), &ADOTablespec),
-      DataSourcetex(QStringLiteral("DataSourcetex"), &ADOTabletex),
-      DataSourceycholimp(QStringLiteral("DataSourceycholimp"), &ADOTableycholimp),
-      DataSourceychzav(QStringLiteral("DataSourceychzav"), &ADOTableychzav),
-      DataSourceezbik(QStringLiteral("DataSourceezbik"), &ADOTableezbik),
-      DataSourcepr(QStringLiteral("DataSourcepr"), &ADOTablepr),
-      DataSource1(QStringLiteral("DataSource1"), &ADOTable1),
-      DataSource2(QStringLiteral("DataSource2"), &ADOQuery1),
-      DataSource3(QStringLiteral("DataSource3"), &ADOQuery2),
-      DataSource4(QStringLiteral("DataSource4"), &ADOQuery3)
+      ADOConnection1(u"ADOConnection1"_s, storePath),
+      ADOTablevlad(u"ADOTablevlad"_s, &ADOConnection1, u"Владениеязыком"_s),
+      ADOTablevbip(u"ADOTablevbip"_s, &ADOConnection1, u"Выпускник"_s),
+      ADOTablegor(u"ADOTablegor"_s, &ADOConnection1, u"Город"_s),
+      ADOTablemespr(u"ADOTablemespr"_s, &ADOConnection1, u"Местопрактики"_s),
+      ADOTablenalsert(u"ADOTablenalsert"_s, &ADOConnection1, u"Налсертификат"_s),
+      ADOTableolimp(u"ADOTableolimp"_s, &ADOConnection1, u"Олимпиада"_s),
+      ADOTableofistex(u"ADOTableofistex"_s, &ADOConnection1, u"Офисныетехнлогии"_s),
+      ADOTablerezpr(u"ADOTablerezpr"_s, &ADOConnection1, u"Резульатапрактики"_s),
+      ADOTablesertf(u"ADOTablesertf"_s, &ADOConnection1, u"Сертификат"_s),
+      ADOTablespec(u"ADOTablespec"_s, &ADOConnection1, u"Специальность"_s),
+      ADOTabletex(u"ADOTabletex"_s, &ADOConnection1, u"технология"_s),
+      ADOTableycholimp(u"ADOTableycholimp"_s, &ADOConnection1, u"Участиеволимп"_s),
+      ADOTableychzav(u"ADOTableychzav"_s, &ADOConnection1, u"Учебноезаведение"_s),
+      ADOTableezbik(u"ADOTableezbik"_s, &ADOConnection1, u"Язык"_s),
+      ADOTablepr(u"ADOTablepr"_s, &ADOConnection1, u"Предприятие"_s),
+      ADOTable1(u"ADOTable1"_s, &ADOConnection1, u"Рез"_s),
+      ADOQuery1(u"ADOQuery1"_s, &ADOConnection1),
+      ADOQuery2(u"ADOQuery2"_s, &ADOConnection1),
+      ADOQuery3(u"ADOQuery3"_s, &ADOConnection1),
+      DataSourcevlad(u"DataSourcevlad"_s, &ADOTablevlad),
+      DataSourcevbip(u"DataSourcevbip"_s, &ADOTablevbip),
+      DataSourcegor(u"DataSourcegor"_s, &ADOTablegor),
+      DataSourcemespr(u"DataSourcemespr"_s, &ADOTablemespr),
+      DataSourcenalsert(u"DataSourcenalsert"_s, &ADOTablenalsert),
+      DataSourceolimp(u"DataSourceolimp"_s, &ADOTableolimp),
+      DataSourceofistex(u"DataSourceofistex"_s, &ADOTableofistex),
+      DataSourcerezpr(u"DataSourcerezpr"_s, &ADOTablerezpr),
+      DataSourcesertf(u"DataSourcesertf"_s, &ADOTablesertf),
+      DataSourcespec(u"DataSourcespec"_s, &ADOTablespec),
+      DataSourcetex(u"DataSourcetex"_s, &ADOTabletex),
+      DataSourceycholimp(u"DataSourceycholimp"_s, &ADOTableycholimp),
+      DataSourceychzav(u"DataSourceychzav"_s, &ADOTableychzav),
+      DataSourceezbik(u"DataSourceezbik"_s, &ADOTableezbik),
+      DataSourcepr(u"DataSourcepr"_s, &ADOTablepr),
+      DataSource1(u"DataSource1"_s, &ADOTable1),
+      DataSource2(u"DataSource2"_s, &ADOQuery1),
+      DataSource3(u"DataSource3"_s, &ADOQuery2),
+      DataSource4(u"DataSource4"_s, &ADOQuery3)
 {
     DataModule1 = this;
     declareFields();
@@ -104,15 +106,15 @@ std::vector<db::Dataset *> TDataModule1::datasetsInLoadOrder()
 void TDataModule1::declareFields()
 {
     // Graduates.
-    key(ADOTablevbip, QStringLiteral("Код"))->setVisible(true);
-    ADOTablevbip.addField(QStringLiteral("Фамилия"), FieldType::Text, 50);
-    ADOTablevbip.addField(QStringLiteral("Имя"), FieldType::Text, 50);
-    ADOTablevbip.addField(QStringLiteral("Отчество"), FieldType::Text, 50);
-    ADOTablevbip.addField(QStringLiteral("Специальность"), FieldType::Integer);
-    ADOTablevbip.addField(QStringLiteral("Среднийбалл"), FieldType::Float);
-    ADOTablevbip.addField(QStringLiteral("Годвыпуска"), FieldType::DateTime)->setEditMask(QStringLiteral("!99/99/00;1;_"));
-    hidden(ADOTablevbip.addLookupField(QStringLiteral("TO"), 150, QStringLiteral("Специальность"), &ADOTablespec,
-                                       QStringLiteral("Код"), QStringLiteral("Наименование")));
+    key(ADOTablevbip, u"Код"_s)->setVisible(true);
+    ADOTablevbip.addField(u"Фамилия"_s, FieldType::Text, 50);
+    ADOTablevbip.addField(u"Имя"_s, FieldType::Text, 50);
+    ADOTablevbip.addField(u"Отчество"_s, FieldType::Text, 50);
+    ADOTablevbip.addField(u"Специальность"_s, FieldType::Integer);
+    ADOTablevbip.addField(u"Среднийбалл"_s, FieldType::Float);
+    ADOTablevbip.addField(u"Годвыпуска"_s, FieldType::DateTime)->setEditMask(u"!99/99/00;1;_"_s);
+    hidden(ADOTablevbip.addLookupField(u"TO"_s, 150, u"Специальность"_s, &ADOTablespec,
+                                       u"Код"_s, u"Наименование"_s));
 
     // The five details of a graduate: a hidden key, the hidden graduate and
     // reference keys, and the looked-up name.
@@ -126,70 +128,70 @@ void TDataModule1::declareFields()
         QString resultField;
     };
     const Detail details[] = {
-        {&ADOTablevlad, QStringLiteral("Выпскник"), QStringLiteral("Язык"), 50, QStringLiteral("Язык"), &ADOTableezbik,
-         QStringLiteral("Наименование")},
-        {&ADOTablenalsert, QStringLiteral("Выпускник"), QStringLiteral("Наличиесертификата"), 50,
-         QStringLiteral("Сертификат"), &ADOTablesertf, QStringLiteral("Наименование")},
-        {&ADOTableofistex, QStringLiteral("Выпускник"), QStringLiteral("Технология"), 50, QStringLiteral("Технология"),
-         &ADOTabletex, QStringLiteral("Наимеование")},
-        {&ADOTablerezpr, QStringLiteral("Выпускник"), QStringLiteral("Место"), 50, QStringLiteral("Организация"),
-         &ADOTablemespr, QStringLiteral("Наименованиепр")},
-        {&ADOTableycholimp, QStringLiteral("Выпускник"), QStringLiteral("Олимпиада"), 15, QStringLiteral("Олимпиада"),
-         &ADOTableolimp, QStringLiteral("Наименование")},
+        {&ADOTablevlad, u"Выпскник"_s, u"Язык"_s, 50, u"Язык"_s, &ADOTableezbik,
+         u"Наименование"_s},
+        {&ADOTablenalsert, u"Выпускник"_s, u"Наличиесертификата"_s, 50,
+         u"Сертификат"_s, &ADOTablesertf, u"Наименование"_s},
+        {&ADOTableofistex, u"Выпускник"_s, u"Технология"_s, 50, u"Технология"_s,
+         &ADOTabletex, u"Наимеование"_s},
+        {&ADOTablerezpr, u"Выпускник"_s, u"Место"_s, 50, u"Организация"_s,
+         &ADOTablemespr, u"Наименованиепр"_s},
+        {&ADOTableycholimp, u"Выпускник"_s, u"Олимпиада"_s, 15, u"Олимпиада"_s,
+         &ADOTableolimp, u"Наименование"_s},
     };
     for (const Detail &d : details) {
-        key(*d.table, QStringLiteral("Код"));
+        key(*d.table, u"Код"_s);
         hidden(d.table->addField(d.graduateField, FieldType::Integer));
         hidden(d.table->addField(d.refField, FieldType::Integer));
-        db::Field *town = d.table->addLookupField(QStringLiteral("TOWN"), d.size, d.refField, d.lookup,
-                                                  QStringLiteral("Код"), d.resultField);
+        db::Field *town = d.table->addLookupField(u"TOWN"_s, d.size, d.refField, d.lookup,
+                                                  u"Код"_s, d.resultField);
         town->setDisplayLabel(d.label);
-        d.table->setMaster(&DataSourcevbip, QStringLiteral("Код"), d.graduateField);
+        d.table->setMaster(&DataSourcevbip, u"Код"_s, d.graduateField);
     }
-    ADOTablerezpr.fieldByName(QStringLiteral("TOWN"))->setDisplayWidth(25);
-    db::Field *ww = ADOTablerezpr.addLookupField(QStringLiteral("ww"), 10, QStringLiteral("Прошел"), &ADOTable1,
-                                                 QStringLiteral("Код"), QStringLiteral("Наименование"));
-    ww->setDisplayLabel(QStringLiteral("Прошел практику"));
+    ADOTablerezpr.fieldByName(u"TOWN"_s)->setDisplayWidth(25);
+    db::Field *ww = ADOTablerezpr.addLookupField(u"ww"_s, 10, u"Прошел"_s, &ADOTable1,
+                                                 u"Код"_s, u"Наименование"_s);
+    ww->setDisplayLabel(u"Прошел практику"_s);
     ww->setVisible(false);
-    labelled(ADOTablerezpr.addField(QStringLiteral("Прошел"), FieldType::Integer), QStringLiteral("Результат"));
-    ADOTableycholimp.addField(QStringLiteral("Результат"), FieldType::Text, 50);
+    labelled(ADOTablerezpr.addField(u"Прошел"_s, FieldType::Integer), u"Результат"_s);
+    ADOTableycholimp.addField(u"Результат"_s, FieldType::Text, 50);
 
     // Surname and average-grade searches.
-    key(ADOQuery1, QStringLiteral("Код"));
-    ADOQuery1.addField(QStringLiteral("Фамилия"), FieldType::Text, 50);
-    ADOQuery1.addField(QStringLiteral("Имя"), FieldType::Text, 50);
-    ADOQuery1.addField(QStringLiteral("Отчество"), FieldType::Text, 50);
-    labelled(ADOQuery1.addLookupField(QStringLiteral("TT"), 20, QStringLiteral("Специальность"), &ADOTablespec,
-                                      QStringLiteral("Код"), QStringLiteral("Наименование")),
-             QStringLiteral("Специальность"));
-    hidden(ADOQuery1.addField(QStringLiteral("Специальность"), FieldType::Integer));
-    labelled(ADOQuery1.addField(QStringLiteral("Годвыпуска"), FieldType::DateTime), QStringLiteral("Дата выпуска"));
-    labelled(ADOQuery1.addField(QStringLiteral("Среднийбалл"), FieldType::Float), QStringLiteral("Средний балл"));
+    key(ADOQuery1, u"Код"_s);
+    ADOQuery1.addField(u"Фамилия"_s, FieldType::Text, 50);
+    ADOQuery1.addField(u"Имя"_s, FieldType::Text, 50);
+    ADOQuery1.addField(u"Отчество"_s, FieldType::Text, 50);
+    labelled(ADOQuery1.addLookupField(u"TT"_s, 20, u"Специальность"_s, &ADOTablespec,
+                                      u"Код"_s, u"Наименование"_s),
+             u"Специальность"_s);
+    hidden(ADOQuery1.addField(u"Специальность"_s, FieldType::Integer));
+    labelled(ADOQuery1.addField(u"Годвыпуска"_s, FieldType::DateTime), u"Дата выпуска"_s);
+    labelled(ADOQuery1.addField(u"Среднийбалл"_s, FieldType::Float), u"Средний балл"_s);
 
     // Practice searches: graduates joined with their practice results.
-    key(ADOQuery2, QStringLiteral("Выпускник.Код"));
-    ADOQuery2.addField(QStringLiteral("Фамилия"), FieldType::Text, 50);
-    ADOQuery2.addField(QStringLiteral("Имя"), FieldType::Text, 50);
-    ADOQuery2.addField(QStringLiteral("Отчество"), FieldType::Text, 50);
-    hidden(ADOQuery2.addField(QStringLiteral("Специальность"), FieldType::Integer));
-    labelled(ADOQuery2.addField(QStringLiteral("Годвыпуска"), FieldType::DateTime), QStringLiteral("Дата выпуска"));
-    labelled(ADOQuery2.addField(QStringLiteral("Среднийбалл"), FieldType::Float), QStringLiteral("Средний балл"));
-    key(ADOQuery2, QStringLiteral("Резульатапрактики.Код"));
-    ADOQuery2.addField(QStringLiteral("Выпускник"), FieldType::Integer);
-    hidden(ADOQuery2.addField(QStringLiteral("Место"), FieldType::Integer));
-    hidden(ADOQuery2.addField(QStringLiteral("Прошел"), FieldType::Integer));
+    key(ADOQuery2, u"Выпускник.Код"_s);
+    ADOQuery2.addField(u"Фамилия"_s, FieldType::Text, 50);
+    ADOQuery2.addField(u"Имя"_s, FieldType::Text, 50);
+    ADOQuery2.addField(u"Отчество"_s, FieldType::Text, 50);
+    hidden(ADOQuery2.addField(u"Специальность"_s, FieldType::Integer));
+    labelled(ADOQuery2.addField(u"Годвыпуска"_s, FieldType::DateTime), u"Дата выпуска"_s);
+    labelled(ADOQuery2.addField(u"Среднийбалл"_s, FieldType::Float), u"Средний балл"_s);
+    key(ADOQuery2, u"Резульатапрактики.Код"_s);
+    ADOQuery2.addField(u"Выпускник"_s, FieldType::Integer);
+    hidden(ADOQuery2.addField(u"Место"_s, FieldType::Integer));
+    hidden(ADOQuery2.addField(u"Прошел"_s, FieldType::Integer));
 
     // Average grade of a specialty.
-    db::Field *avg = ADOQuery3.addField(QStringLiteral("Expr1000"), FieldType::Float);
+    db::Field *avg = ADOQuery3.addField(u"Expr1000"_s, FieldType::Float);
     avg->setReadOnly(true);
-    avg->setDisplayLabel(QStringLiteral("Средний балл"));
+    avg->setDisplayLabel(u"Средний балл"_s);
 
     ADOQuery1.setSql(Query1Text);
     ADOQuery1.setParam(0, Query1Param);
     ADOQuery2.setSql(Query2Text);
     // A row of the joined result is a practice result with its graduate:
     // new rows and deletions concern the practice result only.
-    ADOQuery2.setUpdateTable(QStringLiteral("Резульатапрактики"));
+    ADOQuery2.setUpdateTable(u"Резульатапрактики"_s);
     ADOQuery3.setSql(Query3Text);
 }
 

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 // The shared data of the program: the connection to BD.sqlite, nineteen
 // datasets and a data source for each. Every window binds to these; none
 // owns data of its own.
@@ -19,7 +21,7 @@ public:
 
     // Loads the module: applies every setting, then opens the datasets in
     // the order below. A failing step is handed to report and loading goes on.
-    explicit TDataModule1(ErrorSink report, const QString &storePath = QStringLiteral("BD.sqlite"),
+    explicit TDataModule1(ErrorSink report, const QString &storePath = u"BD.sqlite"_s,
                           QObject *parent = nullptr);
     // Closes every dataset without posting, then the connection.
     ~TDataModule1() override;

@@ -2,6 +2,8 @@
 
 #include "db/errors.h"
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 Connection::Connection(QString name, QString locator) : m_name(std::move(name)), m_locator(std::move(locator))
@@ -43,7 +45,7 @@ void Connection::close()
 void Connection::exec(const QString &sql, const QVariantList &params)
 {
     if (!isOpen())
-        throw DbError(QStringLiteral("Connection is not open."));
+        throw DbError(u"Connection is not open."_s);
     m_store->exec(sql, params);
 }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 QString quoteIdentifier(const QString &name)
 {
     QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
+    q.replace(u'"', u"\"\""_s);
     return u'"' + q + u'"';
 }
 
@@ -93,13 +95,13 @@ bool DataSource::edit()
 
 void Dataset::error(const QString &message) const
 {
-    throw DbError(m_name + QStringLiteral(": ") + message);
+    throw DbError(m_name + u": "_s + message);
 }
 
 void Dataset::checkActive() const
 {
     if (!isActive())
-        error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        error(u"Cannot perform this operation on a closed dataset"_s);
 }
 
 Field *Dataset::addField(const QString &name, FieldType type, int size)
@@ -136,7 +138,7 @@ Field *Dataset::fieldByName(const QString &name) const
 {
     Field *f = findField(name);
     if (!f)
-        error(QStringLiteral("Field '%1' not found").arg(name));
+        error(u"Field '%1' not found"_s.arg(name));
     return f;
 }
 

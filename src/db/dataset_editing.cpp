@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 // ----------------------------------------------------------------- values
@@ -68,9 +70,9 @@ void Dataset::setFieldValue(Field *field, const QVariant &value)
 {
     checkActive();
     if (field->isLookup() || field->isReadOnly())
-        error(QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
+        error(u"Field '%1' cannot be modified"_s.arg(field->displayName()));
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
-        error(QStringLiteral("Dataset not in edit or insert mode"));
+        error(u"Dataset not in edit or insert mode"_s);
     m_buffer[size_t(field->index())] = field->normalize(value);
     m_changed[size_t(field->index())] = 1;
     m_modified = true;
@@ -108,7 +110,7 @@ void Dataset::edit()
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
     if (!canModify())
-        error(QStringLiteral("Cannot modify a read-only dataset"));
+        error(u"Cannot modify a read-only dataset"_s);
     if (m_view.empty()) {
         insert();
         return;
@@ -130,10 +132,10 @@ void Dataset::insertRecord(bool atEnd)
 {
     checkActive();
     if (!canModify())
-        error(QStringLiteral("Cannot modify a read-only dataset"));
+        error(u"Cannot modify a read-only dataset"_s);
     checkBrowseMode();
     if (m_masterDataset && !hasStoredMasterRow())
-        error(QStringLiteral("Cannot add a record before its master record is stored; post the master record first"));
+        error(u"Cannot add a record before its master record is stored; post the master record first"_s);
     m_beforeInsertCur = m_cur;
     const int pos = (atEnd || m_view.empty()) ? int(m_view.size()) : m_cur;
     m_view.insert(m_view.begin() + pos, -1);
@@ -183,7 +185,7 @@ void Dataset::post()
 {
     checkActive();
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
-        error(QStringLiteral("Dataset not in edit or insert mode"));
+        error(u"Dataset not in edit or insert mode"_s);
     updateRecord();
     // Details settle their own rows before the master writes.
     notifyCheckBrowseMode();
@@ -230,9 +232,9 @@ void Dataset::remove()
         return;
     }
     if (m_view.empty())
-        error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        error(u"Cannot perform this operation on an empty dataset"_s);
     if (!canModify())
-        error(QStringLiteral("Cannot modify a read-only dataset"));
+        error(u"Cannot modify a read-only dataset"_s);
     notifyCheckBrowseMode();
     const int row = m_view[size_t(m_cur)];
     writeDelete(row);

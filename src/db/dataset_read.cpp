@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 // ------------------------------------------------------------ open, close
@@ -55,7 +57,7 @@ Store &Dataset::store() const
 {
     Store *s = m_connection->store();
     if (!s || !s->isOpen())
-        error(QStringLiteral("Connection is not open."));
+        error(u"Connection is not open."_s);
     return *s;
 }
 
@@ -71,7 +73,7 @@ void Dataset::bindFields(const Statement &stmt)
     m_tableKeys.clear();
     for (int c = 0; c < n; ++c) {
         const ColumnInfo &ci = info[size_t(c)];
-        if (!ci.originTable.isEmpty() && ci.originColumn == QStringLiteral("Код") && !m_tableKeys.contains(ci.originTable))
+        if (!ci.originTable.isEmpty() && ci.originColumn == u"Код"_s && !m_tableKeys.contains(ci.originTable))
             m_tableKeys.insert(ci.originTable, c);
     }
 
@@ -102,10 +104,10 @@ void Dataset::bindFields(const Statement &stmt)
             if (info[size_t(c)].name == f->name())
                 found = c;
         if (found < 0)
-            error(QStringLiteral("Field '%1' not found").arg(f->displayName()));
+            error(u"Field '%1' not found"_s.arg(f->displayName()));
         const ColumnInfo &ci = info[size_t(found)];
         if (ci.typeKnown && classOf(ci.type) != classOf(f->dataType()))
-            error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+            error(u"Type mismatch for field '%1', expecting: %2 actual: %3"_s
                       .arg(f->displayName(), fieldTypeName(f->dataType()),
                            fieldTypeName(ci.type == FieldType::AutoInc ? FieldType::Integer : ci.type)));
         f->column = found;
@@ -126,7 +128,7 @@ void Dataset::readRows()
     }
     const QVariantList params = selectParams();
     if (stmt->parameterCount() != params.size())
-        error(QStringLiteral("Parameter count does not match the query: %1 expected, %2 given")
+        error(u"Parameter count does not match the query: %1 expected, %2 given"_s
                   .arg(stmt->parameterCount())
                   .arg(params.size()));
     RowStore rows;
@@ -165,7 +167,7 @@ void Dataset::readRows()
     if (m_masterDataset) {
         Field *df = findField(m_detailFieldName);
         if (!df || df->column < 0)
-            error(QStringLiteral("Field '%1' not found").arg(m_detailFieldName));
+            error(u"Field '%1' not found"_s.arg(m_detailFieldName));
         m_detailColumn = df->column;
         // Detail rows in order of their master key, rows without one first.
         std::vector<std::pair<qint64, int>> keyed;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 // --------------------------------------------------------------- writing
@@ -34,31 +36,31 @@ void Dataset::writeInsert()
 {
     const QString table = updateTable();
     if (table.isEmpty() || keyColumnOf(table) < 0)
-        error(QStringLiteral("Cannot modify a read-only dataset"));
+        error(u"Cannot modify a read-only dataset"_s);
     QStringList columns;
     QVariantList values;
     for (const auto &f : m_fields) {
         if (f->isLookup() || f->dataType() == FieldType::AutoInc || !m_changed[size_t(f->index())])
             continue;
         if (!f->originTable.isEmpty() && f->originTable != table)
-            error(QStringLiteral("Field '%1' belongs to the table %2; a new record is added to %3 only")
+            error(u"Field '%1' belongs to the table %2; a new record is added to %3 only"_s
                       .arg(f->displayName(), f->originTable, table));
         columns << quoteIdentifier(columnOf(f.get()));
         values << m_buffer[size_t(f->index())];
     }
     QString sql;
     if (columns.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table));
+        sql = u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoteIdentifier(table));
     } else {
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            marks << u"?"_s;
+        sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s
+                  .arg(quoteIdentifier(table), columns.join(u", "_s), marks.join(u", "_s));
     }
     m_insertPos = findInView(-1);
     if (m_insertPos < 0)
-        error(QStringLiteral("The new record is no longer shown; it was not stored"));
+        error(u"The new record is no longer shown; it was not stored"_s);
     // The key the new row is read back by: the one written (a table whose
     // key is typed in), or the automatic one the store gives.
     const int keyColumn = keyColumnOf(table);
@@ -69,7 +71,7 @@ void Dataset::writeInsert()
             writtenKey = m_buffer[size_t(f->index())];
     // The insert and the reading back stand or fall together.
     Store &st = store();
-    const QString savepoint = QStringLiteral("vypusknik_insert");
+    const QString savepoint = u"vypusknik_insert"_s;
     storeStep(*this, [&] { st.savepoint(savepoint); });
     QVariant key;
     int row = -1;
@@ -78,7 +80,7 @@ void Dataset::writeInsert()
         key = writtenKey.isNull() ? QVariant::fromValue<qint64>(st.lastInsertedKey()) : writtenKey;
         if (isTableDataset()) {
             // Read the row back: the store gives the key and any defaults.
-            auto stmt = st.prepare(selectSql() + QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(QStringLiteral("Код"))));
+            auto stmt = st.prepare(selectSql() + u" WHERE %1 = ?"_s.arg(quoteIdentifier(u"Код"_s)));
             stmt->bind(0, key);
             stmt->execute();
             if (!stmt->next())
@@ -125,7 +127,7 @@ void Dataset::writeUpdate()
             continue;
         const QString t = f->originTable.isEmpty() ? updateTable() : f->originTable;
         if (t.isEmpty() || keyColumnOf(t) < 0)
-            error(QStringLiteral("Field '%1' cannot be modified").arg(f->displayName()));
+            error(u"Field '%1' cannot be modified"_s.arg(f->displayName()));
         if (!changedBy.contains(t))
             tables.push_back(t);
         changedBy[t].push_back(f.get());
@@ -135,7 +137,7 @@ void Dataset::writeUpdate()
 
     // All tables or none: one savepoint around the statements.
     Store &st = store();
-    const QString savepoint = QStringLiteral("vypusknik_post");
+    const QString savepoint = u"vypusknik_post"_s;
     const bool several = tables.size() > 1;
     if (several)
         storeStep(*this, [&] { st.savepoint(savepoint); });
@@ -148,12 +150,12 @@ void Dataset::writeUpdate()
             // still hold the values that were read in the columns being changed.
             QStringList sets;
             for (const Field *f : changed)
-                sets << quoteIdentifier(columnOf(f)) + QStringLiteral(" = ?");
-            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                              .arg(quoteIdentifier(t), sets.join(QStringLiteral(", ")),
-                                   quoteIdentifier(QStringLiteral("Код")));
+                sets << quoteIdentifier(columnOf(f)) + u" = ?"_s;
+            QString sql = u"UPDATE %1 SET %2 WHERE %3 = ?"_s
+                              .arg(quoteIdentifier(t), sets.join(u", "_s),
+                                   quoteIdentifier(u"Код"_s));
             for (const Field *f : changed)
-                sql += QStringLiteral(" AND %1 IS NOT DISTINCT FROM ?").arg(quoteIdentifier(columnOf(f)));
+                sql += u" AND %1 IS NOT DISTINCT FROM ?"_s.arg(quoteIdentifier(columnOf(f)));
             qint64 changedRows = 0;
             storeStep(*this, [&] {
                 auto stmt = st.prepare(sql);
@@ -216,12 +218,12 @@ void Dataset::writeDelete(int row)
     const QString table = updateTable();
     const int keyColumn = table.isEmpty() ? -1 : keyColumnOf(table);
     if (keyColumn < 0)
-        error(QStringLiteral("Cannot modify a read-only dataset"));
+        error(u"Cannot modify a read-only dataset"_s);
     Store &st = store();
     qint64 changedRows = 0;
     storeStep(*this, [&] {
-        auto stmt = st.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                   .arg(quoteIdentifier(table), quoteIdentifier(QStringLiteral("Код"))));
+        auto stmt = st.prepare(u"DELETE FROM %1 WHERE %2 = ?"_s
+                                   .arg(quoteIdentifier(table), quoteIdentifier(u"Код"_s)));
         stmt->bind(0, m_store, m_store.cell(row, keyColumn));
         stmt->execute();
         changedRows = stmt->changedRows();

@@ -9,17 +9,19 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 QString fieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::AutoInc: return QStringLiteral("AutoInc");
-    case FieldType::Integer: return QStringLiteral("Integer");
-    case FieldType::Float: return QStringLiteral("Float");
-    case FieldType::Text: return QStringLiteral("WideString");
-    case FieldType::DateTime: return QStringLiteral("DateTime");
-    case FieldType::Boolean: return QStringLiteral("Boolean");
+    case FieldType::AutoInc: return u"AutoInc"_s;
+    case FieldType::Integer: return u"Integer"_s;
+    case FieldType::Float: return u"Float"_s;
+    case FieldType::Text: return u"WideString"_s;
+    case FieldType::DateTime: return u"DateTime"_s;
+    case FieldType::Boolean: return u"Boolean"_s;
     }
     return {};
 }
@@ -44,9 +46,9 @@ QDateTime parseStoredDateTime(const QString &text)
     } else {
         QString s = t;
         s.replace(u'T', u' ');
-        dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        dt = QDateTime::fromString(s.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
         if (!dt.isValid())
-            dt = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+            dt = QDateTime::fromString(s.left(16), u"yyyy-MM-dd HH:mm"_s);
     }
     return dt;
 }
@@ -57,7 +59,7 @@ QString storedDateTimeText(const QDateTime &value)
         return {};
     if (value.time() == QTime(0, 0))
         return value.date().toString(Qt::ISODate);
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
 Field::Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind)
@@ -168,7 +170,7 @@ QString Field::format(const QVariant &value) const
         return locale.toString(dt, QLocale::ShortFormat);
     }
     case FieldType::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return value.toBool() ? u"True"_s : u"False"_s;
     }
     return value.toString();
 }
@@ -204,7 +206,7 @@ void Field::setAsString(const QString &text)
             t.remove(0, 1);
         const qint64 v = t.toLongLong(&ok);
         if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-            throw ConvertError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+            throw ConvertError(u"'%1' is not a valid integer value for field '%2'"_s
                                    .arg(text, displayName()));
         setValue(QVariant::fromValue<qint64>(v));
         return;
@@ -221,7 +223,7 @@ void Field::setAsString(const QString &text)
         if (!ok)
             v = c.toDouble(t, &ok);
         if (!ok || !std::isfinite(v))
-            throw ConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+            throw ConvertError(u"'%1' is not a valid floating point value for field '%2'"_s
                                    .arg(text, displayName()));
         setValue(v);
         return;
@@ -235,12 +237,12 @@ void Field::setAsString(const QString &text)
         // The short format, read with a four-digit year first; a year typed
         // with two digits lies within 50 years back and 49 ahead of today.
         QString format = locale.dateFormat(QLocale::ShortFormat);
-        if (!format.contains(QStringLiteral("yyyy")))
-            format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+        if (!format.contains(u"yyyy"_s))
+            format.replace(u"yy"_s, u"yyyy"_s);
         QDate d = QDate::fromString(t, format);
         if (!d.isValid() || d.year() < 100) {
             QString twoDigits = format;
-            twoDigits.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+            twoDigits.replace(u"yyyy"_s, u"yy"_s);
             if (!d.isValid())
                 d = QDate::fromString(t, twoDigits);
             if (d.isValid())
@@ -253,7 +255,7 @@ void Field::setAsString(const QString &text)
         if (!dt.isValid())
             dt = parseStoredDateTime(t);
         if (!dt.isValid())
-            throw ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+            throw ConvertError(u"'%1' is not a valid date and time"_s.arg(text));
         setValue(dt);
         return;
     }
@@ -264,7 +266,7 @@ void Field::setAsString(const QString &text)
         else if (t == u"false" || t == u"no" || t == u"0")
             setValue(false);
         else
-            throw ConvertError(QStringLiteral("'%1' is not a valid boolean value for field '%2'")
+            throw ConvertError(u"'%1' is not a valid boolean value for field '%2'"_s
                                    .arg(text, displayName()));
         return;
     }

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 namespace {
@@ -23,9 +25,9 @@ public:
     {
         if (m_op == Op::Like) {
             QString pattern = QRegularExpression::escape(m_literal.toString());
-            pattern.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
-            pattern.replace(QStringLiteral("\\%"), QStringLiteral(".*"));
-            pattern.replace(u'%', QStringLiteral(".*"));
+            pattern.replace(u"\\*"_s, u".*"_s);
+            pattern.replace(u"\\%"_s, u".*"_s);
+            pattern.replace(u'%', u".*"_s);
             m_like = QRegularExpression(QRegularExpression::anchoredPattern(pattern),
                                         QRegularExpression::CaseInsensitiveOption);
         }
@@ -237,7 +239,7 @@ private:
             if (quote == u'#') {
                 QDateTime dt = parseStoredDateTime(value);
                 if (!dt.isValid())
-                    dt = QDateTime(QDate::fromString(value, QStringLiteral("M/d/yyyy")), QTime(0, 0));
+                    dt = QDateTime(QDate::fromString(value, u"M/d/yyyy"_s), QTime(0, 0));
                 if (!dt.isValid())
                     fail();
                 return dt;

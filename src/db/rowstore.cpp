@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 void RowStore::reset(int columns)
@@ -70,7 +72,7 @@ QString RowStore::text(const Cell &cell) const
 {
     // An empty text may point at no block at all.
     if (cell.length == 0)
-        return QStringLiteral("");
+        return u""_s;
     return QString::fromUtf8(textData(cell), qsizetype(cell.length));
 }
 

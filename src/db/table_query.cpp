@@ -1,6 +1,8 @@
 // Table and query datasets.
 #include "db/dataset.h"
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 // ------------------------------------------------------------ Table, Query
@@ -12,16 +14,16 @@ Table::Table(QString name, Connection *connection, QString tableName)
 
 QString Table::selectSql() const
 {
-    return QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(m_table));
+    return u"SELECT * FROM %1"_s.arg(quoteIdentifier(m_table));
 }
 
 QString Table::orderSql() const
 {
     // Rows in the order of their automatic keys: the order a file store
     // keeps them in, which a server does not keep once rows change.
-    const Field *key = findField(QStringLiteral("Код"));
+    const Field *key = findField(u"Код"_s);
     if (key && key->dataType() == FieldType::AutoInc)
-        return QStringLiteral(" ORDER BY %1").arg(quoteIdentifier(key->name()));
+        return u" ORDER BY %1"_s.arg(quoteIdentifier(key->name()));
     return QString();
 }
 
@@ -73,7 +75,7 @@ QString Query::updateTable() const
 void Query::setParam(int index, const QVariant &value)
 {
     if (index < 0 || index >= m_params.size())
-        error(QStringLiteral("Parameter %1 not found").arg(index + 1));
+        error(u"Parameter %1 not found"_s.arg(index + 1));
     m_params[index] = value;
 }
 

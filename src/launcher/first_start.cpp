@@ -1,7 +1,7 @@
 #include "launcher/first_start.h"
 
 #include "prompts/error_reporter.h"
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,11 +10,13 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace launcher {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Выпускник колледжа");
+const QString kCaption = u"Выпускник колледжа"_s;
 
 QString shown(const QString &path)
 {
@@ -30,7 +32,7 @@ bool createStore(const QString &folder, FirstStartChoice kind)
         else
             store::createEmpty(path);
     } catch (const std::exception &e) {
-        errorReporter().reportError(QStringLiteral("Не удалось создать базу данных «%1»: %2")
+        errorReporter().reportError(u"Не удалось создать базу данных «%1»: %2"_s
                                         .arg(shown(path), QString::fromLocal8Bit(e.what())));
         return false;
     }
@@ -40,9 +42,9 @@ bool createStore(const QString &folder, FirstStartChoice kind)
 // xdg-open hands the folder to the desktop's file manager, whichever it is.
 bool openFolder(const QString &folder)
 {
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), {folder}))
+    if (QProcess::startDetached(u"xdg-open"_s, {folder}))
         return true;
-    errorReporter().reportError(QStringLiteral("Не удалось открыть папку «%1»").arg(shown(folder)));
+    errorReporter().reportError(u"Не удалось открыть папку «%1»"_s.arg(shown(folder)));
     return false;
 }
 
@@ -50,7 +52,7 @@ bool startProgram(const QString &folder, const QString &program)
 {
     if (QProcess::startDetached(program, {}, folder))
         return true;
-    errorReporter().reportError(QStringLiteral("Не удалось запустить программу «%1»").arg(shown(program)));
+    errorReporter().reportError(u"Не удалось запустить программу «%1»"_s.arg(shown(program)));
     return false;
 }
 
@@ -58,7 +60,7 @@ bool startProgram(const QString &folder, const QString &program)
 
 QString defaultFolder()
 {
-    return QDir::home().filePath(QStringLiteral("Vypusknik"));
+    return QDir::home().filePath(u"Vypusknik"_s);
 }
 
 bool folderHasStore(const QString &folder)
@@ -71,14 +73,14 @@ bool folderHasStore(const QString &folder)
 FirstStartChoice askFirstStart(const QString &folder)
 {
     const QString text =
-        QStringLiteral("В папке «%1» нет базы данных (файла %2 или %3).\n\n"
-                       "Можно создать пустую базу или демонстрационную базу с примерами. "
-                       "Если база у вас уже есть, откройте папку, положите в неё файл базы "
-                       "и запустите программу снова.")
+        u"В папке «%1» нет базы данных (файла %2 или %3).\n\n"
+                       u"Можно создать пустую базу или демонстрационную базу с примерами. "
+                       u"Если база у вас уже есть, откройте папку, положите в неё файл базы "
+                       u"и запустите программу снова."_s
             .arg(shown(folder), QLatin1String(kStoreFile), QLatin1String(kConnectionFile));
-    const QStringList answers{QStringLiteral("Создать пустую базу"),
-                              QStringLiteral("Создать демонстрационную базу"),
-                              QStringLiteral("Открыть папку"), QStringLiteral("Отмена")};
+    const QStringList answers{u"Создать пустую базу"_s,
+                              u"Создать демонстрационную базу"_s,
+                              u"Открыть папку"_s, u"Отмена"_s};
     switch (errorReporter().choose(kCaption, text, answers)) {
     case 0:
         return FirstStartChoice::EmptyStore;
@@ -94,7 +96,7 @@ FirstStartChoice askFirstStart(const QString &folder)
 int launch(const QString &folder, const QString &program)
 {
     if (!QDir().mkpath(folder)) {
-        errorReporter().reportError(QStringLiteral("Не удалось создать папку «%1»").arg(shown(folder)));
+        errorReporter().reportError(u"Не удалось создать папку «%1»"_s.arg(shown(folder)));
         return 1;
     }
     if (!folderHasStore(folder)) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char **argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -17,6 +19,6 @@ int main(int argc, char **argv)
         return 0;
     }
     QApplication app(argc, argv);
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vypusknik"));
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"vypusknik"_s);
     return launcher::launch(launcher::defaultFolder(), program);
 }

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 QString errorBoxText(const QString &message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
@@ -20,7 +22,7 @@ QString startupFailureText(const QString &className, const QString &module, quin
                            const QString &message)
 {
     const QString address = QString::number(quint64(offset), 16).toUpper().rightJustified(8, QLatin1Char('0'));
-    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n").arg(className, module, address);
+    QString text = u"Exception %1 in module %2 at %3.\n"_s.arg(className, module, address);
     text += message;
     if (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
@@ -85,7 +87,7 @@ void ErrorReporter::reportError(const QString &message)
 void ErrorReporter::reportStartupFailure(const QString &className, const QString &module,
                                          quintptr offset, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+    QMessageBox box(QMessageBox::Critical, u"Application Error"_s,
                     startupFailureText(className, module, offset, message), QMessageBox::Ok);
     box.exec();
 }

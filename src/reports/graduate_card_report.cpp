@@ -8,13 +8,15 @@
 #include "reports/print_setup.h"
 #include "reports/workbook_opener.h"
 
+using namespace Qt::StringLiterals;
+
 namespace reports {
 
 QString surnameFilter(const QString &surname)
 {
     QString literal = surname;
-    literal.replace(u'\'', QStringLiteral("''"));
-    return QStringLiteral("[Фамилия] = '%1'").arg(literal);
+    literal.replace(u'\'', u"''"_s);
+    return u"[Фамилия] = '%1'"_s.arg(literal);
 }
 
 FilterRestriction::FilterRestriction(db::Dataset &dataset, const QString &expression) : m_dataset(dataset)
@@ -78,19 +80,19 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     db::Dataset &graduates = dm.ADOTablevbip;
     FilterRestriction restriction(graduates, surnameFilter(surname));
     if (progress)
-        progress->beginStage(QStringLiteral("Чтение карточки выпускника…"), 0);
+        progress->beginStage(u"Чтение карточки выпускника…"_s, 0);
 
     Workbook book;
     book.sheet(1).setName(kGraduateCardSheet);
     Sheet &sheet = book.sheet(kGraduateCardSheet);
 
     // The head of the sheet.
-    sheet.range(QStringLiteral("A1:C1")).merge();
+    sheet.range(u"A1:C1"_s).merge();
     sheet.column(1).setColumnWidth(20);
     sheet.column(2).setColumnWidth(20);
     sheet.column(3).setColumnWidth(40);
-    sheet.range(QStringLiteral("A1:C1")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
-    sheet.range(QStringLiteral("A2:C2")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+    sheet.range(u"A1:C1"_s).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+    sheet.range(u"A2:C2"_s).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
     sheet.column(2).setWrapText(true);
     sheet.column(2).row(2).setBorders(LineStyle::Continuous);
     sheet.row(2).setRowHeight(50);
@@ -100,16 +102,16 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     sheet.row(3).setWrapText(true);
 
     sheet.setCell(1, 1, kGraduateCardSheet);
-    sheet.setCell(2, 1, QStringLiteral("ФИО"));
-    sheet.setCell(2, 2, QStringLiteral("Дата выпуска"));
-    sheet.setCell(2, 3, QStringLiteral("Специальность"));
+    sheet.setCell(2, 1, u"ФИО"_s);
+    sheet.setCell(2, 2, u"Дата выпуска"_s);
+    sheet.setCell(2, 3, u"Специальность"_s);
 
     // The graduates of the surname.
-    db::Field *surnameField = graduates.fieldByName(QStringLiteral("Фамилия"));
-    db::Field *firstName = graduates.fieldByName(QStringLiteral("Имя"));
-    db::Field *patronymic = graduates.fieldByName(QStringLiteral("Отчество"));
-    db::Field *graduated = graduates.fieldByName(QStringLiteral("Годвыпуска"));
-    db::Field *specialty = graduates.fieldByName(QStringLiteral("TO"));
+    db::Field *surnameField = graduates.fieldByName(u"Фамилия"_s);
+    db::Field *firstName = graduates.fieldByName(u"Имя"_s);
+    db::Field *patronymic = graduates.fieldByName(u"Отчество"_s);
+    db::Field *graduated = graduates.fieldByName(u"Годвыпуска"_s);
+    db::Field *specialty = graduates.fieldByName(u"TO"_s);
     qint32 counter = 3;
     graduates.first();
     while (!graduates.eof()) {
@@ -124,11 +126,11 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     graduates.first();
 
     const Section sections[] = {
-        {QStringLiteral("Знание языков"), &dm.ADOTablevlad, {}},
-        {QStringLiteral("Наличие сертификата"), &dm.ADOTablenalsert, {}},
-        {QStringLiteral("Владение офисными технлогиями"), &dm.ADOTableofistex, {}},
-        {QStringLiteral("Прохождение практики"), &dm.ADOTablerezpr, QStringLiteral("Прошел")},
-        {QStringLiteral("Участие в олимпиаде"), &dm.ADOTableycholimp, QStringLiteral("Результат")},
+        {u"Знание языков"_s, &dm.ADOTablevlad, {}},
+        {u"Наличие сертификата"_s, &dm.ADOTablenalsert, {}},
+        {u"Владение офисными технлогиями"_s, &dm.ADOTableofistex, {}},
+        {u"Прохождение практики"_s, &dm.ADOTablerezpr, u"Прошел"_s},
+        {u"Участие в олимпиаде"_s, &dm.ADOTableycholimp, u"Результат"_s},
     };
     for (const Section &section : sections) {
         const int heading = counter;
@@ -141,7 +143,7 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
         ++counter;
 
         db::Dataset &details = *section.details;
-        db::Field *name = details.fieldByName(QStringLiteral("TOWN"));
+        db::Field *name = details.fieldByName(u"TOWN"_s);
         db::Field *result = section.resultField.isEmpty() ? nullptr : details.fieldByName(section.resultField);
         details.first();
         while (!details.eof()) {
@@ -157,8 +159,8 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     }
 
     const int last = counter - 1;
-    sheet.range(QStringLiteral("A1:C%1").arg(last)).setBorders(LineStyle::Continuous);
-    sheet.range(QStringLiteral("A2:C%1").arg(last))
+    sheet.range(u"A1:C%1"_s.arg(last)).setBorders(LineStyle::Continuous);
+    sheet.range(u"A2:C%1"_s.arg(last))
         .setHorizontalAlignment(HAlign::Center)
         .setVerticalAlignment(VAlign::Center);
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 class TDataModule1;
 
 namespace db {
@@ -16,7 +18,7 @@ class ProgressSink;
 
 // The name of the card's sheet, also its heading and the start of its file
 // name.
-inline const QString kGraduateCardSheet = QStringLiteral("Карточка выпускника");
+inline const QString kGraduateCardSheet = u"Карточка выпускника"_s;
 
 // The filter expression that lets only the graduates of one surname through:
 // [Фамилия] = 'О''Брайен' (each single quote doubled).

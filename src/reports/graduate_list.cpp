@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+using namespace Qt::StringLiterals;
+
 namespace reports {
 
 void mergeEqualRuns(Sheet &sheet, int column, int firstRow, int lastRow)
@@ -38,11 +40,11 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     Sheet &sheet = book.sheet(kGraduateListSheet);
 
     // The head of the sheet.
-    sheet.range(QStringLiteral("A1:B1")).merge();
+    sheet.range(u"A1:B1"_s).merge();
     sheet.column(1).setColumnWidth(50);
     sheet.column(2).setColumnWidth(50);
-    sheet.range(QStringLiteral("A1:B1")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
-    sheet.range(QStringLiteral("A2:B2")).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+    sheet.range(u"A1:B1"_s).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
+    sheet.range(u"A2:B2"_s).setHorizontalAlignment(HAlign::Center).setVerticalAlignment(VAlign::Center);
     sheet.column(2).setWrapText(true);
     sheet.column(2).row(2).setBorders(LineStyle::Continuous);
     sheet.row(2).setRowHeight(50);
@@ -51,9 +53,9 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     sheet.row(2).setWrapText(true);
 
     sheet.setCell(1, 1, kGraduateListSheet);
-    sheet.setCell(2, 1, QStringLiteral("Специальность"));
-    sheet.setCell(2, 2, QStringLiteral("Выпускник"));
-    sheet.setCell(2, 3, QStringLiteral("вывывы"));
+    sheet.setCell(2, 1, u"Специальность"_s);
+    sheet.setCell(2, 2, u"Выпускник"_s);
+    sheet.setCell(2, 3, u"вывывы"_s);
 
     // One row per graduate, in the dataset's order. The records are read by
     // their place in the dataset rather than by moving the current record
@@ -61,10 +63,10 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     // every bound control follow each graduate. Going to the first record
     // first settles a pending edit, as a move would.
     db::Dataset &graduates = dm.ADOTablevbip;
-    const db::Field *specialty = graduates.fieldByName(QStringLiteral("TO"));
-    const db::Field *surname = graduates.fieldByName(QStringLiteral("Фамилия"));
-    const db::Field *firstName = graduates.fieldByName(QStringLiteral("Имя"));
-    const db::Field *patronymic = graduates.fieldByName(QStringLiteral("Отчество"));
+    const db::Field *specialty = graduates.fieldByName(u"TO"_s);
+    const db::Field *surname = graduates.fieldByName(u"Фамилия"_s);
+    const db::Field *firstName = graduates.fieldByName(u"Имя"_s);
+    const db::Field *patronymic = graduates.fieldByName(u"Отчество"_s);
     const db::Field *specialtyKey = graduates.fieldByName(specialty->keyFieldName());
     // A text field's text is its value.
     const auto text = [&graduates](int record, const db::Field *field) {
@@ -95,11 +97,11 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     graduates.first();
     const int records = graduates.recordCount();
     if (records > kMaxRows - 2)
-        throw WorkbookError(QStringLiteral("Список из %1 выпускников не помещается на лист: на нём %2 строк.")
+        throw WorkbookError(u"Список из %1 выпускников не помещается на лист: на нём %2 строк."_s
                                 .arg(records)
                                 .arg(kMaxRows));
     if (progress)
-        progress->beginStage(QStringLiteral("Чтение списка выпускников…"), records);
+        progress->beginStage(u"Чтение списка выпускников…"_s, records);
     sheet.reserve(records + 2, 2);
     qint32 counter = 3;
     for (int record = 0; record < records; ++record) {
@@ -113,14 +115,14 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     graduates.first();
     const int last = counter - 1;
 
-    sheet.range(QStringLiteral("A1:B%1").arg(last)).setBorders(LineStyle::Continuous);
-    sheet.range(QStringLiteral("A2:B%1").arg(last))
+    sheet.range(u"A1:B%1"_s.arg(last)).setBorders(LineStyle::Continuous);
+    sheet.range(u"A2:B%1"_s.arg(last))
         .setHorizontalAlignment(HAlign::Center)
         .setVerticalAlignment(VAlign::Center);
 
     // Every data row, sorted by specialty; then one merged cell per run.
     if (progress)
-        progress->beginStage(QStringLiteral("Сортировка по специальностям…"), 0);
+        progress->beginStage(u"Сортировка по специальностям…"_s, 0);
     sheet.sortRows(3, last, 1);
     mergeEqualRuns(sheet, 1, 3, last);
 

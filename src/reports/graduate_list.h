@@ -4,6 +4,8 @@
 
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 class TDataModule1;
 
 namespace reports {
@@ -12,7 +14,7 @@ class ProgressSink;
 
 // The name of the graduate list's sheet, also its heading and the start of
 // its file name.
-inline const QString kGraduateListSheet = QStringLiteral("Список выпускников");
+inline const QString kGraduateListSheet = u"Список выпускников"_s;
 
 // The colour of the headings' font in both workbooks, as a spreadsheet
 // colour value (red in the lowest byte): pure blue.

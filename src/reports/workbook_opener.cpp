@@ -41,7 +41,7 @@ void setWorkbookOpener(WorkbookOpener opener)
 
 QString workbookFileName(const QString &title, const QDateTime &when, int copy)
 {
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    static const QString forbidden = u"/\\:*?\"<>|"_s;
     QString name = title.simplified();
     for (QChar &c : name)
         if (forbidden.contains(c) || c.category() == QChar::Other_Control)
@@ -49,11 +49,11 @@ QString workbookFileName(const QString &title, const QDateTime &when, int copy)
     if (name.size() > 100)
         name.truncate(100);
     if (name.isEmpty() || name.startsWith(u'.'))
-        name.prepend(QStringLiteral("Книга"));
-    name += u' ' + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        name.prepend(u"Книга"_s);
+    name += u' ' + when.toString(u"yyyy-MM-dd HH-mm-ss"_s);
     if (copy > 1)
-        name += QStringLiteral(" (%1)").arg(copy);
-    return name + QStringLiteral(".xlsx");
+        name += u" (%1)"_s.arg(copy);
+    return name + u".xlsx"_s;
 }
 
 QString workbookFolder()
@@ -84,7 +84,7 @@ QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *p
     // one step that never replaces a file.
     QTemporaryFile part(dir.filePath(partFileTemplate()));
     if (!part.open())
-        throw WorkbookError(QStringLiteral("Книгу не удалось сохранить во временной папке \"%1\": %2.")
+        throw WorkbookError(u"Книгу не удалось сохранить во временной папке \"%1\": %2."_s
                                 .arg(QDir::toNativeSeparators(folder), part.errorString()));
     part.close();
     const QString partPath = part.fileName();
@@ -97,10 +97,10 @@ QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *p
         if (file.rename(target))
             return target;
         if (!QFileInfo::exists(target))
-            throw WorkbookError(QStringLiteral("Книгу не удалось сохранить в файл \"%1\": %2.")
+            throw WorkbookError(u"Книгу не удалось сохранить в файл \"%1\": %2."_s
                                     .arg(QDir::toNativeSeparators(target), file.errorString()));
     }
-    throw WorkbookError(QStringLiteral("Книгу не удалось сохранить: в папке \"%1\" заняты все имена \"%2\".")
+    throw WorkbookError(u"Книгу не удалось сохранить: в папке \"%1\" заняты все имена \"%2\"."_s
                             .arg(QDir::toNativeSeparators(folder), workbookFileName(title, now)));
 }
 
@@ -109,8 +109,8 @@ void openWorkbook(const QString &path)
     const WorkbookOpener &opener = installedOpener();
     const bool opened = opener ? opener(path) : openWithDesktop(path);
     if (!opened)
-        throw WorkbookError(QStringLiteral("Книга сохранена в файле \"%1\", но открыть её не удалось: не найдена "
-                                           "программа, которая открывает файлы .xlsx.")
+        throw WorkbookError(u"Книга сохранена в файле \"%1\", но открыть её не удалось: не найдена "
+                                           u"программа, которая открывает файлы .xlsx."_s
                                 .arg(QDir::toNativeSeparators(path)));
 }
 

@@ -91,7 +91,7 @@ public:
         options.use_zip64 = LXW_FALSE;
         m_book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!m_book)
-            fail(QStringLiteral("не удалось начать книгу"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+            fail(u"не удалось начать книгу"_s, LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
     ~XlsxFile()
     {
@@ -105,7 +105,7 @@ public:
 
     [[noreturn]] void fail(const QString &what, lxw_error error) const
     {
-        throw WorkbookError(QStringLiteral("Книгу не удалось записать в файл \"%1\": %2 (%3).")
+        throw WorkbookError(u"Книгу не удалось записать в файл \"%1\": %2 (%3)."_s
                                 .arg(QDir::toNativeSeparators(m_path), what, QString::fromUtf8(lxw_strerror(error))));
     }
 
@@ -126,7 +126,7 @@ public:
         if (!f) {
             f = workbook_add_format(m_book);
             if (!f)
-                fail(QStringLiteral("не удалось создать формат ячеек"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+                fail(u"не удалось создать формат ячеек"_s, LXW_ERROR_MEMORY_MALLOC_FAILED);
             if (style.bold().value_or(false))
                 format_set_bold(f);
             if (const auto color = style.fontColor())
@@ -170,7 +170,7 @@ public:
     {
         lxw_workbook *book = m_book;
         m_book = nullptr;
-        check(workbook_close(book), QStringLiteral("не удалось сохранить файл"));
+        check(workbook_close(book), u"не удалось сохранить файл"_s);
     }
 
 private:
@@ -203,7 +203,7 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
     const QByteArray name = sheet.name().toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(file.book(), name.constData());
     if (!ws)
-        file.fail(QStringLiteral("лист \"%1\" не удалось добавить").arg(sheet.name()), LXW_ERROR_PARAMETER_VALIDATION);
+        file.fail(u"лист \"%1\" не удалось добавить"_s.arg(sheet.name()), LXW_ERROR_PARAMETER_VALIDATION);
 
     lxw_row_col_options hidden{};
     hidden.hidden = LXW_TRUE;
@@ -217,7 +217,7 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
         const double width = sheet.columnWidth(c).value_or(LXW_DEF_COL_WIDTH);
         file.check(worksheet_set_column_opt(ws, lxw_col_t(c - 1), lxw_col_t(c - 1), width, file.format(style),
                                             width == 0 ? &hidden : nullptr),
-                   QStringLiteral("не удалось задать столбец %1").arg(columnName(c)));
+                   u"не удалось задать столбец %1"_s.arg(columnName(c)));
     }
     const auto columnStyle = [&columnStyles](int c) {
         return size_t(c) <= columnStyles.size() ? columnStyles[size_t(c - 1)] : Style();
@@ -250,7 +250,7 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
         file.check(worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
                                          lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), file.utf8(firstText),
                                          file.format(first)),
-                   QStringLiteral("не удалось объединить ячейки %1").arg(m.address()));
+                   u"не удалось объединить ячейки %1"_s.arg(m.address()));
         for (int r = m.firstRow; r <= m.lastRow; ++r) {
             for (int c = m.firstColumn; c <= m.lastColumn; ++c) {
                 if (r == m.firstRow && c == m.firstColumn)
@@ -258,14 +258,14 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
                 const Style own = sheet.effectiveStyle(r, c);
                 if (own != first && !own.isEmpty())
                     file.check(worksheet_write_blank(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), file.format(own)),
-                               QStringLiteral("не удалось записать ячейку %1").arg(cellAddress(r, c)));
+                               u"не удалось записать ячейку %1"_s.arg(cellAddress(r, c)));
             }
         }
     }
 
     const qint64 rows = sheet.rowCount();
     if (progress)
-        progress->beginStage(QStringLiteral("Запись листа \"%1\"…").arg(sheet.name()), rows);
+        progress->beginStage(u"Запись листа \"%1\"…"_s.arg(sheet.name()), rows);
     int currentRow = 0;
     Style rowStyle;
     sheet.forEachCell([&](int r, int c, const QString &text, Style own, int merge) {
@@ -292,7 +292,7 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
             error = worksheet_write_blank(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), format);
         }
         if (error != LXW_NO_ERROR)
-            file.fail(QStringLiteral("не удалось записать ячейку %1").arg(cellAddress(r, c)), error);
+            file.fail(u"не удалось записать ячейку %1"_s.arg(cellAddress(r, c)), error);
     });
     if (progress)
         progress->advance(rows);
@@ -310,7 +310,7 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
             fitted != fittedLines.end() ? fitted->second * kLineHeight : LXW_DEF_ROW_HEIGHT);
         file.check(worksheet_set_row_opt(ws, lxw_row_t(r - 1), height, file.format(sheet.rowStyle(r)),
                                          height == 0 ? &hidden : nullptr),
-                   QStringLiteral("не удалось задать строку %1").arg(r));
+                   u"не удалось задать строку %1"_s.arg(r));
     }
 }
 
@@ -323,7 +323,7 @@ void writeXlsx(const Workbook &book, const QString &path, ProgressSink *progress
         for (int i = 1; i <= book.sheetCount(); ++i)
             writeSheet(file, book.sheet(i), progress);
         if (progress)
-            progress->beginStage(QStringLiteral("Сохранение файла…"), 0);
+            progress->beginStage(u"Сохранение файла…"_s, 0);
         file.close();
     } catch (...) {
         QFile::remove(path);

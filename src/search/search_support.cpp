@@ -6,37 +6,39 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace search {
 
-const QString kSurnameSql = QStringLiteral("select * from Выпускник where Фамилия like ?");
-const QString kAverageGradeSql = QStringLiteral("select * from Выпускник where Среднийбалл >= ?");
+const QString kSurnameSql = u"select * from Выпускник where Фамилия like ?"_s;
+const QString kAverageGradeSql = u"select * from Выпускник where Среднийбалл >= ?"_s;
 
 namespace {
 QString practiceSql(const QString &condition)
 {
-    return QStringLiteral("select distinct Выпускник.Код as \"Выпускник.Код\", Фамилия, Имя, Отчество, Специальность, "
-                          "Среднийбалл, Годвыпуска, Резульатапрактики.Код as \"Резульатапрактики.Код\", "
-                          "Резульатапрактики.Выпускник, Место, Прошел from Выпускник, Резульатапрактики "
-                          "where Выпускник.Код = Резульатапрактики.Выпускник and %1")
+    return u"select distinct Выпускник.Код as \"Выпускник.Код\", Фамилия, Имя, Отчество, Специальность, "
+                          u"Среднийбалл, Годвыпуска, Резульатапрактики.Код as \"Резульатапрактики.Код\", "
+                          u"Резульатапрактики.Выпускник, Место, Прошел from Выпускник, Резульатапрактики "
+                          u"where Выпускник.Код = Резульатапрактики.Выпускник and %1"_s
         .arg(condition);
 }
 } // namespace
 
-const QString kPracticeResultSql = practiceSql(QStringLiteral("Прошел >= ?"));
-const QString kPracticePlaceSql = practiceSql(QStringLiteral("Место = ?"));
+const QString kPracticeResultSql = practiceSql(u"Прошел >= ?"_s);
+const QString kPracticePlaceSql = practiceSql(u"Место = ?"_s);
 const QString kSpecialtyAverageSql =
-    QStringLiteral("select avg(Среднийбалл) as \"Expr1000\" from Выпускник where Специальность = ?");
+    u"select avg(Среднийбалл) as \"Expr1000\" from Выпускник where Специальность = ?"_s;
 
 double readNumber(const QString &typed)
 {
     // A comma, typed or pasted the Russian way, is the decimal point too.
     const QString text = QString(typed).replace(u',', u'.');
-    static const QRegularExpression number(QStringLiteral("^[0-9]*\\.?[0-9]*$"));
-    bool ok = number.match(text).hasMatch() && text.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    static const QRegularExpression number(u"^[0-9]*\\.?[0-9]*$"_s);
+    bool ok = number.match(text).hasMatch() && text.contains(QRegularExpression(u"[0-9]"_s));
     const double value = ok ? QStringView(text).toDouble(&ok) : 0.0;
     if (!ok) {
         // "5." and ".5" are numbers too; toDouble takes both.
-        throw db::DbError(QStringLiteral("'%1' is not a number. Type digits, with a point as the decimal separator.")
+        throw db::DbError(u"'%1' is not a number. Type digits, with a point as the decimal separator."_s
                               .arg(typed));
     }
     return value;
@@ -45,7 +47,7 @@ double readNumber(const QString &typed)
 double numberFromEdit(QLineEdit *edit)
 {
     if (edit->text().isEmpty())
-        edit->setText(QStringLiteral("0"));
+        edit->setText(u"0"_s);
     return readNumber(edit->text());
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace db::pg {
 
 namespace {
@@ -28,8 +30,8 @@ QString optionValue(const PQconninfoOption *options, const char *keyword)
 
 QString oneLine(const char *text)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return QString::fromUtf8(text).replace(blanks, QStringLiteral(" ")).trimmed();
+    static const QRegularExpression blanks(u"\\s+"_s);
+    return QString::fromUtf8(text).replace(blanks, u" "_s).trimmed();
 }
 
 // What the server said, without libpq's "connection to server ... failed:"
@@ -37,10 +39,10 @@ QString oneLine(const char *text)
 QString serverMessage(PGconn *conn)
 {
     QString text = connectionMessage(conn);
-    const qsizetype failed = text.lastIndexOf(QStringLiteral("failed: "));
+    const qsizetype failed = text.lastIndexOf(u"failed: "_s);
     if (failed >= 0)
         text = text.mid(failed + 8);
-    const qsizetype severity = text.indexOf(QStringLiteral(":  "));
+    const qsizetype severity = text.indexOf(u":  "_s);
     if (severity > 0 && severity < 16)
         text = text.mid(severity + 3);
     return text.trimmed();
@@ -73,7 +75,7 @@ ConnPtr connectOnce(const QByteArray &locator, const QByteArray *password)
 
 QString connectionMessage(PGconn *conn)
 {
-    return conn ? oneLine(PQerrorMessage(conn)) : QStringLiteral("out of memory");
+    return conn ? oneLine(PQerrorMessage(conn)) : u"out of memory"_s;
 }
 
 QString locatorDisplayName(const QString &locator)
@@ -91,7 +93,7 @@ QString locatorDisplayName(const QString &locator)
     if (host.isEmpty())
         host = value("hostaddr");
     if (host.isEmpty())
-        host = QStringLiteral("localhost");
+        host = u"localhost"_s;
     const QString port = value("port");
     QString database = value("dbname");
     if (database.isEmpty())
@@ -118,7 +120,7 @@ ConnPtr connectWithLogin(const QString &locator, const QString &displayName)
 {
     const QByteArray target = locator.toUtf8();
     auto fail = [&](const QString &why) {
-        return DbError(QStringLiteral("Cannot connect to the database '%1': %2").arg(displayName, why));
+        return DbError(u"Cannot connect to the database '%1': %2"_s.arg(displayName, why));
     };
 
     ConnPtr conn = connectOnce(target, nullptr);
@@ -135,7 +137,7 @@ ConnPtr connectWithLogin(const QString &locator, const QString &displayName)
         std::optional<QString> typed = passwordPrompt()(user, message);
         if (!typed)
             throw LoginGivenUpError(
-                fail(prompted ? message : QStringLiteral("a password is needed and none was given")).message());
+                fail(prompted ? message : u"a password is needed and none was given"_s).message());
         QByteArray password = typed->toUtf8();
         typed->fill(u'\0');
         conn = connectOnce(target, &password);

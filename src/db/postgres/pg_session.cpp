@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace db::pg {
 
 namespace {
@@ -55,13 +57,13 @@ void Session::lost()
     // The server ended the session: its transaction is gone with it.
     const QString text = connectionMessage(m_conn.get());
     m_savepoints.clear();
-    throw DbError(QStringLiteral("The connection to the server %1 was lost: %2").arg(m_displayName, text));
+    throw DbError(u"The connection to the server %1 was lost: %2"_s.arg(m_displayName, text));
 }
 
 PGconn *Session::connection()
 {
     if (!m_conn)
-        throw DbError(QStringLiteral("The database '%1' is not open.").arg(m_displayName));
+        throw DbError(u"The database '%1' is not open."_s.arg(m_displayName));
     if (PQstatus(m_conn.get()) != CONNECTION_OK) {
         // Reconnect with the same settings (and the password libpq kept for
         // this connection).
@@ -146,7 +148,7 @@ void Session::release(const QString &name)
     ResultPtr res = check(PQexec(conn, "COMMIT"), false);
     // COMMIT of a transaction that failed rolls it back.
     if (qstrcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0)
-        throw DbError(QStringLiteral("The changes could not be stored and were undone."));
+        throw DbError(u"The changes could not be stored and were undone."_s);
 }
 
 void Session::rollbackTo(const QString &name)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace db::pg {
 
 namespace {
@@ -128,10 +130,10 @@ std::vector<Token> lex(const QString &s)
 // Folds text the way the file store's LIKE does (simple case folding): the
 // server's lower() under the ICU root collation, whatever the database's
 // locale, plus the letters whose folded form is not their lower case form.
-const QString kFoldOpen = QStringLiteral("translate(lower(CAST((");
-const QString kFoldClose = QStringLiteral(") AS text) COLLATE \"und-x-icu\"), "
-                                          "'\u03C2\u00B5\u017F\u03D0\u03D1\u03D5\u03D6\u03F0\u03F1\u03F5\u1E9B\u0345', "
-                                          "'\u03C3\u03BC\u0073\u03B2\u03B8\u03C6\u03C0\u03BA\u03C1\u03B5\u1E61\u03B9')");
+const QString kFoldOpen = u"translate(lower(CAST(("_s;
+const QString kFoldClose = u") AS text) COLLATE \"und-x-icu\"), "
+                                          u"'\u03C2\u00B5\u017F\u03D0\u03D1\u03D5\u03D6\u03F0\u03F1\u03F5\u1E9B\u0345', "
+                                          u"'\u03C3\u03BC\u0073\u03B2\u03B8\u03C6\u03C0\u03BA\u03C1\u03B5\u1E61\u03B9')"_s;
 
 class Translator {
 public:
@@ -149,7 +151,7 @@ public:
         ServerSql out;
         for (int i = 0; i < n; ++i) {
             if (m_tokens[size_t(i)].kind == Kind::Param)
-                m_text[size_t(i)] = QStringLiteral("$%1").arg(++out.parameterCount);
+                m_text[size_t(i)] = u"$%1"_s.arg(++out.parameterCount);
             else if (isWord(i, "LIKE") || isWord(i, "ILIKE"))
                 foldLike(i);
         }
@@ -366,11 +368,11 @@ private:
         }
         fold(leftBegin, leftEnd);
         fold(rightBegin, rightEnd);
-        m_text[size_t(like)] = QStringLiteral("LIKE");
+        m_text[size_t(like)] = u"LIKE"_s;
         if (escapeBegin >= 0)
             fold(escapeBegin, escapeEnd);
         else
-            m_suffix[size_t(rightEnd)].append(QStringLiteral(" ESCAPE ''"));
+            m_suffix[size_t(rightEnd)].append(u" ESCAPE ''"_s);
     }
 
     const QString &m_sql;
@@ -397,7 +399,7 @@ QByteArray withReturning(const QByteArray &insertSql, const QString &column)
 QString quoteIdentifier(const QString &name)
 {
     QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
+    q.replace(u'"', u"\"\""_s);
     return u'"' + q + u'"';
 }
 

@@ -2,13 +2,15 @@
 
 #include "db/errors.h"
 
+using namespace Qt::StringLiterals;
+
 namespace db::pg {
 
 PgStatement::PgStatement(std::shared_ptr<Session> session, const QString &sql)
     : m_session(std::move(session)), m_sql(translateSql(sql))
 {
     if (!m_session->isOpen())
-        throw DbError(QStringLiteral("The database '%1' is not open.").arg(m_session->displayName()));
+        throw DbError(u"The database '%1' is not open."_s.arg(m_session->displayName()));
     m_params.resize(size_t(m_sql.parameterCount));
     m_types.resize(size_t(m_sql.parameterCount));
     if (!m_sql.insertTable.isEmpty()) {
@@ -21,7 +23,7 @@ PgStatement::PgStatement(std::shared_ptr<Session> session, const QString &sql)
 void PgStatement::bind(int index, const QVariant &value)
 {
     if (index < 0 || index >= m_sql.parameterCount)
-        throw DbError(QStringLiteral("Parameter %1 not found").arg(index + 1));
+        throw DbError(u"Parameter %1 not found"_s.arg(index + 1));
     m_params[size_t(index)] = parameterText(value);
     m_types[size_t(index)] = parameterType(value);
 }
@@ -29,7 +31,7 @@ void PgStatement::bind(int index, const QVariant &value)
 void PgStatement::bind(int index, const RowStore &rows, const Cell &cell)
 {
     if (index < 0 || index >= m_sql.parameterCount)
-        throw DbError(QStringLiteral("Parameter %1 not found").arg(index + 1));
+        throw DbError(u"Parameter %1 not found"_s.arg(index + 1));
     m_params[size_t(index)] = parameterText(rows, cell);
     m_types[size_t(index)] = parameterType(cell);
 }
@@ -78,7 +80,7 @@ int PgStatement::columnCount() const
 ColumnInfo PgStatement::column(int c) const
 {
     if (!m_returnsRows || c < 0 || c >= PQnfields(m_result.get()))
-        throw DbError(QStringLiteral("Column %1 not found").arg(c + 1));
+        throw DbError(u"Column %1 not found"_s.arg(c + 1));
     PGresult *res = m_result.get();
     return m_session->catalog().columnInfo(QString::fromUtf8(PQfname(res, c)), PQftable(res, c),
                                            PQftablecol(res, c), PQftype(res, c), PQfmod(res, c));

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace db::pg {
 
 // A database on a PostgreSQL server, reached through libpq. The locator is
@@ -26,7 +28,7 @@ public:
     void release(const QString &name) override { m_session->release(name); }
     void rollbackTo(const QString &name) override { m_session->rollbackTo(name); }
 
-    QString schemaDialect() const override { return QStringLiteral("postgresql"); }
+    QString schemaDialect() const override { return u"postgresql"_s; }
     void execScript(const QString &sql) override;
     QStringList tableNames() override;
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;

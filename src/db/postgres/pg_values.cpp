@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace db::pg {
 
 ValueClass valueClassOf(uint32_t type)
@@ -78,7 +80,7 @@ QByteArray doubleText(double d)
 
 QByteArray dateTimeText(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1();
 }
 
 } // namespace
@@ -108,7 +110,7 @@ QByteArray parameterText(const QVariant &value)
     case QMetaType::QDateTime:
         return dateTimeText(value.toDateTime());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        return value.toTime().toString(u"HH:mm:ss"_s).toLatin1();
     default: {
         QByteArray text = value.toString().toUtf8();
         if (text.isNull())

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace db::sqlite {
 
 namespace {
@@ -42,7 +44,7 @@ int bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value)
         const QDateTime dt = value.toDateTime();
         return bindText(stmt, i,
                  (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                           : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                           : dt.toString(u"yyyy-MM-dd HH:mm:ss"_s))
                      .toUtf8());
     }
     case QMetaType::QDate:
@@ -88,7 +90,7 @@ int declaredSize(sqlite3_stmt *stmt, int c)
     const char *decl = sqlite3_column_decltype(stmt, c);
     if (!decl)
         return 0;
-    static const QRegularExpression re(QStringLiteral("\\((\\d+)\\)"));
+    static const QRegularExpression re(u"\\((\\d+)\\)"_s);
     const auto m = re.match(QString::fromUtf8(decl));
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace db::sqlite {
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 QString quoted(const QString &name)
 {
     QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
+    q.replace(u'"', u"\"\""_s);
     return u'"' + q + u'"';
 }
 
@@ -49,7 +51,7 @@ void SqliteStore::failOpen(const QString &text, bool locked)
 {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    const QString message = QStringLiteral("Cannot open the database file '%1': %2").arg(m_absolute, text);
+    const QString message = u"Cannot open the database file '%1': %2"_s.arg(m_absolute, text);
     if (locked)
         throw StoreLockedError(message);
     throw DbError(message);
@@ -60,7 +62,7 @@ void SqliteStore::open()
     if (m_db)
         return;
     if (!QFileInfo::exists(m_absolute))
-        throw DbError(QStringLiteral("Could not find file '%1'.").arg(m_absolute));
+        throw DbError(u"Could not find file '%1'."_s.arg(m_absolute));
     m_lost = false;
     const int rc = sqlite3_open_v2(QFile::encodeName(m_absolute).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
@@ -77,8 +79,8 @@ void SqliteStore::open()
     if (!registerUnicodeLike(m_db))
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
     m_file = idOf(m_absolute);
-    m_wal = idOf(m_absolute + QStringLiteral("-wal"));
-    m_shm = idOf(m_absolute + QStringLiteral("-shm"));
+    m_wal = idOf(m_absolute + u"-wal"_s);
+    m_shm = idOf(m_absolute + u"-shm"_s);
 }
 
 void SqliteStore::markLost()
@@ -95,8 +97,8 @@ void SqliteStore::checkIdentity()
     if (!m_lost && idOf(m_absolute) != m_file)
         markLost();
     if (m_lost)
-        throw DbError(QStringLiteral("The database file '%1' was replaced or removed while the program was running; "
-                                     "restart the program.")
+        throw DbError(u"The database file '%1' was replaced or removed while the program was running; "
+                                     u"restart the program."_s
                           .arg(m_absolute));
 }
 
@@ -111,7 +113,7 @@ void SqliteStore::close()
     if (m_lost) {
         // The log and index of the file that is gone must not be taken for
         // those of the file now under its name: remove them, and only them.
-        for (const auto &[suffix, id] : {std::pair{QStringLiteral("-wal"), m_wal}, std::pair{QStringLiteral("-shm"), m_shm}}) {
+        for (const auto &[suffix, id] : {std::pair{u"-wal"_s, m_wal}, std::pair{u"-shm"_s, m_shm}}) {
             const QString path = m_absolute + suffix;
             if (id.valid && idOf(path) == id)
                 QFile::remove(path);
@@ -122,7 +124,7 @@ void SqliteStore::close()
 std::unique_ptr<Statement> SqliteStore::prepare(const QString &sql)
 {
     if (!m_db)
-        throw DbError(QStringLiteral("Connection is not open."));
+        throw DbError(u"Connection is not open."_s);
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
@@ -141,23 +143,23 @@ void SqliteStore::savepoint(const QString &name)
 {
     if (m_db && sqlite3_get_autocommit(m_db))
         checkIdentity();
-    exec(QStringLiteral("SAVEPOINT ") + quoted(name));
+    exec(u"SAVEPOINT "_s + quoted(name));
 }
 
 void SqliteStore::release(const QString &name)
 {
-    exec(QStringLiteral("RELEASE ") + quoted(name));
+    exec(u"RELEASE "_s + quoted(name));
 }
 
 void SqliteStore::rollbackTo(const QString &name)
 {
-    exec(QStringLiteral("ROLLBACK TO ") + quoted(name));
+    exec(u"ROLLBACK TO "_s + quoted(name));
 }
 
 void SqliteStore::execScript(const QString &sql)
 {
     if (!m_db)
-        throw DbError(QStringLiteral("Connection is not open."));
+        throw DbError(u"Connection is not open."_s);
     checkIdentity();
     char *error = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -169,8 +171,8 @@ void SqliteStore::execScript(const QString &sql)
 
 QStringList SqliteStore::tableNames()
 {
-    auto stmt = prepare(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name"));
+    auto stmt = prepare(
+        u"SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name"_s);
     stmt->execute();
     QStringList names;
     while (stmt->next())
@@ -180,16 +182,16 @@ QStringList SqliteStore::tableNames()
 
 void SqliteStore::continueKeysAfterMax(const QString &table, const QString &keyColumn)
 {
-    savepoint(QStringLiteral("vypusknik_keys"));
+    savepoint(u"vypusknik_keys"_s);
     try {
-        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
-        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, coalesce(max(%1), 0) FROM %2")
+        exec(u"DELETE FROM sqlite_sequence WHERE name = ?"_s, {table});
+        exec(u"INSERT INTO sqlite_sequence (name, seq) SELECT ?, coalesce(max(%1), 0) FROM %2"_s
                  .arg(quoted(keyColumn), quoted(table)),
              {table});
-        release(QStringLiteral("vypusknik_keys"));
+        release(u"vypusknik_keys"_s);
     } catch (const DbError &) {
-        rollbackTo(QStringLiteral("vypusknik_keys"));
-        release(QStringLiteral("vypusknik_keys"));
+        rollbackTo(u"vypusknik_keys"_s);
+        release(u"vypusknik_keys"_s);
         throw;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+using namespace Qt::StringLiterals;
+
 struct sqlite3;
 
 namespace db::sqlite {
@@ -29,7 +31,7 @@ public:
     void release(const QString &name) override;
     void rollbackTo(const QString &name) override;
 
-    QString schemaDialect() const override { return QStringLiteral("sqlite"); }
+    QString schemaDialect() const override { return u"sqlite"_s; }
     void execScript(const QString &sql) override;
     QStringList tableNames() override;
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;

@@ -1,14 +1,16 @@
-#include "data/import_store.h"
+#include "import/import_store.h"
 
 #include "db/errors.h"
 #include "db/store.h"
+
+using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
 namespace {
 
-const QString kImport = QStringLiteral("access_import");
-const QString kRow = QStringLiteral("access_import_row");
+const QString kImport = u"access_import"_s;
+const QString kRow = u"access_import_row"_s;
 
 QString quoted(const QString &name)
 {
@@ -43,15 +45,15 @@ void StoreSink::begin()
 void StoreSink::beginTable(const PlanTable &table)
 {
     if (table.replacesStoreRows)
-        m_store.exec(QStringLiteral("DELETE FROM %1").arg(quoted(table.name)));
+        m_store.exec(u"DELETE FROM %1"_s.arg(quoted(table.name)));
     QStringList columns;
     QStringList marks;
     for (const PlanColumn &column : table.columns) {
         columns.append(quoted(column.name));
-        marks.append(QStringLiteral("?"));
+        marks.append(u"?"_s);
     }
-    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(table.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    m_insertSql = u"INSERT INTO %1 (%2) VALUES (%3)"_s
+                      .arg(quoted(table.name), columns.join(u", "_s), marks.join(u", "_s));
     m_store.prepare(m_insertSql); // a table or column the store lacks fails here, before any row
 }
 
@@ -111,11 +113,11 @@ QStringList tablesWithRows(db::Store &store, const Plan &plan)
         if (table.replacesStoreRows || !present.contains(table.name))
             continue;
         const std::unique_ptr<db::Statement> count =
-            store.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name)));
+            store.prepare(u"SELECT count(*) FROM %1"_s.arg(quoted(table.name)));
         count->execute();
         const qint64 rows = count->next() ? count->value(0).toLongLong() : 0;
         if (rows > 0)
-            busy.append(QStringLiteral("\"%1\": %2 rows").arg(table.name).arg(rows));
+            busy.append(u"\"%1\": %2 rows"_s.arg(table.name).arg(rows));
     }
     return busy;
 }

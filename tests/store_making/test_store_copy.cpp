@@ -2,9 +2,9 @@
 // empty, nothing left behind on failure) and the store tool's commands, on
 // files.
 
-#include "data/store_copy.h"
-#include "data/store_maker.h"
-#include "data/store_tables.h"
+#include "store_making/store_copy.h"
+#include "store_making/store_maker.h"
+#include "store_making/store_tables.h"
 #include "store_rows.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ struct ToolRun {
 ToolRun runTool(const QStringList &args)
 {
     QProcess process;
-    process.start(QStringLiteral(VYP_STORE_TOOL), args);
+    process.start(QString::fromUtf8(VYP_STORE_TOOL), args);
     ToolRun run;
     if (!process.waitForFinished(120000))
         return run;

@@ -8,11 +8,13 @@
 #include "access_fixtures.h"
 #include "import_sink.h"
 
-#include "data/access_import.h"
+#include "import/access_import.h"
 
 #include <QDate>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using namespace accessdb;
 
@@ -30,62 +32,62 @@ Plan northwindPlan()
     using K = ValueKind;
     Plan plan;
     PlanTable employees;
-    employees.name = QStringLiteral("Employees");
+    employees.name = u"Employees"_s;
     employees.columns = {col("EmployeeID", K::Integer), col("LastName", K::Text, 5), col("Title", K::Text),
                          col("BirthDate", K::DateTime), col("Notes", K::Text)};
-    employees.keyColumn = QStringLiteral("EmployeeID");
+    employees.keyColumn = u"EmployeeID"_s;
     employees.autoKey = true;
-    employees.uniqueColumns = {QStringLiteral("Title")};
+    employees.uniqueColumns = {u"Title"_s};
     plan.tables.push_back(employees);
 
     PlanTable orders;
-    orders.name = QStringLiteral("Orders");
+    orders.name = u"Orders"_s;
     orders.columns = {col("OrderID", K::Integer), col("EmployeeID", K::Integer), col("OrderDate", K::DateTime),
                       col("Freight", K::Real), col("ShipName", K::Text), col("ShipRegion", K::Text)};
-    orders.keyColumn = QStringLiteral("OrderID");
+    orders.keyColumn = u"OrderID"_s;
     orders.autoKey = true;
-    orders.notNullColumns = {QStringLiteral("EmployeeID")};
-    orders.ownerColumn = QStringLiteral("EmployeeID");
-    orders.ownerTable = QStringLiteral("Employees");
+    orders.notNullColumns = {u"EmployeeID"_s};
+    orders.ownerColumn = u"EmployeeID"_s;
+    orders.ownerTable = u"Employees"_s;
     plan.tables.push_back(orders);
 
     PlanTable customers;
-    customers.name = QStringLiteral("Customers");
+    customers.name = u"Customers"_s;
     customers.columns = {col("CustomerID", K::Text), col("CompanyName", K::Text), col("Region", K::Text)};
-    customers.notNullColumns = {QStringLiteral("Region")};
-    customers.uniqueColumns = {QStringLiteral("CustomerID")};
+    customers.notNullColumns = {u"Region"_s};
+    customers.uniqueColumns = {u"CustomerID"_s};
     plan.tables.push_back(customers);
 
     PlanTable details;
-    details.name = QStringLiteral("Order Details");
+    details.name = u"Order Details"_s;
     details.columns = {col("OrderID", K::Integer), col("ProductID", K::Integer), col("UnitPrice", K::Real),
                        col("Quantity", K::Integer), col("Discount", K::Real)};
     plan.tables.push_back(details);
 
     PlanTable products;
-    products.name = QStringLiteral("Products");
+    products.name = u"Products"_s;
     products.columns = {col("ProductID", K::Integer), col("Discontinued", K::Flag), col("UnitsInStock", K::Real)};
-    products.keyColumn = QStringLiteral("ProductID");
+    products.keyColumn = u"ProductID"_s;
     plan.tables.push_back(products);
 
     PlanTable sales;
-    sales.name = QStringLiteral("Umsätze");
+    sales.name = u"Umsätze"_s;
     sales.columns = {col("OrderID", K::Integer), col("ShipAddress", K::Text)};
-    sales.keyColumn = QStringLiteral("OrderID");
+    sales.keyColumn = u"OrderID"_s;
     plan.tables.push_back(sales);
 
     PlanTable graduates; // not in the file
-    graduates.name = QStringLiteral("Выпускник");
+    graduates.name = u"Выпускник"_s;
     graduates.columns = {col("Код", K::Integer)};
     plan.tables.push_back(graduates);
 
     PlanTable shippers; // a column the file lacks
-    shippers.name = QStringLiteral("Shippers");
+    shippers.name = u"Shippers"_s;
     shippers.columns = {col("ShipperID", K::Integer), col("Fax", K::Text)};
     plan.tables.push_back(shippers);
 
     PlanTable suppliers; // a column of another type
-    suppliers.name = QStringLiteral("Suppliers");
+    suppliers.name = u"Suppliers"_s;
     suppliers.columns = {col("SupplierID", K::Integer), col("HomePage", K::Integer)};
     plan.tables.push_back(suppliers);
     return plan;
@@ -104,7 +106,7 @@ QStringList notesOf(const QList<RowNote> &notes)
 {
     QStringList out;
     for (const RowNote &n : notes)
-        out.append(n.key + QStringLiteral(": ") + n.text);
+        out.append(n.key + u": "_s + n.text);
     return out;
 }
 
@@ -136,7 +138,7 @@ void TestAccessImport::runNorthwind()
 {
     if (m_import)
         return;
-    m_file = std::make_unique<File>(mdbFixture(QStringLiteral("nwind.mdb")));
+    m_file = std::make_unique<File>(mdbFixture(u"nwind.mdb"_s));
     m_import = std::make_unique<Import>(*m_file, m_plan);
     m_import->run(m_sink);
 }
@@ -179,56 +181,56 @@ void TestAccessImport::namesEverySkippedAndChangedRow()
 {
     runNorthwind();
     const ImportReport &report = m_import->report();
-    QCOMPARE(notesOf(entry(report, QStringLiteral("Employees")).skippedRows).first(),
-             QStringLiteral("EmployeeID 3: an earlier row has the same \"Title\" Sales Representative"));
-    QVERIFY(notesOf(entry(report, QStringLiteral("Orders")).skippedRows)
-                .contains(QStringLiteral("OrderID 10330: \"EmployeeID\" 3: there is no such row in \"Employees\"")));
-    QCOMPARE(notesOf(entry(report, QStringLiteral("Customers")).skippedRows).first(),
-             QStringLiteral("CustomerID ALFKI: \"Region\" is empty"));
+    QCOMPARE(notesOf(entry(report, u"Employees"_s).skippedRows).first(),
+             u"EmployeeID 3: an earlier row has the same \"Title\" Sales Representative"_s);
+    QVERIFY(notesOf(entry(report, u"Orders"_s).skippedRows)
+                .contains(u"OrderID 10330: \"EmployeeID\" 3: there is no such row in \"Employees\""_s));
+    QCOMPARE(notesOf(entry(report, u"Customers"_s).skippedRows).first(),
+             u"CustomerID ALFKI: \"Region\" is empty"_s);
     // Cut text is named only for stored rows.
-    QCOMPARE(notesOf(entry(report, QStringLiteral("Employees")).warnings),
+    QCOMPARE(notesOf(entry(report, u"Employees"_s).warnings),
              QStringList({"EmployeeID 1: \"LastName\" cut from 7 to 5 characters",
                           "EmployeeID 2: \"LastName\" cut from 6 to 5 characters",
                           "EmployeeID 5: \"LastName\" cut from 8 to 5 characters",
                           "EmployeeID 8: \"LastName\" cut from 8 to 5 characters"}));
-    QCOMPARE(report.extraTables, QStringList({QStringLiteral("Categories")}));
-    QCOMPARE(entry(report, QStringLiteral("Employees")).extraColumns.size(), 17 - 5);
-    QVERIFY(entry(report, QStringLiteral("Employees")).extraColumns.contains(QStringLiteral("Photo")));
+    QCOMPARE(report.extraTables, QStringList({u"Categories"_s}));
+    QCOMPARE(entry(report, u"Employees"_s).extraColumns.size(), 17 - 5);
+    QVERIFY(entry(report, u"Employees"_s).extraColumns.contains(u"Photo"_s));
     QCOMPARE(report.tablesLeftOut(), QStringList({"Выпускник", "Shippers", "Suppliers"}));
 }
 
 void TestAccessImport::keepsKeysAndValues()
 {
     runNorthwind();
-    const QMap<qint64, QVariantList> employees = m_sink.byKey(QStringLiteral("Employees"));
+    const QMap<qint64, QVariantList> employees = m_sink.byKey(u"Employees"_s);
     QCOMPARE(employees.keys(), QList<qint64>({1, 2, 5, 8}));
-    QCOMPARE(employees[1], QVariantList({qint64(1), QStringLiteral("Davol"), QStringLiteral("Sales Representative"),
+    QCOMPARE(employees[1], QVariantList({qint64(1), u"Davol"_s, u"Sales Representative"_s,
                                          QDate(1948, 12, 8), employees[1][4]}));
-    QVERIFY(employees[1][4].toString().startsWith(QStringLiteral("Education includes a BA in psychology")));
+    QVERIFY(employees[1][4].toString().startsWith(u"Education includes a BA in psychology"_s));
 
-    const QMap<qint64, QVariantList> orders = m_sink.byKey(QStringLiteral("Orders"));
+    const QMap<qint64, QVariantList> orders = m_sink.byKey(u"Orders"_s);
     QVERIFY(!orders.contains(10330)); // employee 3
     QCOMPARE(orders.value(10333), QVariantList({qint64(10333), qint64(5), QDate(1994, 11, 18), 0.59,
-                                                QStringLiteral("Wartian Herkku"), QVariant()}));
-    for (const QVariantList &row : m_sink.committed.value(QStringLiteral("Orders")))
+                                                u"Wartian Herkku"_s, QVariant()}));
+    for (const QVariantList &row : m_sink.committed.value(u"Orders"_s))
         QVERIFY(QList<qint64>({1, 2, 5, 8}).contains(row[1].toLongLong()));
 
-    const QList<QVariantList> details = m_sink.committed.value(QStringLiteral("Order Details"));
+    const QList<QVariantList> details = m_sink.committed.value(u"Order Details"_s);
     QCOMPARE(details[6], QVariantList({qint64(10250), qint64(51), 42.4, qint64(35), 0.15}));
-    QCOMPARE(m_sink.byKey(QStringLiteral("Products")).value(5), QVariantList({qint64(5), true, 0.0}));
-    QCOMPARE(m_sink.byKey(QStringLiteral("Umsätze")).value(10330).value(1),
-             QVariant(QStringLiteral("Carrera 52 con Ave. Bolívar #65-98 Llano Largo")));
+    QCOMPARE(m_sink.byKey(u"Products"_s).value(5), QVariantList({qint64(5), true, 0.0}));
+    QCOMPARE(m_sink.byKey(u"Umsätze"_s).value(10330).value(1),
+             QVariant(u"Carrera 52 con Ave. Bolívar #65-98 Llano Largo"_s));
 }
 
 void TestAccessImport::refusesAFileWithoutThePlansTables()
 {
-    const File file(mdbFixture(QStringLiteral("nwind.mdb")));
+    const File file(mdbFixture(u"nwind.mdb"_s));
     const Plan plan = graduatePlan();
     try {
         Import import(file, plan);
         QFAIL("a file without the graduate tables was taken");
     } catch (const AccessError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("none of the tables")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"none of the tables"_s), qPrintable(e.message()));
         for (const PlanTable &t : plan.tables)
             QVERIFY2(e.message().contains(QLatin1Char('"') + t.name + QLatin1Char('"')), qPrintable(t.name));
     }
@@ -239,10 +241,10 @@ void TestAccessImport::failsAsAWhole_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("failAtRow");
     QTest::addColumn<QString>("because");
-    const QByteArray nwind = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
-    const QString cut = m_dir.filePath(QStringLiteral("half.mdb"));
+    const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
+    const QString cut = m_dir.filePath(u"half.mdb"_s);
     writeAll(cut, nwind.left(800 * 2048)); // the tables are there, not all their rows
-    QTest::newRow("the store fails") << mdbFixture(QStringLiteral("nwind.mdb")) << 500 << "disk is full";
+    QTest::newRow("the store fails") << mdbFixture(u"nwind.mdb"_s) << 500 << "disk is full";
     QTest::newRow("the file ends early") << cut << 0 << "damaged";
 }
 
@@ -269,40 +271,40 @@ void TestAccessImport::failsAsAWhole()
 void TestAccessImport::writesTheReport()
 {
     ImportReport report;
-    report.source = QStringLiteral("/data/BD.mdb");
-    report.target = QStringLiteral("BD.sqlite");
+    report.source = u"/data/BD.mdb"_s;
+    report.target = u"BD.sqlite"_s;
     TableReport graduates;
-    graduates.table = QStringLiteral("Выпускник");
+    graduates.table = u"Выпускник"_s;
     graduates.imported = true;
     graduates.read = 3;
     graduates.stored = 2;
     graduates.skipped = 1;
-    graduates.skippedRows = {{QStringLiteral("Код 5"), QStringLiteral("an earlier row has the same key Код 5")}};
-    graduates.warnings = {{QStringLiteral("Код 9"), QStringLiteral("\"Фамилия\" cut from 60 to 50 characters")}};
-    graduates.extraColumns = {QStringLiteral("Фото")};
+    graduates.skippedRows = {{u"Код 5"_s, u"an earlier row has the same key Код 5"_s}};
+    graduates.warnings = {{u"Код 9"_s, u"\"Фамилия\" cut from 60 to 50 characters"_s}};
+    graduates.extraColumns = {u"Фото"_s};
     TableReport firms;
-    firms.table = QStringLiteral("Предприятие");
-    firms.problem = QStringLiteral("the file has no such table");
+    firms.table = u"Предприятие"_s;
+    firms.problem = u"the file has no such table"_s;
     report.tables = {graduates, firms};
-    report.extraTables = {QStringLiteral("Архив, 2019")};
+    report.extraTables = {u"Архив, 2019"_s};
 
     const QString text = reportText(report);
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines[0], QStringLiteral("From /data/BD.mdb into BD.sqlite"));
-    QCOMPARE(lines[2].simplified(), QStringLiteral("Выпускник 3 2 1"));
-    QCOMPARE(lines[3].simplified(), QStringLiteral("Предприятие - - -"));
-    QCOMPARE(lines[4].simplified(), QStringLiteral("Total 3 2 1"));
-    QVERIFY(text.contains(QStringLiteral("Table \"Предприятие\" left out: the file has no such table\n")));
-    QVERIFY(text.contains(QStringLiteral("Skipped \"Выпускник\" Код 5: an earlier row has the same key Код 5\n")));
-    QVERIFY(text.contains(QStringLiteral("Changed \"Выпускник\" Код 9: \"Фамилия\" cut from 60 to 50 characters\n")));
-    QVERIFY(text.contains(QStringLiteral("Tables in the file that were not read: Архив, 2019\n")));
-    QVERIFY(text.contains(QStringLiteral("Columns of \"Выпускник\" that were not read: Фото\n")));
+    QCOMPARE(lines[0], u"From /data/BD.mdb into BD.sqlite"_s);
+    QCOMPARE(lines[2].simplified(), u"Выпускник 3 2 1"_s);
+    QCOMPARE(lines[3].simplified(), u"Предприятие - - -"_s);
+    QCOMPARE(lines[4].simplified(), u"Total 3 2 1"_s);
+    QVERIFY(text.contains(u"Table \"Предприятие\" left out: the file has no such table\n"_s));
+    QVERIFY(text.contains(u"Skipped \"Выпускник\" Код 5: an earlier row has the same key Код 5\n"_s));
+    QVERIFY(text.contains(u"Changed \"Выпускник\" Код 9: \"Фамилия\" cut from 60 to 50 characters\n"_s));
+    QVERIFY(text.contains(u"Tables in the file that were not read: Архив, 2019\n"_s));
+    QVERIFY(text.contains(u"Columns of \"Выпускник\" that were not read: Фото\n"_s));
 
-    const QString csvPath = m_dir.filePath(QStringLiteral("report.csv"));
+    const QString csvPath = m_dir.filePath(u"report.csv"_s);
     writeReportCsv(report, csvPath);
     const QByteArray csv = readAll(csvPath);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
-    QCOMPARE(QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n")),
+    QCOMPARE(QString::fromUtf8(csv.mid(3)).split(u"\r\n"_s),
              QStringList({"Table,Event,Key,Read,Stored,Skipped,Detail",
                           "Выпускник,table,,3,2,1,",
                           "Выпускник,skipped,Код 5,,,,an earlier row has the same key Код 5",
@@ -311,7 +313,7 @@ void TestAccessImport::writesTheReport()
                           "Предприятие,table left out,,,,,the file has no such table",
                           "\"Архив, 2019\",extra table,,,,,",
                           ""}));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeReportCsv(report, m_dir.filePath(QStringLiteral("no/such/dir.csv"))));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeReportCsv(report, m_dir.filePath(u"no/such/dir.csv"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestAccessImport)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/import_plan.h"
-#include "data/import_report.h"
+#include "import/import_plan.h"
+#include "import/import_report.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "data/new_store_file.h"
+#include "store_making/new_store_file.h"
 
-#include "data/unit_of_work.h"
+#include "store_making/unit_of_work.h"
 #include "db/errors.h"
 #include "db/store.h"
 

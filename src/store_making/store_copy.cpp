@@ -1,8 +1,8 @@
-#include "data/store_copy.h"
+#include "store_making/store_copy.h"
 
-#include "data/store_inserter.h"
-#include "data/store_tables.h"
-#include "data/unit_of_work.h"
+#include "store_making/store_inserter.h"
+#include "store_making/store_tables.h"
+#include "store_making/unit_of_work.h"
 #include "db/errors.h"
 #include "db/store.h"
 

@@ -1,9 +1,9 @@
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 
-#include "data/new_store_file.h"
-#include "data/store_generator.h"
-#include "data/store_tables.h"
-#include "data/unit_of_work.h"
+#include "store_making/new_store_file.h"
+#include "store_making/store_generator.h"
+#include "store_making/store_tables.h"
+#include "store_making/unit_of_work.h"
 #include "db/errors.h"
 #include "db/store.h"
 
@@ -50,9 +50,9 @@ QString schemaOf(db::Store &store)
 {
     const QString dialect = store.schemaDialect();
     if (dialect == u"sqlite"_s)
-        return resourceScript(u":/data/schema.sql"_s);
+        return resourceScript(u":/store/schema.sql"_s);
     if (dialect == u"postgresql"_s)
-        return resourceScript(u":/data/schema_pg.sql"_s);
+        return resourceScript(u":/store/schema_pg.sql"_s);
     fail(u"there is no schema for the dialect \"%1\""_s.arg(dialect));
 }
 
@@ -127,7 +127,7 @@ void createEmpty(const QString &target)
 void createDemo(const QString &target)
 {
     make(target, Existing::Nothing, kCreateFailure, [](db::Store &store) {
-        store.execScript(resourceScript(u":/data/demo_data.sql"_s));
+        store.execScript(resourceScript(u":/store/demo_data.sql"_s));
         continueAutomaticKeys(store);
     });
 }

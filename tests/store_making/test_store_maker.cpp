@@ -1,7 +1,7 @@
 // Making stores: the schema letter for letter, its constraints, refusing to
 // overwrite, and the demo and generated data sets.
 
-#include "data/store_maker.h"
+#include "store_making/store_maker.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -60,7 +62,7 @@ public:
             QStringList values;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
                 if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
-                    values << QStringLiteral("∅");
+                    values << u"∅"_s;
                 else
                     values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
             }
@@ -173,13 +175,13 @@ QStringList danglingReferences(Peek &peek)
 {
     QStringList dangling;
     for (const Reference &r : kReferences) {
-        const QStringList bad = peek.rows(QStringLiteral(R"(SELECT c."%2" FROM "%1" c
+        const QStringList bad = peek.rows(uR"(SELECT c."%2" FROM "%1" c
                                                            WHERE c."%2" IS NOT NULL
-                                                             AND NOT EXISTS (SELECT 1 FROM "%3" p WHERE p."Код" = c."%2"))")
+                                                             AND NOT EXISTS (SELECT 1 FROM "%3" p WHERE p."Код" = c."%2"))"_s
                                               .arg(QString::fromUtf8(r.table), QString::fromUtf8(r.column),
                                                    QString::fromUtf8(r.parent)));
         for (const QString &value : bad)
-            dangling << QStringLiteral("%1.%2=%3").arg(QString::fromUtf8(r.table), QString::fromUtf8(r.column), value);
+            dangling << u"%1.%2=%3"_s.arg(QString::fromUtf8(r.table), QString::fromUtf8(r.column), value);
     }
     return dangling;
 }
@@ -189,11 +191,11 @@ QStringList danglingReferences(Peek &peek)
 QStringList mismatchedGenders(Peek &peek)
 {
     QStringList mismatched;
-    for (const QString &row : peek.rows(QStringLiteral(R"(SELECT "Фамилия", "Имя", "Отчество" FROM "Выпускник")"))) {
+    for (const QString &row : peek.rows(uR"(SELECT "Фамилия", "Имя", "Отчество" FROM "Выпускник")"_s)) {
         const QStringList parts = row.split(QLatin1Char('|'));
-        const bool femalePatronymic = parts[2].endsWith(QStringLiteral("на"));
-        const bool malePatronymic = parts[2].endsWith(QStringLiteral("ич"));
-        const bool femaleSurname = parts[0].endsWith(QStringLiteral("а")) || parts[0].endsWith(QStringLiteral("ая"));
+        const bool femalePatronymic = parts[2].endsWith(u"на"_s);
+        const bool malePatronymic = parts[2].endsWith(u"ич"_s);
+        const bool femaleSurname = parts[0].endsWith(u"а"_s) || parts[0].endsWith(u"ая"_s);
         if (femalePatronymic == malePatronymic || femalePatronymic != femaleSurname)
             mismatched << parts.join(QLatin1Char(' '));
     }
@@ -206,7 +208,7 @@ QByteArray contentDigest(Peek &peek)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const TableShape &t : kSchema) {
         hash.addData(QByteArray(t.table));
-        for (const QString &row : peek.rows(QStringLiteral(R"(SELECT * FROM "%1" ORDER BY rowid)").arg(QString::fromUtf8(t.table))))
+        for (const QString &row : peek.rows(uR"(SELECT * FROM "%1" ORDER BY rowid)"_s.arg(QString::fromUtf8(t.table))))
             hash.addData(row.toUtf8() + '\n');
     }
     return hash.result();
@@ -225,7 +227,7 @@ private:
     QTemporaryDir m_dir;
     int m_counter = 0;
 
-    QString freshPath() { return m_dir.filePath(QStringLiteral("store_%1.sqlite").arg(++m_counter)); }
+    QString freshPath() { return m_dir.filePath(u"store_%1.sqlite"_s.arg(++m_counter)); }
 
     // A new empty store, made once per test function.
     QString emptyStore()
@@ -244,9 +246,9 @@ private slots:
         QStringList expected;
         for (const TableShape &t : kSchema)
             expected << QString::fromUtf8(t.table);
-        expected << QStringLiteral("sqlite_sequence");
+        expected << u"sqlite_sequence"_s;
         expected.sort();
-        QStringList actual = peek.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        QStringList actual = peek.rows(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
         actual.sort();
         QCOMPARE(actual, expected);
     }
@@ -266,13 +268,13 @@ private slots:
         Peek peek(path);
         QStringList actual;
         for (const QString &row :
-             peek.rows(QStringLiteral(R"(SELECT name, type, "notnull", pk FROM pragma_table_info('%1') ORDER BY cid)").arg(table))) {
+             peek.rows(uR"(SELECT name, type, "notnull", pk FROM pragma_table_info('%1') ORDER BY cid)"_s.arg(table))) {
             const QStringList f = row.split(QLatin1Char('|'));
             QString column = f[0] + QLatin1Char(':') + f[1];
             if (f[2] != QLatin1String("0"))
-                column += QStringLiteral(":notnull");
+                column += u":notnull"_s;
             if (f[3] != QLatin1String("0"))
-                column += QStringLiteral(":pk");
+                column += u":pk"_s;
             actual << column;
         }
         QCOMPARE(actual, columns);
@@ -281,11 +283,11 @@ private slots:
     void marksTableHoldsTwoToFive()
     {
         Peek peek(emptyStore());
-        QCOMPARE(peek.rows(QStringLiteral(R"(SELECT "Код", "Наименование" FROM "Рез" ORDER BY "Код")")),
+        QCOMPARE(peek.rows(uR"(SELECT "Код", "Наименование" FROM "Рез" ORDER BY "Код")"_s),
                  QStringList({"2|неудовлетворительно", "3|удовлетворительно", "4|хорошо", "5|отлично"}));
         // Nothing else is filled in an empty store.
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник")")), 0);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Специальность")")), 0);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник")"_s), 0);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Специальность")"_s), 0);
     }
 
     void journalIsWal_data()
@@ -303,9 +305,9 @@ private slots:
         // The mode is kept in the file, so a new connection sees it; and the
         // maker leaves no journal files behind.
         Peek peek(path);
-        QCOMPARE(peek.text(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
-        QCOMPARE(peek.text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        QCOMPARE(peek.text(u"PRAGMA journal_mode"_s), u"wal"_s);
+        QCOMPARE(peek.text(u"PRAGMA integrity_check"_s), u"ok"_s);
+        QVERIFY(!QFileInfo::exists(path + u"-journal"_s));
     }
 
     void deletingGraduateCascadesToDetails_data()
@@ -321,26 +323,26 @@ private slots:
         QFETCH(QString, graduateColumn);
         static const QString path = emptyStore();
         Peek peek(path);
-        peek.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        peek.exec(QStringLiteral(R"(INSERT INTO "Выпускник" ("Фамилия") VALUES ('Уходящий'))"));
+        peek.exec(u"PRAGMA foreign_keys = ON"_s);
+        peek.exec(uR"(INSERT INTO "Выпускник" ("Фамилия") VALUES ('Уходящий'))"_s);
         const qint64 leaving = peek.lastKey();
-        peek.exec(QStringLiteral(R"(INSERT INTO "Выпускник" ("Фамилия") VALUES ('Остающийся'))"));
+        peek.exec(uR"(INSERT INTO "Выпускник" ("Фамилия") VALUES ('Остающийся'))"_s);
         const qint64 staying = peek.lastKey();
-        const QString insert = QStringLiteral(R"(INSERT INTO "%1" ("%2") VALUES (%3))").arg(table, graduateColumn);
+        const QString insert = uR"(INSERT INTO "%1" ("%2") VALUES (%3))"_s.arg(table, graduateColumn);
         peek.exec(insert.arg(leaving));
         peek.exec(insert.arg(leaving));
         peek.exec(insert.arg(staying));
 
-        const QString countOf = QStringLiteral(R"(SELECT count(*) FROM "%1" WHERE "%2" = %3)").arg(table, graduateColumn);
+        const QString countOf = uR"(SELECT count(*) FROM "%1" WHERE "%2" = %3)"_s.arg(table, graduateColumn);
         QCOMPARE(peek.number(countOf.arg(leaving)), 2);
-        peek.exec(QStringLiteral(R"(DELETE FROM "Выпускник" WHERE "Код" = %1)").arg(leaving));
+        peek.exec(uR"(DELETE FROM "Выпускник" WHERE "Код" = %1)"_s.arg(leaving));
         QCOMPARE(peek.number(countOf.arg(leaving)), 0);
         QCOMPARE(peek.number(countOf.arg(staying)), 1);
 
         // A detail row must belong to a graduate that exists.
-        QVERIFY(!peek.tryExec(insert.arg(QStringLiteral("NULL"))));
+        QVERIFY(!peek.tryExec(insert.arg(u"NULL"_s)));
         QVERIFY(!peek.tryExec(insert.arg(leaving)));
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "%1" WHERE "%2" IS NULL OR "%2" = %3)")
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "%1" WHERE "%2" IS NULL OR "%2" = %3)"_s
                                  .arg(table, graduateColumn)
                                  .arg(leaving)),
                  0);
@@ -366,17 +368,17 @@ private slots:
         QFETCH(QString, graduateColumn);
         static const QString path = emptyStore();
         Peek peek(path);
-        peek.exec(QStringLiteral(R"(INSERT INTO "Выпускник" ("Фамилия") VALUES ('Владелец'))"));
+        peek.exec(uR"(INSERT INTO "Выпускник" ("Фамилия") VALUES ('Владелец'))"_s);
         const qint64 owner = peek.lastKey();
         const QString insert = graduateColumn.isEmpty()
-                                   ? QStringLiteral(R"(INSERT INTO "%1" DEFAULT VALUES)").arg(table)
-                                   : QStringLiteral(R"(INSERT INTO "%1" ("%2") VALUES (%3))").arg(table, graduateColumn).arg(owner);
+                                   ? uR"(INSERT INTO "%1" DEFAULT VALUES)"_s.arg(table)
+                                   : uR"(INSERT INTO "%1" ("%2") VALUES (%3))"_s.arg(table, graduateColumn).arg(owner);
         peek.exec(insert);
         peek.exec(insert);
         const qint64 last = peek.lastKey();
-        peek.exec(QStringLiteral(R"(DELETE FROM "%1" WHERE "Код" = %2)").arg(table).arg(last));
+        peek.exec(uR"(DELETE FROM "%1" WHERE "Код" = %2)"_s.arg(table).arg(last));
         peek.exec(insert);
-        QVERIFY2(peek.lastKey() > last, qPrintable(QStringLiteral("key %1 came back").arg(peek.lastKey())));
+        QVERIFY2(peek.lastKey() > last, qPrintable(u"key %1 came back"_s.arg(peek.lastKey())));
     }
 
     void constraintsOfColumns_data()
@@ -386,10 +388,10 @@ private slots:
         QTest::addColumn<bool>("accepted");
         const QString fifty(50, QChar(u'ж'));
         const QString fiftyOne(51, QChar(u'ж'));
-        const QString surname = QStringLiteral(R"(INSERT INTO "Выпускник" ("Фамилия") VALUES (?1))");
-        const QString name = QStringLiteral(R"(INSERT INTO "Выпускник" ("Имя") VALUES (?1))");
-        const QString patronymic = QStringLiteral(R"(INSERT INTO "Выпускник" ("Отчество") VALUES (?1))");
-        const QString result = QStringLiteral(R"(INSERT INTO "Участиеволимп" ("Выпускник", "Результат") VALUES (1, ?1))");
+        const QString surname = uR"(INSERT INTO "Выпускник" ("Фамилия") VALUES (?1))"_s;
+        const QString name = uR"(INSERT INTO "Выпускник" ("Имя") VALUES (?1))"_s;
+        const QString patronymic = uR"(INSERT INTO "Выпускник" ("Отчество") VALUES (?1))"_s;
+        const QString result = uR"(INSERT INTO "Участиеволимп" ("Выпускник", "Результат") VALUES (1, ?1))"_s;
         QTest::newRow("surname of 50 letters") << surname << QStringList{fifty} << true;
         QTest::newRow("surname of 51 letters") << surname << QStringList{fiftyOne} << false;
         QTest::newRow("name of 50 letters") << name << QStringList{fifty} << true;
@@ -397,14 +399,14 @@ private slots:
         QTest::newRow("patronymic of 51 letters") << patronymic << QStringList{fiftyOne} << false;
         QTest::newRow("olympiad result of 50 letters") << result << QStringList{fifty} << true;
         QTest::newRow("olympiad result of 51 letters") << result << QStringList{fiftyOne} << false;
-        const QString inCollege = QStringLiteral(R"(INSERT INTO "Олимпиада" ("Внутриколеджа") VALUES (?1))");
+        const QString inCollege = uR"(INSERT INTO "Олимпиада" ("Внутриколеджа") VALUES (?1))"_s;
         QTest::newRow("in college 0") << inCollege << QStringList{"0"} << true;
         QTest::newRow("in college 1") << inCollege << QStringList{"1"} << true;
         QTest::newRow("in college 2") << inCollege << QStringList{"2"} << false;
-        const QString specialty = QStringLiteral(R"(INSERT INTO "Специальность" ("Код", "Наименование") VALUES (?1, 'x'))");
+        const QString specialty = uR"(INSERT INTO "Специальность" ("Код", "Наименование") VALUES (?1, 'x'))"_s;
         QTest::newRow("new specialty code") << specialty << QStringList{"230105"} << true;
         QTest::newRow("repeated specialty code") << specialty << QStringList{"230103"} << false;
-        QTest::newRow("specialty without code") << QStringLiteral(R"(INSERT INTO "Специальность" ("Наименование") VALUES (?1))")
+        QTest::newRow("specialty without code") << uR"(INSERT INTO "Специальность" ("Наименование") VALUES (?1))"_s
                                                 << QStringList{"x"} << false;
     }
     void constraintsOfColumns()
@@ -413,8 +415,8 @@ private slots:
         QFETCH(QStringList, params);
         QFETCH(bool, accepted);
         Peek peek(emptyStore());
-        peek.exec(QStringLiteral(R"(INSERT INTO "Выпускник" ("Код") VALUES (1))"));
-        peek.exec(QStringLiteral(R"(INSERT INTO "Специальность" ("Код") VALUES (230103))"));
+        peek.exec(uR"(INSERT INTO "Выпускник" ("Код") VALUES (1))"_s);
+        peek.exec(uR"(INSERT INTO "Специальность" ("Код") VALUES (230103))"_s);
         QCOMPARE(peek.tryExec(sql, params), accepted);
     }
 
@@ -449,15 +451,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, make(demo));
         QCOMPARE(fileBytes(demo), before);
         Peek peek(demo);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник")")), 40);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник")"_s), 40);
     }
 
     void refusesLeftoverJournalFiles_data()
     {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("wal") << QStringLiteral("-wal");
-        QTest::newRow("shm") << QStringLiteral("-shm");
-        QTest::newRow("journal") << QStringLiteral("-journal");
+        QTest::newRow("wal") << u"-wal"_s;
+        QTest::newRow("shm") << u"-shm"_s;
+        QTest::newRow("journal") << u"-journal"_s;
     }
     void refusesLeftoverJournalFiles()
     {
@@ -474,15 +476,15 @@ private slots:
     {
         QTest::addColumn<Maker>("make");
         QTest::addColumn<QString>("path");
-        const QString missingDir = m_dir.filePath(QStringLiteral("no such dir/store.sqlite"));
+        const QString missingDir = m_dir.filePath(u"no such dir/store.sqlite"_s);
         QTest::newRow("missing directory") << Maker(store::createEmpty) << missingDir;
         QTest::newRow("empty name") << Maker(store::createEmpty) << QString();
         QTest::newRow("negative graduates")
-            << Maker([](const QString &p) { store::createGenerated(p, -1, 0); }) << m_dir.filePath(QStringLiteral("neg1.sqlite"));
+            << Maker([](const QString &p) { store::createGenerated(p, -1, 0); }) << m_dir.filePath(u"neg1.sqlite"_s);
         QTest::newRow("negative details")
-            << Maker([](const QString &p) { store::createGenerated(p, 5, -1); }) << m_dir.filePath(QStringLiteral("neg2.sqlite"));
+            << Maker([](const QString &p) { store::createGenerated(p, 5, -1); }) << m_dir.filePath(u"neg2.sqlite"_s);
         QTest::newRow("details without graduates")
-            << Maker([](const QString &p) { store::createGenerated(p, 0, 3); }) << m_dir.filePath(QStringLiteral("nograd.sqlite"));
+            << Maker([](const QString &p) { store::createGenerated(p, 0, 3); }) << m_dir.filePath(u"nograd.sqlite"_s);
     }
     void failureLeavesNothingBehind()
     {
@@ -495,11 +497,11 @@ private slots:
 
     void cyrillicPath()
     {
-        const QString path = m_dir.filePath(QStringLiteral("Выпускники 2009.sqlite"));
+        const QString path = m_dir.filePath(u"Выпускники 2009.sqlite"_s);
         store::createDemo(path);
         QVERIFY(QFileInfo::exists(path));
         Peek peek(path);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник")")), 40);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник")"_s), 40);
     }
 
     void demoData()
@@ -508,43 +510,43 @@ private slots:
         store::createDemo(path);
         Peek peek(path);
 
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник")")), 40);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" IS NULL)")), 1);
-        QCOMPARE(peek.text(QStringLiteral(R"(SELECT "Наименование" FROM "Специальность" WHERE "Код" = 230103)")),
-                 QStringLiteral("Автоматизированные системы обработки информации и управления (по отраслям)"));
-        QVERIFY(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" = 230103)")) >= 5);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник")"_s), 40);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" IS NULL)"_s), 1);
+        QCOMPARE(peek.text(uR"(SELECT "Наименование" FROM "Специальность" WHERE "Код" = 230103)"_s),
+                 u"Автоматизированные системы обработки информации и управления (по отраслям)"_s);
+        QVERIFY(peek.number(uR"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" = 230103)"_s) >= 5);
         // Specialty codes are six-digit official codes (080110 is kept as 80110).
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Специальность" WHERE "Код" NOT BETWEEN 10000 AND 999999)")), 0);
-        QVERIFY(peek.number(QStringLiteral(R"(SELECT max(length("Наименование")) FROM "Олимпиада")")) > 20);
-        QCOMPARE(peek.rows(QStringLiteral(R"(SELECT DISTINCT "Внутриколеджа" FROM "Олимпиада" ORDER BY 1)")),
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Специальность" WHERE "Код" NOT BETWEEN 10000 AND 999999)"_s), 0);
+        QVERIFY(peek.number(uR"(SELECT max(length("Наименование")) FROM "Олимпиада")"_s) > 20);
+        QCOMPARE(peek.rows(uR"(SELECT DISTINCT "Внутриколеджа" FROM "Олимпиада" ORDER BY 1)"_s),
                  QStringList({"0", "1"}));
 
         // Some graduates share a surname.
-        QVERIFY(peek.number(QStringLiteral(R"(SELECT count(*) FROM (SELECT "Фамилия" FROM "Выпускник"
-                                                                     GROUP BY "Фамилия" HAVING count(*) > 1))")) >= 1);
+        QVERIFY(peek.number(uR"(SELECT count(*) FROM (SELECT "Фамилия" FROM "Выпускник"
+                                                                     GROUP BY "Фамилия" HAVING count(*) > 1))"_s) >= 1);
         QCOMPARE(mismatchedGenders(peek), QStringList());
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник"
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник"
                                                WHERE "Фамилия" = '' OR "Имя" = '' OR "Отчество" = ''
-                                                  OR "Фамилия" IS NULL OR "Имя" IS NULL OR "Отчество" IS NULL)")),
+                                                  OR "Фамилия" IS NULL OR "Имя" IS NULL OR "Отчество" IS NULL)"_s),
                  0);
 
         // Marks and graduation dates in their ranges and formats.
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник"
-                                               WHERE typeof("Среднийбалл") <> 'real' OR "Среднийбалл" NOT BETWEEN 3.0 AND 5.0)")),
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник"
+                                               WHERE typeof("Среднийбалл") <> 'real' OR "Среднийбалл" NOT BETWEEN 3.0 AND 5.0)"_s),
                  0);
-        const QRegularExpression isoJune(QStringLiteral("^200[5-9]-06-(0[1-9]|[12][0-9]|30)$"));
-        for (const QString &date : peek.rows(QStringLiteral(R"(SELECT "Годвыпуска" FROM "Выпускник")")))
+        const QRegularExpression isoJune(u"^200[5-9]-06-(0[1-9]|[12][0-9]|30)$"_s);
+        for (const QString &date : peek.rows(uR"(SELECT "Годвыпуска" FROM "Выпускник")"_s))
             QVERIFY2(isoJune.match(date).hasMatch(), qPrintable(date));
-        QCOMPARE(peek.rows(QStringLiteral(R"(SELECT DISTINCT "Прошел" FROM "Резульатапрактики" ORDER BY 1)")),
+        QCOMPARE(peek.rows(uR"(SELECT DISTINCT "Прошел" FROM "Резульатапрактики" ORDER BY 1)"_s),
                  QStringList({"2", "3", "4", "5"}));
 
         // Every table is filled and every reference resolves.
         for (const TableShape &t : kSchema)
-            QVERIFY2(peek.number(QStringLiteral(R"(SELECT count(*) FROM "%1")").arg(QString::fromUtf8(t.table))) > 0, t.table);
+            QVERIFY2(peek.number(uR"(SELECT count(*) FROM "%1")"_s.arg(QString::fromUtf8(t.table))) > 0, t.table);
         QCOMPARE(danglingReferences(peek), QStringList());
-        QCOMPARE(peek.rows(QStringLiteral("PRAGMA foreign_key_check")), QStringList());
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Местопрактики"
-                                               WHERE "Город" IS NULL OR "Адрес" IS NULL OR "Адрес" = '')")),
+        QCOMPARE(peek.rows(u"PRAGMA foreign_key_check"_s), QStringList());
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Местопрактики"
+                                               WHERE "Город" IS NULL OR "Адрес" IS NULL OR "Адрес" = '')"_s),
                  0);
     }
 
@@ -577,28 +579,28 @@ private slots:
         store::createGenerated(path, graduates, details);
         Peek peek(path);
 
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник")")), graduates);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник")"_s), graduates);
         for (const auto &[table, column] : kDetailTables) {
-            QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "%1")").arg(table)), details);
+            QCOMPARE(peek.number(uR"(SELECT count(*) FROM "%1")"_s.arg(table)), details);
             // Spread over the graduates, not heaped on one.
             if (graduates > 1 && details > 10)
-                QVERIFY2(peek.number(QStringLiteral(R"(SELECT count(DISTINCT "%2") FROM "%1")").arg(table, column)) > 1,
+                QVERIFY2(peek.number(uR"(SELECT count(DISTINCT "%2") FROM "%1")"_s.arg(table, column)) > 1,
                          qPrintable(table));
         }
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Специальность")")), 20);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Город")")), 30);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Местопрактики")")), 50);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Олимпиада")")), 20);
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Рез")")), 4);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Специальность")"_s), 20);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Город")"_s), 30);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Местопрактики")"_s), 50);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Олимпиада")"_s), 20);
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Рез")"_s), 4);
         QCOMPARE(danglingReferences(peek), QStringList());
-        QCOMPARE(peek.rows(QStringLiteral("PRAGMA foreign_key_check")), QStringList());
+        QCOMPARE(peek.rows(u"PRAGMA foreign_key_check"_s), QStringList());
         QCOMPARE(mismatchedGenders(peek), QStringList());
-        QCOMPARE(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник"
+        QCOMPARE(peek.number(uR"(SELECT count(*) FROM "Выпускник"
                                                WHERE "Годвыпуска" NOT GLOB '[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]'
-                                                  OR "Среднийбалл" NOT BETWEEN 3.0 AND 5.0)")),
+                                                  OR "Среднийбалл" NOT BETWEEN 3.0 AND 5.0)"_s),
                  0);
         if (graduates >= 2000)
-            QVERIFY(peek.number(QStringLiteral(R"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" IS NULL)")) > 0);
+            QVERIFY(peek.number(uR"(SELECT count(*) FROM "Выпускник" WHERE "Специальность" IS NULL)"_s) > 0);
     }
 
     void generatedDependsOnlyOnCounts()

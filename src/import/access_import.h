@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/access_file.h"
-#include "data/import_plan.h"
-#include "data/import_report.h"
-#include "data/import_rows.h"
+#include "import/access_file.h"
+#include "import/import_plan.h"
+#include "import/import_report.h"
+#include "import/import_rows.h"
 
 #include <functional>
 

@@ -1,7 +1,9 @@
-#include "data/import_values.h"
+#include "import/import_values.h"
 
 #include <QDate>
 #include <QDateTime>
+
+using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
@@ -72,11 +74,11 @@ Converted convert(const QVariant &value, const PlanColumn &column)
 QString displayValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
-        return QStringLiteral("NULL");
+        return u"NULL"_s;
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(Qt::ISODate);
     if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
     return value.toString();
 }
 

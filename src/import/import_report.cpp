@@ -1,9 +1,11 @@
-#include "data/import_report.h"
+#include "import/import_report.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
@@ -47,36 +49,36 @@ QString reportText(const ImportReport &report)
     for (const TableReport &t : report.tables)
         width = std::max(width, t.table.size());
     const auto countLine = [width](const QString &name, const QString &a, const QString &b, const QString &c) {
-        return QStringLiteral("  %1  %2  %3  %4\n").arg(name, -int(width)).arg(a, 9).arg(b, 9).arg(c, 9);
+        return u"  %1  %2  %3  %4\n"_s.arg(name, -int(width)).arg(a, 9).arg(b, 9).arg(c, 9);
     };
 
-    QString out = QStringLiteral("From %1 into %2\n").arg(report.source, report.target);
-    out += countLine(QStringLiteral("Table"), QStringLiteral("read"), QStringLiteral("stored"), QStringLiteral("skipped"));
+    QString out = u"From %1 into %2\n"_s.arg(report.source, report.target);
+    out += countLine(u"Table"_s, u"read"_s, u"stored"_s, u"skipped"_s);
     for (const TableReport &t : report.tables) {
         if (t.imported)
             out += countLine(t.table, QString::number(t.read), QString::number(t.stored), QString::number(t.skipped));
         else
-            out += countLine(t.table, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+            out += countLine(t.table, u"-"_s, u"-"_s, u"-"_s);
     }
-    out += countLine(QStringLiteral("Total"), QString::number(report.rowsRead()), QString::number(report.rowsStored()),
+    out += countLine(u"Total"_s, QString::number(report.rowsRead()), QString::number(report.rowsStored()),
                      QString::number(report.rowsSkipped()));
 
     for (const TableReport &t : report.tables) {
         if (!t.imported)
-            out += QStringLiteral("Table \"%1\" left out: %2\n").arg(t.table, t.problem);
+            out += u"Table \"%1\" left out: %2\n"_s.arg(t.table, t.problem);
     }
     for (const TableReport &t : report.tables) {
         for (const RowNote &note : t.skippedRows)
-            out += QStringLiteral("Skipped \"%1\" %2: %3\n").arg(t.table, note.key, note.text);
+            out += u"Skipped \"%1\" %2: %3\n"_s.arg(t.table, note.key, note.text);
         for (const RowNote &note : t.warnings)
-            out += QStringLiteral("Changed \"%1\" %2: %3\n").arg(t.table, note.key, note.text);
+            out += u"Changed \"%1\" %2: %3\n"_s.arg(t.table, note.key, note.text);
     }
     if (!report.extraTables.isEmpty())
-        out += QStringLiteral("Tables in the file that were not read: %1\n").arg(report.extraTables.join(QStringLiteral(", ")));
+        out += u"Tables in the file that were not read: %1\n"_s.arg(report.extraTables.join(u", "_s));
     for (const TableReport &t : report.tables) {
         if (!t.extraColumns.isEmpty())
-            out += QStringLiteral("Columns of \"%1\" that were not read: %2\n")
-                       .arg(t.table, t.extraColumns.join(QStringLiteral(", ")));
+            out += u"Columns of \"%1\" that were not read: %2\n"_s
+                       .arg(t.table, t.extraColumns.join(u", "_s));
     }
     return out;
 }
@@ -98,7 +100,7 @@ void csvLine(QString &out, const QStringList &fields)
     QStringList quoted;
     for (const QString &f : fields)
         quoted.append(csvField(f));
-    out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    out += quoted.join(QLatin1Char(',')) + u"\r\n"_s;
 }
 
 } // namespace
@@ -106,24 +108,24 @@ void csvLine(QString &out, const QStringList &fields)
 QByteArray reportCsv(const ImportReport &report)
 {
     QString out;
-    csvLine(out, {QStringLiteral("Table"), QStringLiteral("Event"), QStringLiteral("Key"), QStringLiteral("Read"),
-                  QStringLiteral("Stored"), QStringLiteral("Skipped"), QStringLiteral("Detail")});
+    csvLine(out, {u"Table"_s, u"Event"_s, u"Key"_s, u"Read"_s,
+                  u"Stored"_s, u"Skipped"_s, u"Detail"_s});
     for (const TableReport &t : report.tables) {
         if (!t.imported) {
-            csvLine(out, {t.table, QStringLiteral("table left out"), QString(), QString(), QString(), QString(), t.problem});
+            csvLine(out, {t.table, u"table left out"_s, QString(), QString(), QString(), QString(), t.problem});
             continue;
         }
-        csvLine(out, {t.table, QStringLiteral("table"), QString(), QString::number(t.read), QString::number(t.stored),
+        csvLine(out, {t.table, u"table"_s, QString(), QString::number(t.read), QString::number(t.stored),
                       QString::number(t.skipped), QString()});
         for (const RowNote &note : t.skippedRows)
-            csvLine(out, {t.table, QStringLiteral("skipped"), note.key, QString(), QString(), QString(), note.text});
+            csvLine(out, {t.table, u"skipped"_s, note.key, QString(), QString(), QString(), note.text});
         for (const RowNote &note : t.warnings)
-            csvLine(out, {t.table, QStringLiteral("warning"), note.key, QString(), QString(), QString(), note.text});
+            csvLine(out, {t.table, u"warning"_s, note.key, QString(), QString(), QString(), note.text});
         for (const QString &column : t.extraColumns)
-            csvLine(out, {t.table, QStringLiteral("extra column"), QString(), QString(), QString(), QString(), column});
+            csvLine(out, {t.table, u"extra column"_s, QString(), QString(), QString(), QString(), column});
     }
     for (const QString &table : report.extraTables)
-        csvLine(out, {table, QStringLiteral("extra table"), QString(), QString(), QString(), QString(), QString()});
+        csvLine(out, {table, u"extra table"_s, QString(), QString(), QString(), QString(), QString()});
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
@@ -131,10 +133,10 @@ void writeReportCsv(const ImportReport &report, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(u"%1: cannot be written: %2"_s.arg(path, file.errorString()).toStdString());
     file.write(reportCsv(report));
     if (!file.commit())
-        throw std::runtime_error(QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(u"%1: cannot be written: %2"_s.arg(path, file.errorString()).toStdString());
 }
 
 } // namespace accessdb

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/access_file.h"
-#include "data/import_plan.h"
+#include "import/access_file.h"
+#include "import/import_plan.h"
 
 #include <QString>
 #include <QVariant>

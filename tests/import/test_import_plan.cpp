@@ -6,10 +6,10 @@
 
 #include "import_sink.h"
 
-#include "data/import_plan.h"
-#include "data/import_rows.h"
-#include "data/import_values.h"
-#include "data/store_maker.h"
+#include "import/import_plan.h"
+#include "import/import_rows.h"
+#include "import/import_values.h"
+#include "store_making/store_maker.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace accessdb;
 
 namespace {
@@ -27,7 +29,7 @@ QStringList notesOf(const QList<RowNote> &notes)
 {
     QStringList out;
     for (const RowNote &n : notes)
-        out.append(n.key + QStringLiteral(": ") + n.text);
+        out.append(n.key + u": "_s + n.text);
     return out;
 }
 
@@ -64,30 +66,30 @@ void TestImportPlan::appliesTheGraduateRules()
     const QVariant null;
     const QString longName = QString(60, QChar(0x0416)); // 60 × "Ж"
 
-    const TableReport specialties = feed(QStringLiteral("Специальность"),
-        {{qint64(230103), QStringLiteral("Программное обеспечение")}, {qint64(230103), QStringLiteral("Дубль")},
-         {null, QStringLiteral("Без кода")}, {qint64(80114), QString()}});
+    const TableReport specialties = feed(u"Специальность"_s,
+        {{qint64(230103), u"Программное обеспечение"_s}, {qint64(230103), u"Дубль"_s},
+         {null, u"Без кода"_s}, {qint64(80114), QString()}});
     QCOMPARE(notesOf(specialties.skippedRows),
              QStringList({"Код 230103: an earlier row has the same \"Код\" 230103", "Код NULL: \"Код\" is empty"}));
-    QCOMPARE(sink.pending.value(QStringLiteral("Специальность")).last(), QVariantList({qint64(80114), null}));
+    QCOMPARE(sink.pending.value(u"Специальность"_s).last(), QVariantList({qint64(80114), null}));
 
-    const TableReport graduates = feed(QStringLiteral("Выпускник"),
-        {{qint64(5), QStringLiteral("Иванов"), QStringLiteral("Иван"), QString(), qint64(230103), 4.5, QDate(2020, 6, 30)},
-         {qint64(9), longName, QStringLiteral("Пётр"), QStringLiteral("Петрович"), qint64(1), 3.0, null},
-         {qint64(5), QStringLiteral("Дубль"), null, null, null, null, null}});
+    const TableReport graduates = feed(u"Выпускник"_s,
+        {{qint64(5), u"Иванов"_s, u"Иван"_s, QString(), qint64(230103), 4.5, QDate(2020, 6, 30)},
+         {qint64(9), longName, u"Пётр"_s, u"Петрович"_s, qint64(1), 3.0, null},
+         {qint64(5), u"Дубль"_s, null, null, null, null, null}});
     QCOMPARE(graduates.stored, 2);
     QCOMPARE(notesOf(graduates.skippedRows), QStringList({"Код 5: an earlier row has the same key Код 5"}));
     QCOMPARE(notesOf(graduates.warnings), QStringList({"Код 9: \"Фамилия\" cut from 60 to 50 characters"}));
-    QCOMPARE(sink.pending.value(QStringLiteral("Выпускник"))[1][1], QVariant(longName.left(50)));
-    QCOMPARE(sink.pending.value(QStringLiteral("Выпускник"))[0][3], null); // empty text is NULL
+    QCOMPARE(sink.pending.value(u"Выпускник"_s)[1][1], QVariant(longName.left(50)));
+    QCOMPARE(sink.pending.value(u"Выпускник"_s)[0][3], null); // empty text is NULL
 
     // Each detail table names its graduate in its own column.
     const QList<std::pair<QString, QString>> details = {
-        {QStringLiteral("Владениеязыком"), QStringLiteral("Выпскник")},
-        {QStringLiteral("Налсертификат"), QStringLiteral("Выпускник")},
-        {QStringLiteral("Офисныетехнлогии"), QStringLiteral("Выпускник")},
-        {QStringLiteral("Резульатапрактики"), QStringLiteral("Выпускник")},
-        {QStringLiteral("Участиеволимп"), QStringLiteral("Выпускник")}};
+        {u"Владениеязыком"_s, u"Выпскник"_s},
+        {u"Налсертификат"_s, u"Выпускник"_s},
+        {u"Офисныетехнлогии"_s, u"Выпускник"_s},
+        {u"Резульатапрактики"_s, u"Выпускник"_s},
+        {u"Участиеволимп"_s, u"Выпускник"_s}};
     for (const auto &[table, graduateColumn] : details) {
         const int width = int(plan.table(table)->columns.size());
         const auto row = [width](const QVariant &key, const QVariant &graduate) {
@@ -100,22 +102,22 @@ void TestImportPlan::appliesTheGraduateRules()
                                            row(qint64(3), null), row(qint64(7), qint64(9))});
         QCOMPARE(t.stored, 2);
         QCOMPARE(notesOf(t.skippedRows),
-                 QStringList({QStringLiteral("Код 2: \"%1\" 44: there is no such row in \"Выпускник\"").arg(graduateColumn),
-                              QStringLiteral("Код 3: \"%1\" is empty").arg(graduateColumn)}));
+                 QStringList({u"Код 2: \"%1\" 44: there is no such row in \"Выпускник\""_s.arg(graduateColumn),
+                              u"Код 3: \"%1\" is empty"_s.arg(graduateColumn)}));
         QCOMPARE(sink.pending.value(table)[1][0], QVariant(qint64(7))); // keys as they were
     }
     // The names of practice results come with the store and give way to the file's.
-    QVERIFY(plan.table(QStringLiteral("Рез"))->replacesStoreRows);
-    QVERIFY(!plan.table(QStringLiteral("Рез"))->autoKey);
-    QVERIFY(!plan.table(QStringLiteral("Специальность"))->autoKey);
-    QVERIFY(plan.table(QStringLiteral("Выпускник"))->autoKey);
+    QVERIFY(plan.table(u"Рез"_s)->replacesStoreRows);
+    QVERIFY(!plan.table(u"Рез"_s)->autoKey);
+    QVERIFY(!plan.table(u"Специальность"_s)->autoKey);
+    QVERIFY(plan.table(u"Выпускник"_s)->autoKey);
 }
 
 // The program's plan names every table and column of the store letter for
 // letter, in the store's order, with the store's text sizes and automatic keys.
 void TestImportPlan::graduatePlanIsTheStoresSchema()
 {
-    const QString path = m_dir.filePath(QStringLiteral("schema.sqlite"));
+    const QString path = m_dir.filePath(u"schema.sqlite"_s);
     store::createEmpty(path);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -140,24 +142,24 @@ void TestImportPlan::graduatePlanIsTheStoresSchema()
         planTables.append(table.name);
         QStringList planColumns;
         for (const PlanColumn &column : table.columns) {
-            const QString type = column.kind == ValueKind::Text ? QStringLiteral("VARCHAR(%1)").arg(column.maxLength)
-                               : column.kind == ValueKind::Real     ? QStringLiteral("DOUBLE")
-                               : column.kind == ValueKind::DateTime ? QStringLiteral("DATETIME")
-                               : column.kind == ValueKind::Flag     ? QStringLiteral("BOOLEAN")
-                                                                    : QStringLiteral("INTEGER");
+            const QString type = column.kind == ValueKind::Text ? u"VARCHAR(%1)"_s.arg(column.maxLength)
+                               : column.kind == ValueKind::Real     ? u"DOUBLE"_s
+                               : column.kind == ValueKind::DateTime ? u"DATETIME"_s
+                               : column.kind == ValueKind::Flag     ? u"BOOLEAN"_s
+                                                                    : u"INTEGER"_s;
             planColumns.append(column.name + QLatin1Char(':') + type);
         }
         const QString quotedName = QLatin1Char('"') + table.name + QLatin1Char('"');
-        QCOMPARE(rows(QStringLiteral("SELECT name || ':' || type FROM pragma_table_info('%1')").arg(table.name)), planColumns);
-        const QString sql = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table.name)).value(0);
-        QVERIFY2(sql.contains(QStringLiteral("AUTOINCREMENT")) == table.autoKey, qPrintable(quotedName));
+        QCOMPARE(rows(u"SELECT name || ':' || type FROM pragma_table_info('%1')"_s.arg(table.name)), planColumns);
+        const QString sql = rows(u"SELECT sql FROM sqlite_master WHERE name = '%1'"_s.arg(table.name)).value(0);
+        QVERIFY2(sql.contains(u"AUTOINCREMENT"_s) == table.autoKey, qPrintable(quotedName));
         for (const QString &column : table.notNullColumns)
-            QVERIFY2(sql.contains(QRegularExpression(QLatin1Char('"') + column + QStringLiteral("\"\\s+INTEGER NOT NULL"))),
+            QVERIFY2(sql.contains(QRegularExpression(QLatin1Char('"') + column + u"\"\\s+INTEGER NOT NULL"_s)),
                      qPrintable(column));
-        QVERIFY2(rows(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName)).value(0) != QLatin1String("0")
+        QVERIFY2(rows(u"SELECT count(*) FROM %1"_s.arg(quotedName)).value(0) != QLatin1String("0")
                      == table.replacesStoreRows, qPrintable(quotedName));
     }
-    QStringList storeTables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    QStringList storeTables = rows(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
     storeTables.sort();
     planTables.sort();
     QCOMPARE(storeTables, planTables);
@@ -177,9 +179,9 @@ void TestImportPlan::convertsValuesToTheStoresClasses_data()
     QTest::newRow("integer as real") << k(ValueKind::Real) << 0 << QVariant(qint64(4)) << QVariant(4.0) << 0;
     QTest::newRow("NULL") << k(ValueKind::Integer) << 0 << null << null << 0;
     QTest::newRow("empty text") << k(ValueKind::Text) << 50 << QVariant(QString()) << null << 0;
-    QTest::newRow("text") << k(ValueKind::Text) << 5 << QVariant(QStringLiteral("Umsätze")) << QVariant(QStringLiteral("Umsät")) << 7;
-    QTest::newRow("text at the size") << k(ValueKind::Text) << 5 << QVariant(QStringLiteral("Мария")) << QVariant(QStringLiteral("Мария")) << 0;
-    QTest::newRow("no half character") << k(ValueKind::Text) << 2 << QVariant(QStringLiteral("a😀b")) << QVariant(QStringLiteral("a")) << 4;
+    QTest::newRow("text") << k(ValueKind::Text) << 5 << QVariant(u"Umsätze"_s) << QVariant(u"Umsät"_s) << 7;
+    QTest::newRow("text at the size") << k(ValueKind::Text) << 5 << QVariant(u"Мария"_s) << QVariant(u"Мария"_s) << 0;
+    QTest::newRow("no half character") << k(ValueKind::Text) << 2 << QVariant(u"a😀b"_s) << QVariant(u"a"_s) << 4;
     QTest::newRow("date") << k(ValueKind::DateTime) << 0 << QVariant(QDate(2001, 2, 3)) << QVariant(QDate(2001, 2, 3)) << 0;
     QTest::newRow("date and time") << k(ValueKind::DateTime) << 0 << QVariant(QDateTime(QDate(2001, 2, 3), QTime(4, 5)))
                                    << QVariant(QDateTime(QDate(2001, 2, 3), QTime(4, 5))) << 0;
@@ -194,7 +196,7 @@ void TestImportPlan::convertsValuesToTheStoresClasses()
     QFETCH(QVariant, read);
     QFETCH(QVariant, stored);
     QFETCH(int, cutFrom);
-    const Converted c = convert(read, {QStringLiteral("c"), ValueKind(kind), maxLength});
+    const Converted c = convert(read, {u"c"_s, ValueKind(kind), maxLength});
     QCOMPARE(c.value.typeId(), stored.typeId());
     QCOMPARE(c.value, stored);
     QCOMPARE(c.cutFrom, cutFrom);

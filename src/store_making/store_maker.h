@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/store_copy.h"
+#include "store_making/store_copy.h"
 
 #include <QList>
 #include <QString>

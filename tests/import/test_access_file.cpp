@@ -5,12 +5,14 @@
 
 #include "access_fixtures.h"
 
-#include "data/access_file.h"
+#include "import/access_file.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using accessdb::AccessError;
 using accessdb::ColumnType;
@@ -31,7 +33,7 @@ QVariant valueAt(const File &file, const QString &table, const QString &keyColum
         }
     });
     if (matches != 1)
-        throw std::runtime_error(QStringLiteral("%1 rows with %2 = %3").arg(matches).arg(keyColumn, key.toString()).toStdString());
+        throw std::runtime_error(u"%1 rows with %2 = %3"_s.arg(matches).arg(keyColumn, key.toString()).toStdString());
     return found;
 }
 
@@ -58,34 +60,34 @@ private:
 
 void TestAccessFile::describesTablesAndColumns()
 {
-    const File jet3(mdbFixture(QStringLiteral("nwind.mdb")));
-    QCOMPARE(jet3.formatName(), QStringLiteral("Jet 3"));
+    const File jet3(mdbFixture(u"nwind.mdb"_s));
+    QCOMPARE(jet3.formatName(), u"Jet 3"_s);
     QCOMPARE(jet3.tableNames(),
-             QStringList({QStringLiteral("Order Details"), QStringLiteral("Orders"), QStringLiteral("Products"),
-                          QStringLiteral("Shippers"), QStringLiteral("Categories"), QStringLiteral("Customers"),
-                          QStringLiteral("Employees"), QStringLiteral("Suppliers"), QStringLiteral("Umsätze")}));
-    QCOMPARE(jet3.rowCount(QStringLiteral("Orders")), 830);
+             QStringList({u"Order Details"_s, u"Orders"_s, u"Products"_s,
+                          u"Shippers"_s, u"Categories"_s, u"Customers"_s,
+                          u"Employees"_s, u"Suppliers"_s, u"Umsätze"_s}));
+    QCOMPARE(jet3.rowCount(u"Orders"_s), 830);
 
     QStringList described;
-    for (const accessdb::Column &c : jet3.columns(QStringLiteral("Products")))
-        described.append(QStringLiteral("%1 %2 %3").arg(c.name, accessdb::typeName(c.type)).arg(c.size));
+    for (const accessdb::Column &c : jet3.columns(u"Products"_s))
+        described.append(u"%1 %2 %3"_s.arg(c.name, accessdb::typeName(c.type)).arg(c.size));
     QCOMPARE(described, QStringList({"ProductID Long Integer 0", "ProductName Text 40", "SupplierID Long Integer 0",
                                      "CategoryID Long Integer 0", "QuantityPerUnit Text 20", "UnitPrice Currency 0",
                                      "UnitsInStock Integer 0", "UnitsOnOrder Integer 0", "ReorderLevel Integer 0",
                                      "Discontinued Yes/No 0"}));
 
-    const File jet4(mdbFixture(QStringLiteral("DateTestDatabase.mdb")));
-    QCOMPARE(jet4.formatName(), QStringLiteral("Jet 4"));
-    const std::vector<accessdb::Column> columns = jet4.columns(QStringLiteral("DateTest"));
+    const File jet4(mdbFixture(u"DateTestDatabase.mdb"_s));
+    QCOMPARE(jet4.formatName(), u"Jet 4"_s);
+    const std::vector<accessdb::Column> columns = jet4.columns(u"DateTest"_s);
     QCOMPARE(columns.size(), size_t(6));
     QCOMPARE(columns[4].type, ColumnType::Memo);
     QCOMPARE(columns[5].type, ColumnType::Text);
     QCOMPARE(columns[5].size, 255); // characters, not UCS-2 bytes
 
     // Names are exact: another case is another table or column.
-    QVERIFY_THROWS_EXCEPTION(AccessError, jet3.columns(QStringLiteral("orders")));
+    QVERIFY_THROWS_EXCEPTION(AccessError, jet3.columns(u"orders"_s));
     QVERIFY_THROWS_EXCEPTION(AccessError,
-                             jet3.readRows(QStringLiteral("Orders"), {QStringLiteral("orderid")}, [](const QVariantList &) {}));
+                             jet3.readRows(u"Orders"_s, {u"orderid"_s}, [](const QVariantList &) {}));
 }
 
 void TestAccessFile::readsEveryType_data()
@@ -97,8 +99,8 @@ void TestAccessFile::readsEveryType_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("expected");
 
-    const QString nwind = QStringLiteral("nwind.mdb");
-    const QString dates = QStringLiteral("DateTestDatabase.mdb");
+    const QString nwind = u"nwind.mdb"_s;
+    const QString dates = u"DateTestDatabase.mdb"_s;
     const QVariant null;
     QTest::newRow("Long Integer") << nwind << "Orders" << "OrderID" << QVariant(qint64(10332)) << "EmployeeID" << QVariant(qint64(3));
     QTest::newRow("Integer") << nwind << "Products" << "ProductID" << QVariant(qint64(2)) << "UnitsOnOrder" << QVariant(qint64(40));
@@ -107,13 +109,13 @@ void TestAccessFile::readsEveryType_data()
     QTest::newRow("Yes") << nwind << "Products" << "ProductID" << QVariant(qint64(5)) << "Discontinued" << QVariant(true);
     QTest::newRow("No") << nwind << "Products" << "ProductID" << QVariant(qint64(6)) << "Discontinued" << QVariant(false);
     QTest::newRow("Date/Time without time") << nwind << "Employees" << "EmployeeID" << QVariant(qint64(1)) << "BirthDate" << QVariant(QDate(1948, 12, 8));
-    QTest::newRow("Text, Latin-1 in Jet 3") << nwind << "Orders" << "OrderID" << QVariant(qint64(10332)) << "ShipName" << QVariant(QStringLiteral("Mère Paillarde"));
+    QTest::newRow("Text, Latin-1 in Jet 3") << nwind << "Orders" << "OrderID" << QVariant(qint64(10332)) << "ShipName" << QVariant(u"Mère Paillarde"_s);
     QTest::newRow("Text NULL") << nwind << "Orders" << "OrderID" << QVariant(qint64(10331)) << "ShipRegion" << null;
-    QTest::newRow("Memo") << nwind << "Categories" << "CategoryID" << QVariant(qint64(3)) << "Description" << QVariant(QStringLiteral("Desserts, candies, and sweet breads"));
-    QTest::newRow("Memo with a line break") << nwind << "Employees" << "EmployeeID" << QVariant(qint64(1)) << "Address" << QVariant(QStringLiteral("507 - 20th Ave. E.\r\nApt. 2A"));
-    QTest::newRow("table with a non-ASCII name") << nwind << "Umsätze" << "OrderID" << QVariant(qint64(10330)) << "ShipAddress" << QVariant(QStringLiteral("Carrera 52 con Ave. Bolívar #65-98 Llano Largo"));
-    QTest::newRow("Jet 4 Long Integer and Memo") << dates << "DateTest" << "IDCol" << QVariant(qint64(6)) << "LongTextCol" << QVariant(QStringLiteral("New line\r\nin field"));
-    QTest::newRow("Jet 4 Text") << dates << "DateTest" << "IDCol" << QVariant(qint64(2)) << "ShortTextCol" << QVariant(QStringLiteral("Year 1999"));
+    QTest::newRow("Memo") << nwind << "Categories" << "CategoryID" << QVariant(qint64(3)) << "Description" << QVariant(u"Desserts, candies, and sweet breads"_s);
+    QTest::newRow("Memo with a line break") << nwind << "Employees" << "EmployeeID" << QVariant(qint64(1)) << "Address" << QVariant(u"507 - 20th Ave. E.\r\nApt. 2A"_s);
+    QTest::newRow("table with a non-ASCII name") << nwind << "Umsätze" << "OrderID" << QVariant(qint64(10330)) << "ShipAddress" << QVariant(u"Carrera 52 con Ave. Bolívar #65-98 Llano Largo"_s);
+    QTest::newRow("Jet 4 Long Integer and Memo") << dates << "DateTest" << "IDCol" << QVariant(qint64(6)) << "LongTextCol" << QVariant(u"New line\r\nin field"_s);
+    QTest::newRow("Jet 4 Text") << dates << "DateTest" << "IDCol" << QVariant(qint64(2)) << "ShortTextCol" << QVariant(u"Year 1999"_s);
     QTest::newRow("year 9999") << dates << "DateTest" << "IDCol" << QVariant(qint64(2)) << "DateTimeCol" << QVariant(QDate(9999, 1, 1));
     QTest::newRow("before 1900") << dates << "DateTest" << "IDCol" << QVariant(qint64(3)) << "DateCol" << QVariant(QDate(1899, 1, 1));
     QTest::newRow("before 1000") << dates << "DateTest" << "IDCol" << QVariant(qint64(4)) << "DateTimeCol" << QVariant(QDate(632, 1, 1));
@@ -201,22 +203,22 @@ void TestAccessFile::refusesWhatIsNotAReadableAccessFile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("because");
     const QDir dir(m_dir.path());
-    const QByteArray nwind = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
+    const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
 
-    QTest::newRow("missing") << dir.filePath(QStringLiteral("none.mdb")) << "no such file";
+    QTest::newRow("missing") << dir.filePath(u"none.mdb"_s) << "no such file";
     QTest::newRow("a folder") << m_dir.path() << "cannot be read";
-    writeAll(dir.filePath(QStringLiteral("empty.mdb")), QByteArray());
-    QTest::newRow("empty") << dir.filePath(QStringLiteral("empty.mdb")) << "not an Access database";
-    writeAll(dir.filePath(QStringLiteral("text.mdb")), QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(400));
-    QTest::newRow("a text file") << dir.filePath(QStringLiteral("text.mdb")) << "not an Access database";
-    writeAll(dir.filePath(QStringLiteral("cut.mdb")), nwind.left(nwind.size() / 2 + 100));
-    QTest::newRow("cut inside a page") << dir.filePath(QStringLiteral("cut.mdb")) << "damaged";
-    writeAll(dir.filePath(QStringLiteral("cut3.mdb")), nwind.left(3 * 2048));
-    QTest::newRow("cut before the list of tables") << dir.filePath(QStringLiteral("cut3.mdb")) << "damaged";
+    writeAll(dir.filePath(u"empty.mdb"_s), QByteArray());
+    QTest::newRow("empty") << dir.filePath(u"empty.mdb"_s) << "not an Access database";
+    writeAll(dir.filePath(u"text.mdb"_s), QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(400));
+    QTest::newRow("a text file") << dir.filePath(u"text.mdb"_s) << "not an Access database";
+    writeAll(dir.filePath(u"cut.mdb"_s), nwind.left(nwind.size() / 2 + 100));
+    QTest::newRow("cut inside a page") << dir.filePath(u"cut.mdb"_s) << "damaged";
+    writeAll(dir.filePath(u"cut3.mdb"_s), nwind.left(3 * 2048));
+    QTest::newRow("cut before the list of tables") << dir.filePath(u"cut3.mdb"_s) << "damaged";
     // Whole pages: 620 of 1466 still hold the first tables but not every
     // entry of the list of tables.
-    writeAll(dir.filePath(QStringLiteral("cut620.mdb")), nwind.left(620 * 2048));
-    QTest::newRow("cut inside the list of tables") << dir.filePath(QStringLiteral("cut620.mdb")) << "the list of tables cannot be read";
+    writeAll(dir.filePath(u"cut620.mdb"_s), nwind.left(620 * 2048));
+    QTest::newRow("cut inside the list of tables") << dir.filePath(u"cut620.mdb"_s) << "the list of tables cannot be read";
 }
 
 void TestAccessFile::refusesWhatIsNotAReadableAccessFile()
@@ -235,8 +237,8 @@ void TestAccessFile::refusesWhatIsNotAReadableAccessFile()
 void TestAccessFile::leavesTheFileUntouched()
 {
     // A copy that is writable, so that a write would not fail unnoticed.
-    const QString path = m_dir.filePath(QStringLiteral("untouched.mdb"));
-    const QByteArray before = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
+    const QString path = m_dir.filePath(u"untouched.mdb"_s);
+    const QByteArray before = readAll(mdbFixture(u"nwind.mdb"_s));
     writeAll(path, before);
     const QDateTime modified = QFileInfo(path).lastModified();
     {

@@ -1,8 +1,10 @@
-#include "data/access_import.h"
+#include "import/access_import.h"
 
-#include "data/import_values.h"
+#include "import/import_values.h"
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
@@ -19,16 +21,16 @@ QString checkColumns(const PlanTable &table, const std::vector<Column> &columns,
         const auto found = std::find_if(columns.begin(), columns.end(),
                                         [&](const Column &c) { return c.name == wanted.name; });
         if (found == columns.end())
-            problems.append(QStringLiteral("it has no column \"%1\"").arg(wanted.name));
+            problems.append(u"it has no column \"%1\""_s.arg(wanted.name));
         else if (!accepts(wanted.kind, found->type))
-            problems.append(QStringLiteral("its column \"%1\" is %2, where %3 is wanted")
+            problems.append(u"its column \"%1\" is %2, where %3 is wanted"_s
                                 .arg(wanted.name, typeName(found->type), kindName(wanted.kind)));
     }
     for (const Column &column : columns) {
         if (table.columnIndex(column.name) < 0)
             extra.append(column.name);
     }
-    return problems.join(QStringLiteral("; "));
+    return problems.join(u"; "_s);
 }
 
 } // namespace
@@ -45,7 +47,7 @@ Import::Import(const File &file, const Plan &plan)
         TableReport entry;
         entry.table = table.name;
         if (!inFile.contains(table.name)) {
-            entry.problem = QStringLiteral("the file has no such table");
+            entry.problem = u"the file has no such table"_s;
         } else {
             anyFound = true;
             entry.problem = checkColumns(table, file.columns(table.name), entry.extraColumns);
@@ -54,8 +56,8 @@ Import::Import(const File &file, const Plan &plan)
         m_report.tables.push_back(entry);
     }
     if (!anyFound)
-        throw AccessError(QStringLiteral("%1: this is not the database to import: it holds none of the tables %2")
-                              .arg(file.path(), lookedFor.join(QStringLiteral(", "))));
+        throw AccessError(u"%1: this is not the database to import: it holds none of the tables %2"_s
+                              .arg(file.path(), lookedFor.join(u", "_s)));
     for (const QString &name : inFile) {
         if (!plan.table(name))
             m_report.extraTables.append(name);

@@ -1,8 +1,10 @@
-#include "data/import_rows.h"
+#include "import/import_rows.h"
 
-#include "data/import_values.h"
+#include "import/import_values.h"
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
@@ -14,7 +16,7 @@ int requireColumn(const PlanTable &table, const QString &column)
 {
     const int index = table.columnIndex(column);
     if (index < 0)
-        throw std::logic_error(QStringLiteral("plan of \"%1\": \"%2\" is not one of its columns")
+        throw std::logic_error(u"plan of \"%1\": \"%2\" is not one of its columns"_s
                                    .arg(table.name, column).toStdString());
     return index;
 }
@@ -45,19 +47,19 @@ QString RowImporter::refusal(const QVariantList &converted, const QString &key) 
     const PlanTable &table = *m_table;
     for (int index : m_notNull) {
         if (converted[index].isNull())
-            return QStringLiteral("\"%1\" is empty").arg(table.columns[size_t(index)].name);
+            return u"\"%1\" is empty"_s.arg(table.columns[size_t(index)].name);
     }
     if (m_keyIndex >= 0 && m_keys.value(table.name).contains(converted[m_keyIndex].toLongLong()))
-        return QStringLiteral("an earlier row has the same key %1").arg(key);
+        return u"an earlier row has the same key %1"_s.arg(key);
     for (int index : m_unique) {
         if (!converted[index].isNull() && m_uniqueSeen.value(index).contains(displayValue(converted[index])))
-            return QStringLiteral("an earlier row has the same \"%1\" %2")
+            return u"an earlier row has the same \"%1\" %2"_s
                 .arg(table.columns[size_t(index)].name, displayValue(converted[index]));
     }
     if (m_ownerIndex >= 0) {
         const QVariant &owner = converted[m_ownerIndex];
         if (!storedKeys(table.ownerTable).contains(owner.toLongLong()))
-            return QStringLiteral("\"%1\" %2: there is no such row in \"%3\"")
+            return u"\"%1\" %2: there is no such row in \"%3\""_s
                 .arg(table.ownerColumn, displayValue(owner), table.ownerTable);
     }
     return QString();
@@ -77,19 +79,19 @@ void RowImporter::row(const QVariantList &values)
         const Converted c = convert(values.value(qsizetype(i)), column);
         converted.append(c.value);
         if (c.cutFrom > 0)
-            cuts.append({QString(), QStringLiteral("\"%1\" cut from %2 to %3 characters")
+            cuts.append({QString(), u"\"%1\" cut from %2 to %3 characters"_s
                                         .arg(column.name).arg(c.cutFrom).arg(column.maxLength)});
     }
 
     // The row as the report names it: by its key, or by its place.
     QString key;
     if (m_keyIndex >= 0)
-        key = QStringLiteral("%1 %2").arg(table.keyColumn, displayValue(converted[m_keyIndex]));
+        key = u"%1 %2"_s.arg(table.keyColumn, displayValue(converted[m_keyIndex]));
     else if (!m_unique.isEmpty())
-        key = QStringLiteral("%1 %2").arg(table.columns[size_t(m_unique.first())].name,
+        key = u"%1 %2"_s.arg(table.columns[size_t(m_unique.first())].name,
                                           displayValue(converted[m_unique.first()]));
     else
-        key = QStringLiteral("row %1").arg(report.read);
+        key = u"row %1"_s.arg(report.read);
 
     QString why = refusal(converted, key);
     if (why.isEmpty())

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 inline QString mdbFixture(const QString &name)
 {
-    return QStringLiteral(VYP_MDB_FIXTURES "/") + name;
+    return QString::fromUtf8(VYP_MDB_FIXTURES "/") + name;
 }
 
 inline QByteArray readAll(const QString &path)
@@ -55,9 +57,9 @@ inline QString patchedCopy(const QDir &dir, const QString &fixture, const QStrin
 // (0xE4 ^ 0xE3 for 1252 -> 1251).
 inline QString cyrillicCodePageCopy(const QDir &dir)
 {
-    QByteArray bytes = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
+    QByteArray bytes = readAll(mdbFixture(u"nwind.mdb"_s));
     bytes[0x3c] = char(bytes[0x3c] ^ 0x07);
-    const QString path = dir.filePath(QStringLiteral("cp1251.mdb"));
+    const QString path = dir.filePath(u"cp1251.mdb"_s);
     writeAll(path, bytes);
     return path;
 }
@@ -72,12 +74,12 @@ inline QString cyrillicJet4Copy(const QDir &dir)
     const QByteArray da = QByteArray("\xFF\xFE\x00\x14\x04\x30\x04", 7);
     const QByteArray noNewLine = QByteArray("\xFF\xFE", 2) + "No new line";
     const QByteArray maria = QByteArray("\xFF\xFE\x00\x1C\x04\x30\x04\x40\x04\x38\x04\x4F\x04", 13);
-    QByteArray bytes = readAll(mdbFixture(QStringLiteral("DateTestDatabase.mdb")));
+    QByteArray bytes = readAll(mdbFixture(u"DateTestDatabase.mdb"_s));
     if (bytes.count(hello) != 2 || bytes.count(noNewLine) != 1)
         throw std::runtime_error("DateTestDatabase.mdb is not the expected sample");
     bytes.replace(hello, da);
     bytes.replace(noNewLine, maria);
-    const QString path = dir.filePath(QStringLiteral("cyrillic-jet4.mdb"));
+    const QString path = dir.filePath(u"cyrillic-jet4.mdb"_s);
     writeAll(path, bytes);
     return path;
 }

@@ -1,6 +1,6 @@
-#include "data/store_inserter.h"
+#include "store_making/store_inserter.h"
 
-#include "data/store_tables.h"
+#include "store_making/store_tables.h"
 #include "db/errors.h"
 #include "db/store.h"
 

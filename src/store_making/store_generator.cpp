@@ -1,6 +1,6 @@
-#include "data/store_generator.h"
+#include "store_making/store_generator.h"
 
-#include "data/store_inserter.h"
+#include "store_making/store_inserter.h"
 #include "db/store.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/import_plan.h"
-#include "data/import_rows.h"
+#include "import/import_plan.h"
+#include "import/import_rows.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // A row sink that keeps the rows in memory, for the rules of an import that
 // do not depend on the store; it can fail like a full disk at a given row.
 
-#include "data/import_rows.h"
+#include "import/import_rows.h"
 
 #include <QMap>
 

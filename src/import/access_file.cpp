@@ -1,4 +1,4 @@
-#include "data/access_file.h"
+#include "import/access_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,6 +9,8 @@
 
 #include <charconv>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
@@ -94,25 +96,25 @@ QByteArray readLongValue(MdbHandle *mdb, int start, int size, const QString &whe
     size_t length = 0;
     if (header & 0x40000000u) { // one long-value page
         if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &length) != 0)
-            throw AccessError(QStringLiteral("%1: a long value cannot be read; the file is damaged").arg(where));
+            throw AccessError(u"%1: a long value cannot be read; the file is damaged"_s.arg(where));
         return QByteArray(static_cast<const char *>(buf) + rowStart, qsizetype(length));
     }
     if ((header & 0xff000000u) != 0)
-        throw AccessError(QStringLiteral("%1: a long value of an unknown kind; the file is damaged").arg(where));
+        throw AccessError(u"%1: a long value of an unknown kind; the file is damaged"_s.arg(where));
     const quint32 total = header; // a chain of pages
     QByteArray bytes;
     bytes.reserve(qsizetype(total));
     while (pageRow != 0) {
         if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &length) != 0 || length < 4)
-            throw AccessError(QStringLiteral("%1: a long value cannot be read; the file is damaged").arg(where));
+            throw AccessError(u"%1: a long value cannot be read; the file is damaged"_s.arg(where));
         const char *row = static_cast<const char *>(buf) + rowStart;
         bytes.append(row + 4, qsizetype(length) - 4);
         if (quint32(bytes.size()) > total)
-            throw AccessError(QStringLiteral("%1: a long value is longer than it says; the file is damaged").arg(where));
+            throw AccessError(u"%1: a long value is longer than it says; the file is damaged"_s.arg(where));
         pageRow = qint32(mdb_get_int32(buf, rowStart));
     }
     if (quint32(bytes.size()) != total)
-        throw AccessError(QStringLiteral("%1: a long value is shorter than it says; the file is damaged").arg(where));
+        throw AccessError(u"%1: a long value is shorter than it says; the file is damaged"_s.arg(where));
     return bytes;
 }
 
@@ -186,7 +188,7 @@ public:
         : m_table(mdb_read_table(entry))
     {
         if (!m_table || !mdb_read_columns(m_table))
-            throw AccessError(QStringLiteral("%1: the table \"%2\" cannot be read; the file is damaged").arg(path, name));
+            throw AccessError(u"%1: the table \"%2\" cannot be read; the file is damaged"_s.arg(path, name));
     }
     ~TableDef() { mdb_free_tabledef(m_table); }
     TableDef(const TableDef &) = delete;
@@ -204,23 +206,23 @@ private:
 QString typeName(ColumnType type)
 {
     switch (type) {
-    case ColumnType::YesNo: return QStringLiteral("Yes/No");
-    case ColumnType::Byte: return QStringLiteral("Byte");
-    case ColumnType::Integer: return QStringLiteral("Integer");
-    case ColumnType::LongInteger: return QStringLiteral("Long Integer");
-    case ColumnType::Currency: return QStringLiteral("Currency");
-    case ColumnType::Single: return QStringLiteral("Single");
-    case ColumnType::Double: return QStringLiteral("Double");
-    case ColumnType::Decimal: return QStringLiteral("Decimal");
-    case ColumnType::DateTime: return QStringLiteral("Date/Time");
-    case ColumnType::Text: return QStringLiteral("Text");
-    case ColumnType::Memo: return QStringLiteral("Memo");
-    case ColumnType::Binary: return QStringLiteral("Binary");
-    case ColumnType::OleObject: return QStringLiteral("OLE Object");
-    case ColumnType::ReplicationId: return QStringLiteral("Replication ID");
+    case ColumnType::YesNo: return u"Yes/No"_s;
+    case ColumnType::Byte: return u"Byte"_s;
+    case ColumnType::Integer: return u"Integer"_s;
+    case ColumnType::LongInteger: return u"Long Integer"_s;
+    case ColumnType::Currency: return u"Currency"_s;
+    case ColumnType::Single: return u"Single"_s;
+    case ColumnType::Double: return u"Double"_s;
+    case ColumnType::Decimal: return u"Decimal"_s;
+    case ColumnType::DateTime: return u"Date/Time"_s;
+    case ColumnType::Text: return u"Text"_s;
+    case ColumnType::Memo: return u"Memo"_s;
+    case ColumnType::Binary: return u"Binary"_s;
+    case ColumnType::OleObject: return u"OLE Object"_s;
+    case ColumnType::ReplicationId: return u"Replication ID"_s;
     case ColumnType::Other: break;
     }
-    return QStringLiteral("unknown type");
+    return u"unknown type"_s;
 }
 
 QVariant dateFromAccess(double value)
@@ -245,24 +247,24 @@ File::File(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw AccessError(QStringLiteral("%1: no such file").arg(path));
+        throw AccessError(u"%1: no such file"_s.arg(path));
     if (!info.isFile() || !info.isReadable())
-        throw AccessError(QStringLiteral("%1: cannot be read").arg(path));
+        throw AccessError(u"%1: cannot be read"_s.arg(path));
     if (info.size() < 2048) // not even the header page of a Jet 3 file
-        throw AccessError(QStringLiteral("%1: not an Access database (Jet 3 or Jet 4)").arg(path));
+        throw AccessError(u"%1: not an Access database (Jet 3 or Jet 4)"_s.arg(path));
     {
         Utf8Target utf8;
         m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     }
     if (!m_handle->mdb)
-        throw AccessError(QStringLiteral("%1: not an Access database (Jet 3 or Jet 4)").arg(path));
+        throw AccessError(u"%1: not an Access database (Jet 3 or Jet 4)"_s.arg(path));
     MdbHandle *mdb = m_handle->mdb;
     const qint64 pageSize = mdb->fmt->pg_size;
     if (info.size() < 2 * pageSize || info.size() % pageSize != 0) {
         mdb_close(mdb);
         m_handle->mdb = nullptr;
-        throw AccessError(QStringLiteral("%1: the file is damaged: its size is not a whole number of %2-byte pages "
-                                         "(cut short?)").arg(path).arg(pageSize));
+        throw AccessError(u"%1: the file is damaged: its size is not a whole number of %2-byte pages "
+                                         u"(cut short?)"_s.arg(path).arg(pageSize));
     }
     // Every object of the file has a row in MSysObjects: a catalog with
     // fewer entries than that table declares rows lost some to damage.
@@ -277,7 +279,7 @@ File::File(const QString &path)
     if (!catalogWhole) {
         mdb_close(mdb);
         m_handle->mdb = nullptr;
-        throw AccessError(QStringLiteral("%1: the list of tables cannot be read; the file is damaged").arg(path));
+        throw AccessError(u"%1: the list of tables cannot be read; the file is damaged"_s.arg(path));
     }
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
@@ -294,7 +296,7 @@ File::~File()
 
 QString File::formatName() const
 {
-    return m_handle->mdb->f->jet_version == MDB_VER_JET3 ? QStringLiteral("Jet 3") : QStringLiteral("Jet 4");
+    return m_handle->mdb->f->jet_version == MDB_VER_JET3 ? u"Jet 3"_s : u"Jet 4"_s;
 }
 
 QStringList File::tableNames() const
@@ -313,7 +315,7 @@ MdbCatalogEntry *findTable(const std::vector<MdbCatalogEntry *> &tables, const Q
         if (QString::fromUtf8(entry->object_name) == name)
             return entry;
     }
-    throw AccessError(QStringLiteral("%1: there is no table \"%2\"").arg(path, name));
+    throw AccessError(u"%1: there is no table \"%2\""_s.arg(path, name));
 }
 
 } // namespace
@@ -354,10 +356,10 @@ void File::readRows(const QString &table, const QStringList &columnNames,
                 found = def.column(i);
         }
         if (!found)
-            throw AccessError(QStringLiteral("%1: the table \"%2\" has no column \"%3\"").arg(m_path, table, name));
+            throw AccessError(u"%1: the table \"%2\" has no column \"%3\""_s.arg(m_path, table, name));
         wanted.push_back(found);
     }
-    const QString where = QStringLiteral("%1, table \"%2\"").arg(m_path, table);
+    const QString where = u"%1, table \"%2\""_s.arg(m_path, table);
     mdb_rewind_table(def.get());
     qint64 read = 0;
     QVariantList values;
@@ -370,7 +372,7 @@ void File::readRows(const QString &table, const QStringList &columnNames,
         row(values);
     }
     if (read < qint64(def->num_rows))
-        throw AccessError(QStringLiteral("%1: only %2 of its %3 rows can be read; the file is damaged")
+        throw AccessError(u"%1: only %2 of its %3 rows can be read; the file is damaged"_s
                               .arg(where).arg(read).arg(def->num_rows));
 }
 

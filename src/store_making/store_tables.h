@@ -5,6 +5,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 // The program's tables as the store tools walk them: every table before the
 // tables that refer to it. Every table has the column "Код"; in all but
 // "Специальность" (whose code is typed in) and "Рез" (the fixed marks) the
@@ -44,7 +46,7 @@ inline constexpr char16_t kMarksTable[] = u"Рез";
 inline QString quotedName(const QString &name)
 {
     QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
+    quoted.replace(u'"', u"\"\""_s);
     return u'"' + quoted + u'"';
 }
 

@@ -5,9 +5,9 @@
 
 #include "access_fixtures.h"
 
-#include "data/access_import.h"
-#include "data/import_store.h"
-#include "data/store_maker.h"
+#include "import/access_import.h"
+#include "import/import_store.h"
+#include "store_making/store_maker.h"
 #include "db/store.h"
 
 #include <QDate>
@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
 
 using namespace accessdb;
 
@@ -41,7 +43,7 @@ QStringList rowsOf(const QString &path, const QString &sql)
         QStringList values;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
             values.append(sqlite3_column_type(stmt, c) == SQLITE_NULL
-                              ? QStringLiteral("∅")
+                              ? u"∅"_s
                               : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
         }
         out.append(values.join(QLatin1Char('|')));
@@ -61,27 +63,27 @@ Plan employeesAndOrders()
 {
     Plan plan;
     PlanTable employees;
-    employees.name = QStringLiteral("Employees");
+    employees.name = u"Employees"_s;
     employees.columns = {col("EmployeeID", ValueKind::Integer), col("LastName", ValueKind::Text, 5),
                          col("Title", ValueKind::Text), col("BirthDate", ValueKind::DateTime)};
-    employees.keyColumn = QStringLiteral("EmployeeID");
+    employees.keyColumn = u"EmployeeID"_s;
     employees.autoKey = true;
-    employees.uniqueColumns = {QStringLiteral("Title")};
+    employees.uniqueColumns = {u"Title"_s};
     plan.tables.push_back(employees);
     PlanTable orders;
-    orders.name = QStringLiteral("Orders");
+    orders.name = u"Orders"_s;
     orders.columns = {col("OrderID", ValueKind::Integer), col("EmployeeID", ValueKind::Integer),
                       col("Freight", ValueKind::Real), col("ShipRegion", ValueKind::Text)};
-    orders.keyColumn = QStringLiteral("OrderID");
+    orders.keyColumn = u"OrderID"_s;
     orders.autoKey = true;
-    orders.notNullColumns = {QStringLiteral("EmployeeID")};
-    orders.ownerColumn = QStringLiteral("EmployeeID");
-    orders.ownerTable = QStringLiteral("Employees");
+    orders.notNullColumns = {u"EmployeeID"_s};
+    orders.ownerColumn = u"EmployeeID"_s;
+    orders.ownerTable = u"Employees"_s;
     plan.tables.push_back(orders);
     PlanTable products;
-    products.name = QStringLiteral("Products");
+    products.name = u"Products"_s;
     products.columns = {col("ProductID", ValueKind::Integer), col("Discontinued", ValueKind::Flag)};
-    products.keyColumn = QStringLiteral("ProductID");
+    products.keyColumn = u"ProductID"_s;
     products.autoKey = true;
     plan.tables.push_back(products);
     return plan;
@@ -107,7 +109,7 @@ struct Run {
 Run runTool(const QStringList &args)
 {
     QProcess process;
-    process.start(QStringLiteral(VYP_STORE_TOOL), args);
+    process.start(QString::fromUtf8(VYP_STORE_TOOL), args);
     process.waitForFinished(120000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -146,8 +148,8 @@ QString TestImportStore::newStore(const QString &name, const char *extraSchema)
 
 void TestImportStore::writesRowsWithTheirKeys()
 {
-    const QString path = newStore(QStringLiteral("northwind.sqlite"), kEmployeesAndOrders);
-    const File file(mdbFixture(QStringLiteral("nwind.mdb")));
+    const QString path = newStore(u"northwind.sqlite"_s, kEmployeesAndOrders);
+    const File file(mdbFixture(u"nwind.mdb"_s));
     const Plan plan = employeesAndOrders();
     Import import(file, plan);
     {
@@ -156,36 +158,36 @@ void TestImportStore::writesRowsWithTheirKeys()
         StoreSink sink(*target);
         import.run(sink);
         // The counters continue after the highest key stored.
-        target->exec(QStringLiteral("INSERT INTO \"Employees\" (\"LastName\") VALUES (?)"), {QStringLiteral("Neu")});
+        target->exec(u"INSERT INTO \"Employees\" (\"LastName\") VALUES (?)"_s, {u"Neu"_s});
         QCOMPARE(target->lastInsertedKey(), 9); // 8 is the highest stored
-        const qint64 highestOrder = rowsOf(path, QStringLiteral("SELECT max(\"OrderID\") FROM \"Orders\"")).value(0).toLongLong();
-        target->exec(QStringLiteral("INSERT INTO \"Orders\" (\"EmployeeID\") VALUES (?)"), {qint64(1)});
+        const qint64 highestOrder = rowsOf(path, u"SELECT max(\"OrderID\") FROM \"Orders\""_s).value(0).toLongLong();
+        target->exec(u"INSERT INTO \"Orders\" (\"EmployeeID\") VALUES (?)"_s, {qint64(1)});
         QCOMPARE(target->lastInsertedKey(), highestOrder + 1);
         target->close();
     }
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Employees\" ORDER BY 1")),
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Employees\" ORDER BY 1"_s),
              QStringList({"1|Davol|Sales Representative|1948-12-08", "2|Fulle|Vice President, Sales|1952-02-19",
                           "5|Bucha|Sales Manager|1955-03-04", "8|Calla|Inside Sales Coordinator|1958-01-09",
                           "9|Neu|∅|∅"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Orders\" WHERE \"OrderID\" IN (10330, 10333)")),
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Orders\" WHERE \"OrderID\" IN (10330, 10333)"_s),
              QStringList({"10333|5|0.59|∅"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT count(*), count(DISTINCT \"EmployeeID\") FROM \"Orders\" WHERE \"Freight\" IS NOT NULL")),
+    QCOMPARE(rowsOf(path, u"SELECT count(*), count(DISTINCT \"EmployeeID\") FROM \"Orders\" WHERE \"Freight\" IS NOT NULL"_s),
              QStringList({"365|4"}));
     // A rule of the store itself (here: no discontinued products) refuses
     // rows one by one; the rest goes in.
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT \"Discontinued\", count(*) FROM \"Products\" GROUP BY 1")),
+    QCOMPARE(rowsOf(path, u"SELECT \"Discontinued\", count(*) FROM \"Products\" GROUP BY 1"_s),
              QStringList({"0|69"}));
     const TableReport &products = import.report().tables[2];
     QCOMPARE(products.skipped, 8);
-    QCOMPARE(products.skippedRows.first().key, QStringLiteral("ProductID 5"));
-    QVERIFY2(products.skippedRows.first().text.contains(QStringLiteral("CHECK constraint failed")),
+    QCOMPARE(products.skippedRows.first().key, u"ProductID 5"_s);
+    QVERIFY2(products.skippedRows.first().text.contains(u"CHECK constraint failed"_s),
              qPrintable(products.skippedRows.first().text));
     QCOMPARE(import.report().tables[1].skipped, 830 - 365);
 }
 
 void TestImportStore::writesTheGraduateTables()
 {
-    const QString path = newStore(QStringLiteral("graduates.sqlite"));
+    const QString path = newStore(u"graduates.sqlite"_s);
     const Plan plan = graduatePlan();
     ImportReport report;
     {
@@ -203,67 +205,67 @@ void TestImportStore::writesTheGraduateTables()
             importer.endTable();
         };
         sink.begin();
-        feed(QStringLiteral("Специальность"), {{qint64(230103), QStringLiteral("Программирование")},
-                                                 {qint64(230103), QStringLiteral("Дубль")}});
-        feed(QStringLiteral("Олимпиада"), {{qint64(4), QStringLiteral("Олимп"), qint64(1), true, null}});
-        feed(QStringLiteral("Рез"), {{qint64(5), QStringLiteral("отлично!")}, {qint64(1), QStringLiteral("не явился")}});
-        feed(QStringLiteral("Выпускник"),
-             {{qint64(5), QStringLiteral("Иванов"), QStringLiteral("Иван"), QString(), qint64(230103), 4.5, QDate(2020, 6, 30)},
+        feed(u"Специальность"_s, {{qint64(230103), u"Программирование"_s},
+                                                 {qint64(230103), u"Дубль"_s}});
+        feed(u"Олимпиада"_s, {{qint64(4), u"Олимп"_s, qint64(1), true, null}});
+        feed(u"Рез"_s, {{qint64(5), u"отлично!"_s}, {qint64(1), u"не явился"_s}});
+        feed(u"Выпускник"_s,
+             {{qint64(5), u"Иванов"_s, u"Иван"_s, QString(), qint64(230103), 4.5, QDate(2020, 6, 30)},
               {qint64(12), QString(60, QChar(0x0416)), null, null, null, null,
                QDateTime(QDate(2021, 7, 1), QTime(10, 30))}});
-        feed(QStringLiteral("Владениеязыком"), {{qint64(3), qint64(5), qint64(1)}, {qint64(4), qint64(44), qint64(1)}});
-        feed(QStringLiteral("Участиеволимп"), {{qint64(7), qint64(12), qint64(4), QStringLiteral("1 место")},
+        feed(u"Владениеязыком"_s, {{qint64(3), qint64(5), qint64(1)}, {qint64(4), qint64(44), qint64(1)}});
+        feed(u"Участиеволимп"_s, {{qint64(7), qint64(12), qint64(4), u"1 место"_s},
                                                  {qint64(8), null, qint64(4), null}});
         sink.commit();
         // New rows get keys after the imported ones.
-        target->exec(QStringLiteral("INSERT INTO \"Выпускник\" (\"Фамилия\") VALUES (?)"), {QStringLiteral("Новый")});
+        target->exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\") VALUES (?)"_s, {u"Новый"_s});
         QCOMPARE(target->lastInsertedKey(), 13);
-        target->exec(QStringLiteral("INSERT INTO \"Владениеязыком\" (\"Выпскник\") VALUES (?)"), {qint64(5)});
+        target->exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\") VALUES (?)"_s, {qint64(5)});
         QCOMPARE(target->lastInsertedKey(), 4); // 4 was refused, 3 is the highest stored
         target->close();
     }
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Специальность\"")), QStringList({"230103|Программирование"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Олимпиада\"")), QStringList({"4|Олимп|1|1|∅"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Рез\" ORDER BY 1")), QStringList({"1|не явился", "5|отлично!"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Выпускник\" WHERE \"Код\" <> 13 ORDER BY 1")),
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Специальность\""_s), QStringList({"230103|Программирование"}));
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Олимпиада\""_s), QStringList({"4|Олимп|1|1|∅"}));
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Рез\" ORDER BY 1"_s), QStringList({"1|не явился", "5|отлично!"}));
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Выпускник\" WHERE \"Код\" <> 13 ORDER BY 1"_s),
              QStringList({"5|Иванов|Иван|∅|230103|4.5|2020-06-30",
-                          QStringLiteral("12|%1|∅|∅|∅|∅|2021-07-01 10:30:00").arg(QString(50, QChar(0x0416)))}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Владениеязыком\" WHERE \"Код\" = 3")), QStringList({"3|5|1"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT * FROM \"Участиеволимп\"")), QStringList({"7|12|4|1 место"}));
+                          u"12|%1|∅|∅|∅|∅|2021-07-01 10:30:00"_s.arg(QString(50, QChar(0x0416)))}));
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Владениеязыком\" WHERE \"Код\" = 3"_s), QStringList({"3|5|1"}));
+    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Участиеволимп\""_s), QStringList({"7|12|4|1 место"}));
     QCOMPARE(report.tables[4].skippedRows.value(0).text,
-             QStringLiteral("\"Выпскник\" 44: there is no such row in \"Выпускник\""));
+             u"\"Выпскник\" 44: there is no such row in \"Выпускник\""_s);
 }
 
 void TestImportStore::leavesNothingWhenItFails()
 {
-    const QString path = newStore(QStringLiteral("failing.sqlite"), kEmployeesAndOrders);
-    const QByteArray nwind = readAll(mdbFixture(QStringLiteral("nwind.mdb")));
-    const QString cut = m_dir.filePath(QStringLiteral("cut.mdb"));
+    const QString path = newStore(u"failing.sqlite"_s, kEmployeesAndOrders);
+    const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
+    const QString cut = m_dir.filePath(u"cut.mdb"_s);
     writeAll(cut, nwind.left(800 * 2048)); // Orders is whole, "Umsätze" is not
     Plan plan = employeesAndOrders();
     PlanTable sales;
-    sales.name = QStringLiteral("Umsätze");
+    sales.name = u"Umsätze"_s;
     sales.columns = {col("OrderID", ValueKind::Integer)};
     plan.tables.push_back(sales);
     const File file(cut);
     Import import(file, plan);
     std::unique_ptr<db::Store> target = db::makeStore(path);
     target->open();
-    target->exec(QStringLiteral("CREATE TABLE \"Umsätze\" (\"OrderID\" INTEGER)"));
+    target->exec(u"CREATE TABLE \"Umsätze\" (\"OrderID\" INTEGER)"_s);
     StoreSink sink(*target);
     QVERIFY_THROWS_EXCEPTION(AccessError, import.run(sink));
     QCOMPARE(import.report().tables[1].stored, 365); // written, then undone
     target->close();
     for (const char *table : {"Employees", "Orders", "Products"})
-        QCOMPARE(rowsOf(path, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table))), QStringList({"0"}));
-    QCOMPARE(rowsOf(path, QStringLiteral("SELECT count(*) FROM \"Рез\"")), QStringList({"4"}));
+        QCOMPARE(rowsOf(path, u"SELECT count(*) FROM \"%1\""_s.arg(QLatin1String(table))), QStringList({"0"}));
+    QCOMPARE(rowsOf(path, u"SELECT count(*) FROM \"Рез\""_s), QStringList({"4"}));
 }
 
 void TestImportStore::takesOnlyAStoreWithoutRows()
 {
     const Plan plan = graduatePlan();
-    const QString empty = newStore(QStringLiteral("empty.sqlite"));
-    const QString demo = m_dir.filePath(QStringLiteral("demo-rows.sqlite"));
+    const QString empty = newStore(u"empty.sqlite"_s);
+    const QString demo = m_dir.filePath(u"demo-rows.sqlite"_s);
     store::createDemo(demo);
     std::unique_ptr<db::Store> emptyStore = db::makeStore(empty);
     emptyStore->open();
@@ -271,7 +273,7 @@ void TestImportStore::takesOnlyAStoreWithoutRows()
     std::unique_ptr<db::Store> demoStore = db::makeStore(demo);
     demoStore->open();
     const QStringList busy = tablesWithRows(*demoStore, plan);
-    QVERIFY2(busy.contains(QStringLiteral("\"Выпускник\": 40 rows")), qPrintable(busy.join(QLatin1Char(';'))));
+    QVERIFY2(busy.contains(u"\"Выпускник\": 40 rows"_s), qPrintable(busy.join(QLatin1Char(';'))));
 }
 
 void TestImportStore::commandRefuses_data()
@@ -282,21 +284,21 @@ void TestImportStore::commandRefuses_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("targetStays"); // an existing target that must stay as it was
 
-    const QString nwind = mdbFixture(QStringLiteral("nwind.mdb"));
-    const QString fresh = m_dir.filePath(QStringLiteral("fresh.sqlite"));
+    const QString nwind = mdbFixture(u"nwind.mdb"_s);
+    const QString fresh = m_dir.filePath(u"fresh.sqlite"_s);
     QTest::newRow("not the graduates database")
         << QStringList({"import", nwind, fresh}) << 1 << "none of the tables \"Специальность\"" << fresh << false;
-    const QString text = m_dir.filePath(QStringLiteral("notes.mdb"));
+    const QString text = m_dir.filePath(u"notes.mdb"_s);
     writeAll(text, QByteArray("Это не база данных\n").repeated(300));
     QTest::newRow("not an Access file") << QStringList({"import", text, fresh}) << 1 << "not an Access database" << fresh << false;
-    QTest::newRow("no such file") << QStringList({"import", m_dir.filePath(QStringLiteral("none.mdb")), fresh}) << 1
+    QTest::newRow("no such file") << QStringList({"import", m_dir.filePath(u"none.mdb"_s), fresh}) << 1
                                   << "no such file" << fresh << false;
-    const QString demo = m_dir.filePath(QStringLiteral("demo.sqlite"));
+    const QString demo = m_dir.filePath(u"demo.sqlite"_s);
     store::createDemo(demo);
     QTest::newRow("an existing store stays as it was")
         << QStringList({"import", nwind, demo}) << 1 << "none of the tables" << demo << true;
     QTest::newRow("report folder missing")
-        << QStringList({"import", nwind, fresh, "--report", m_dir.filePath(QStringLiteral("no/report.csv"))}) << 1
+        << QStringList({"import", nwind, fresh, "--report", m_dir.filePath(u"no/report.csv"_s)}) << 1
         << "the report cannot be written there" << fresh << false;
     QTest::newRow("no target") << QStringList({"import", nwind}) << 2 << "give the Access file and the new store" << fresh
                                << false;
