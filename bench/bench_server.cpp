@@ -4,8 +4,11 @@
 #include "bench.h"
 #include "bench_server_store.h"
 
+#include "app/startup.h"
 #include "data/datamodule.h"
 #include "db/postgres/pg_sql.h"
+#include "search/search_support.h"
+#include "search/surname_search.h"
 
 #include <libpq-fe.h>
 
@@ -115,6 +118,31 @@ void benchModule(const QString &conninfo)
     report("pg_post_failures", failures);
 }
 
+// The surname search for "ив" through its window's handler, the median of
+// 21 runs, against the same text and parameter through raw libpq. The
+// server finds the rows through the index on the folded surname.
+void benchSurname(const QString &conninfo, PGconn *raw)
+{
+    createProgramObjects(conninfo);
+    Form12->Edit1->setText(u"ив"_s);
+    std::vector<double> handler, direct;
+    int rows = 0;
+    for (int i = 0; i < 21; ++i) {
+        auto t = std::chrono::steady_clock::now();
+        rows = rawExec(raw, search::kSurnameSql, u"ив%"_s);
+        direct.push_back(secondsSince(t) * 1e3);
+        t = std::chrono::steady_clock::now();
+        Form12->Button1Click();
+        handler.push_back(secondsSince(t) * 1e3);
+    }
+    report("pg_surname_rows", rows);
+    report("pg_surname_row_count_mismatches", DataModule1->ADOQuery1.recordCount() != rows);
+    report("pg_surname_ms", median(handler));
+    report("pg_surname_raw_ms", median(direct));
+    report("pg_surname_ratio", median(handler) / median(direct));
+    destroyProgramObjects();
+}
+
 } // namespace
 
 void benchServer(const QString &storePath)
@@ -135,4 +163,5 @@ void benchServer(const QString &storePath)
         *rows = rawExec(raw.get(), sql, param);
         return secondsSince(t);
     });
+    benchSurname(conninfo, raw.get());
 }

@@ -8,6 +8,7 @@
 #include "db/postgres/pg_sql.h"
 #include "db/postgres/pg_store.h"
 #include "db/rowstore.h"
+#include "search/search_support.h"
 
 #include <QFile>
 #include <QTest>
@@ -60,10 +61,14 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void metadata();
+    void refusesTextWithNul();
     void translation_data();
     void translation();
+    void translationRefused_data();
+    void translationRefused();
     void surnameLike_data();
     void surnameLike();
+    void surnameSearchUsesIndex();
     void savepoints();
     void keysAndChangedRows();
     void passwordPrompt_data();
@@ -181,6 +186,39 @@ void TestPgStore::roundTrip()
     QCOMPARE(again->value(0), QVariant(qint64(1)));
 }
 
+// libpq would cut a text at a NUL without a word: the store refuses it,
+// whether the value comes as a QVariant or from the row store, and nothing
+// is written.
+void TestPgStore::refusesTextWithNul()
+{
+    pgtest::Database database;
+    auto store = database.open();
+    store->execScript(QString::fromUtf8(kTypesTable));
+    const QString withNul = u"Ива"_s + QChar(0) + u"нов"_s;
+    QCOMPARE(withNul.size(), 7);
+    auto insert = store->prepare(u"INSERT INTO t (s, x) VALUES (?, ?)"_s);
+    insert->bind(0, u"Петров"_s);
+    try {
+        insert->bind(1, withNul);
+        QFAIL("the text with a NUL was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(u"NUL"_s) && e.message().contains(u"Параметр 2"_s), qPrintable(e.message()));
+    }
+    RowStore rows;
+    rows.reset(1);
+    Cell *cell = rows.appendRow();
+    const QByteArray bytes = withNul.toUtf8();
+    cell->kind = Cell::Text;
+    cell->length = uint32_t(bytes.size());
+    cell->offset = rows.storeText(bytes.constData(), size_t(bytes.size()));
+    QVERIFY_THROWS_EXCEPTION(DbError, insert->bind(1, rows, rows.cell(0, 0)));
+    QCOMPARE(scalar(*store, u"SELECT count(*) FROM t"_s), QVariant(qint64(0)));
+    // A text without one goes in whole.
+    insert->bind(1, u"Ива нов"_s);
+    insert->execute();
+    QCOMPARE(scalar(*store, u"SELECT x FROM t"_s), QVariant(u"Ива нов"_s));
+}
+
 void TestPgStore::metadata()
 {
     pgtest::Database database;
@@ -241,6 +279,37 @@ void TestPgStore::translation_data()
                                                     << "SELECT E'\\'?', $$?$$, $q$ ? $q$, $1" << 1;
     QTest::newRow("cyrillic names unquoted") << "select * from Выпускник where Среднийбалл >= ?"
                                              << "select * from Выпускник where Среднийбалл >= $1" << 1;
+    // The server takes any character outside ASCII in a tag.
+    QTest::newRow("dollar tags outside ASCII") << u"SELECT $метка$ ? $метка$, $т·г$ ? $т·г$, $e\u0301$?$e\u0301$, ?"_s
+                                               << u"SELECT $метка$ ? $метка$, $т·г$ ? $т·г$, $e\u0301$?$e\u0301$, $1"_s << 1;
+    QTest::newRow("dollar tag of a surrogate pair") << u"SELECT $\U0001F600$ ? $\U0001F600$ = ?"_s
+                                                    << u"SELECT $\U0001F600$ ? $\U0001F600$ = $1"_s << 1;
+    QTest::newRow("a digit starts no tag") << "SELECT $1$ ?" << "SELECT $1$ $1" << 1;
+}
+
+// A LIKE whose operands the translation cannot make out is refused, never
+// sent to compare under the server's own rules.
+void TestPgStore::translationRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("ANY over a column") << "select * from t where a LIKE ANY (patterns)";
+    QTest::newRow("ANY over a subquery") << "select * from t where a LIKE ANY (SELECT p FROM q)";
+    QTest::newRow("ANY with ESCAPE") << "select * from t where a LIKE ANY (ARRAY[?]) ESCAPE '!'";
+    QTest::newRow("no left side") << "select * from t where LIKE ?";
+    QTest::newRow("no right side") << "select * from t where a LIKE";
+    QTest::newRow("a keyword for a pattern") << "select * from t where a LIKE WHERE";
+    QTest::newRow("CASE without END") << "select * from t where a LIKE CASE WHEN b THEN ?";
+}
+
+void TestPgStore::translationRefused()
+{
+    QFETCH(QString, sql);
+    try {
+        pg::translateSql(sql);
+        QFAIL("translated");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(u"LIKE"_s), qPrintable(e.message()));
+    }
 }
 
 void TestPgStore::translation()
@@ -275,6 +344,24 @@ void TestPgStore::surnameLike_data()
                                         << "xив" << QStringList{"Иванов", "ИВАНОВА"};
     QTest::newRow("call as operand") << "select Фамилия from Выпускник where upper(Фамилия) like (?) order by Код"
                                      << "%ИНОВ" << QStringList{"Ильинов"};
+    QTest::newRow("CASE … END as operand")
+        << "select Фамилия from Выпускник where CASE WHEN Код < 3 THEN Фамилия ELSE 'нет' END LIKE ? order by Код"
+        << "ив%" << QStringList{"Иванов", "ИВАНОВА"};
+    QTest::newRow("CASE … END as pattern")
+        << "select Фамилия from Выпускник where Фамилия LIKE CASE WHEN Код = 4 THEN ? ELSE 'нет' END order by Код"
+        << "SMI%" << QStringList{"Smith"};
+    QTest::newRow("LIKE inside CASE, CASE LIKE")
+        << "select Фамилия from Выпускник where CASE WHEN Фамилия LIKE 'и%' THEN 'да' ELSE Фамилия END LIKE ? order by Код"
+        << "ДА" << QStringList{"Иванов", "ИВАНОВА", "Ильинов"};
+    QTest::newRow("LIKE ANY (ARRAY[…])")
+        << "select Фамилия from Выпускник where Фамилия LIKE ANY (ARRAY[?, 'SMI%']) order by Код" << "ив%"
+        << QStringList{"Иванов", "ИВАНОВА", "Smith"};
+    QTest::newRow("backslash in ANY is no escape")
+        << "select Фамилия from Выпускник where Фамилия LIKE ANY (ARRAY[?]) order by Код" << "a\\_%"
+        << QStringList{"a\\_b"};
+    QTest::newRow("NOT LIKE ALL (ARRAY[…])")
+        << "select Фамилия from Выпускник where Фамилия NOT LIKE ALL (ARRAY[?, '%ОВ%']) order by Код" << "%а%"
+        << QStringList{"Smith", "Σίσυφος", "a\\_b"};
 }
 
 void TestPgStore::surnameLike()
@@ -300,6 +387,39 @@ void TestPgStore::surnameLike()
     while (stmt->next())
         names << stmt->value(0).toString();
     QCOMPARE(names, found);
+}
+
+// The surname search as the program sends it finds its rows through the
+// schema's index on the folded surname: the planner matches the index's
+// expression and takes the typed prefix as a range of it.
+void TestPgStore::surnameSearchUsesIndex()
+{
+    QFile pgSchema(u":/store/schema_pg.sql"_s);
+    QVERIFY(pgSchema.open(QIODevice::ReadOnly));
+    pgtest::Database database;
+    auto store = database.open();
+    store->execScript(QString::fromUtf8(pgSchema.readAll()));
+    store->exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\") SELECT s FROM unnest(ARRAY['Иванов', 'ИВАНОВА', "
+                u"'Петров', 'Ильин']) AS s"_s);
+    store->exec(u"ANALYZE \"Выпускник\""_s);
+    // So few rows would be read whole anyway; the plan must show that the
+    // index can serve the search.
+    store->exec(u"SET enable_seqscan = off"_s);
+    auto explain = store->prepare(u"EXPLAIN "_s + search::kSurnameSql);
+    explain->bind(0, u"ив%"_s);
+    explain->execute();
+    QString plan;
+    while (explain->next())
+        plan += explain->value(0).toString() + u'\n';
+    QVERIFY2(plan.contains(u"Выпускник_Фамилия_без_регистра"_s) && plan.contains(u"~>=~ 'ив'"_s), qPrintable(plan));
+
+    auto search = store->prepare(search::kSurnameSql);
+    search->bind(0, u"ив%"_s);
+    search->execute();
+    int found = 0;
+    while (search->next())
+        ++found;
+    QCOMPARE(found, 2);
 }
 
 void TestPgStore::savepoints()

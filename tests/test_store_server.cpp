@@ -1,14 +1,24 @@
 // The store tool's work on a PostgreSQL server: creating a store in an empty
-// database, refusing one that holds the program's tables, and copying file
-// -> server -> file with every value, key and counter kept.
+// database, refusing one that holds the program's tables, copying file ->
+// server -> file with every value, key and counter kept, a source read as of
+// one moment while other desks commit, texts the server cannot hold, and no
+// password in anything the tool prints.
 
+#include "import/access_import.h"
+#include "import/import_plan.h"
+#include "import/import_rows.h"
+#include "import/import_store.h"
 #include "store_making/store_copy.h"
 #include "store_making/store_maker.h"
 #include "store_making/store_tables.h"
+#include "import/access_fixtures.h"
 #include "pg_server.h"
 #include "store_rows.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <stdexcept>
@@ -28,6 +38,25 @@ QStringList programTables()
 qint64 count(db::Store &store, const QString &table)
 {
     return storeValue(store, u"SELECT count(*) FROM %1"_s.arg(store::quotedName(table))).toLongLong();
+}
+
+// The store tool run to its end: exit code and everything it printed.
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromUtf8(VYP_STORE_TOOL), args);
+    ToolRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
 }
 
 } // namespace
@@ -133,6 +162,205 @@ private slots:
         QCOMPARE(storeValue(*server, uR"(SELECT "Имя" FROM "Выпускник" WHERE "Фамилия" = 'Ёлкина')"_s).toString(), u"Дарья"_s);
         server->exec(uR"(INSERT INTO "Выпускник" ("Фамилия") VALUES (?))"_s, {u"Новый"_s});
         QCOMPARE(server->lastInsertedKey(), 42);
+    }
+
+    // Other desks commit while a copy reads the server: a graduate and his
+    // language between the reading of "Выпускник" and "Владениеязыком".
+    // The copy reads every table as of its start, so the detail row of a
+    // graduate it has not copied never reaches it.
+    void copyReadsServerAsOfOneMoment()
+    {
+        pgtest::Database database;
+        store::createDemo(database.locator());
+        const auto desk = database.open();
+        bool committed = false;
+        const QString target = freshPath();
+        const QList<store::TableCount> counts =
+            store::copyInto(database.locator(), target, [&](const store::TableCount &copied) {
+                if (copied.table != u"Выпускник"_s)
+                    return;
+                desk->exec(uR"(INSERT INTO "Выпускник" ("Код", "Фамилия") VALUES (1000, 'Поздний'))"_s);
+                desk->exec(uR"(INSERT INTO "Владениеязыком" ("Выпскник", "Язык") VALUES (1000, 1))"_s);
+                committed = true;
+            });
+        QVERIFY(committed);
+        const auto copy = openStore(target);
+        QCOMPARE(count(*copy, u"Выпускник"_s), 40);
+        QCOMPARE(count(*desk, u"Выпускник"_s), 41);
+        for (const store::TableCount &c : counts)
+            QCOMPARE(count(*copy, c.table), c.rows);
+        QCOMPARE(storeValue(*copy, uR"(SELECT count(*) FROM "Владениеязыком" WHERE "Выпскник" = 1000)"_s).toInt(), 0);
+        // The session reads as before afterwards.
+        QVERIFY(storeValue(*desk, u"SHOW transaction_isolation"_s).toString() == u"read committed"_s);
+    }
+
+    // A server's text cannot hold the character NUL (libpq would cut it
+    // there): a copy is refused naming the row and the column, an import
+    // leaves the row out with that reason.
+    void textWithNulIsRefused()
+    {
+        const QString source = freshPath();
+        store::createDemo(source);
+        {
+            const auto s = openStore(source);
+            s->exec(uR"(UPDATE "Выпускник" SET "Отчество" = 'Ива' || char(0) || 'нович' WHERE "Код" = 3)"_s);
+            QCOMPARE(storeValue(*s, uR"(SELECT length(CAST("Отчество" AS BLOB)) FROM "Выпускник" WHERE "Код" = 3)"_s).toInt(),
+                     QString(u"Ива\0нович"_s).toUtf8().size());
+        }
+        pgtest::Database database;
+        try {
+            store::copyInto(source, database.locator());
+            QFAIL("the copy went through");
+        } catch (const std::runtime_error &e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.contains(u"«Выпускник»"_s) && message.contains(u"кодом 3"_s)
+                         && message.contains(u"«Отчество»"_s) && message.contains(u"NUL"_s),
+                     qPrintable(message));
+        }
+        QCOMPARE(database.open()->tableNames(), QStringList());
+
+        pgtest::Database imported;
+        store::createEmpty(imported.locator());
+        const auto target = imported.open();
+        const accessdb::Plan plan = accessdb::graduatePlan();
+        accessdb::StoreSink sink(*target);
+        accessdb::RowImporter importer(sink);
+        accessdb::TableReport report;
+        sink.begin();
+        importer.beginTable(*plan.table(u"Выпускник"_s), report);
+        const QVariant null;
+        importer.row({qint64(3), u"Ива"_s + QChar(0) + u"нов"_s, u"Иван"_s, null, null, null, null});
+        importer.row({qint64(4), u"Петров"_s, u"Пётр"_s, null, null, null, null});
+        importer.endTable();
+        sink.commit();
+        QCOMPARE(report.stored, 1);
+        QCOMPARE(report.skippedRows.size(), 1);
+        QCOMPARE(report.skippedRows[0].key, u"Код 3"_s);
+        QVERIFY2(report.skippedRows[0].text.startsWith(u"«Фамилия»: "_s) && report.skippedRows[0].text.contains(u"NUL"_s),
+                 qPrintable(report.skippedRows[0].text));
+        QCOMPARE(storeValue(*target, uR"(SELECT string_agg("Фамилия", ',') FROM "Выпускник")"_s).toString(), u"Петров"_s);
+    }
+
+    // Whatever a command prints, on success or failure, names a server
+    // without the password its connection string holds.
+    void toolNeverPrintsThePassword()
+    {
+        const QString password = u"Пароль-7Xq"_s;
+        const auto withPassword = [&](const QString &locator) { return locator + u" password="_s + password; };
+        pgtest::Database made, copied, importedInto;
+        const QString demo = freshPath();
+        store::createDemo(demo);
+        // A Russian office's file whose "Customers" is called "Выпускник": the
+        // graduates database in name, so the import runs to its report.
+        const QDir dir(m_dir.path());
+        const QString mdb = cyrillicCodePageCopy(dir);
+        QByteArray bytes = readAll(mdb);
+        bytes.replace("Customers", QByteArray("\xC2\xFB\xEF\xF3\xF1\xEA\xED\xE8\xEA", 9));
+        writeAll(mdb, bytes);
+        const QString unreachable = u"host=/nonexistent/folder port=1 dbname=nowhere"_s;
+        // host, port and database of the cluster, for the URI form.
+        QString host, port;
+        for (const QString &pair : made.locator().split(u' ')) {
+            if (pair.startsWith(u"host="_s))
+                host = pair.mid(5);
+            else if (pair.startsWith(u"port="_s))
+                port = pair.mid(5);
+        }
+        const QString uri = u"postgresql://postgres:%1@/%2?host=%3&port=%4"_s.arg(
+            QString::fromUtf8(QUrl::toPercentEncoding(password)), copied.name(), host, port);
+
+        struct Case {
+            QStringList args;
+            int exitCode;
+        };
+        const QList<Case> cases = {
+            {{u"create"_s, u"--demo"_s, withPassword(made.locator())}, 0},
+            {{u"create"_s, withPassword(made.locator())}, 1},
+            {{u"create"_s, u"--graduates"_s, u"10"_s, withPassword(unreachable)}, 1},
+            {{u"copy"_s, demo, uri}, 0},
+            {{u"copy"_s, demo, uri}, 1},
+            {{u"copy"_s, uri, freshPath()}, 0},
+            {{u"copy"_s, withPassword(unreachable), freshPath()}, 1},
+            {{u"copy"_s, demo, withPassword(unreachable)}, 1},
+            {{u"create"_s, withPassword(importedInto.locator())}, 0},
+            {{u"import"_s, mdb, withPassword(importedInto.locator())}, 0},
+            {{u"import"_s, mdbFixture(u"nwind.mdb"_s), withPassword(importedInto.locator())}, 1},
+            {{u"import"_s, mdb, withPassword(made.locator())}, 1},
+            {{u"import"_s, mdb, withPassword(unreachable)}, 1},
+        };
+        for (const Case &c : cases) {
+            const ToolRun run = runTool(c.args);
+            const QString what = c.args.join(u' ') + u"\n"_s + run.output;
+            QVERIFY2(run.exitCode == c.exitCode, qPrintable(what));
+            QVERIFY2(!run.output.isEmpty(), qPrintable(what));
+            QVERIFY2(!run.output.contains(password) && !run.output.contains(u"7Xq"_s), qPrintable(what));
+        }
+        QCOMPARE(count(*made.open(), u"Выпускник"_s), 40);
+        QCOMPARE(count(*copied.open(), u"Выпускник"_s), 40);
+    }
+
+    // A server that wants a password no password file gives: on a terminal
+    // the tool asks for it without echo, as psql does; with input that is no
+    // terminal it asks nothing and fails with the server's answer.
+    void toolAsksForPasswordOnTerminal()
+    {
+        pgtest::Database database;
+        const QString role = database.name() + u"_tool"_s;
+        const QString password = u"Пароль s3cret"_s;
+        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD '%2'; ALTER DATABASE \"%3\" OWNER TO \"%1\""_s.arg(
+            role, password, database.name()));
+        const QString port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0);
+        const QString locator = u"postgresql://%1@127.0.0.1:%2/%3?sslmode=disable"_s.arg(role, port, database.name());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"PGPASSWORD"_s);
+        env.insert(u"PGPASSFILE"_s, u"/nonexistent/pgpass"_s);
+
+        // On a terminal (a pseudo terminal the script opens): the prompt, the
+        // password typed, nothing of it echoed.
+        const char *script = R"(
+import os, pty, sys
+tool, locator, password = sys.argv[1], sys.argv[2], sys.argv[3].encode()
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(tool, [tool, "create", locator])
+out = b""
+typed = False
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+    if not typed and "Пароль".encode() in out and out.rstrip().endswith(b":"):
+        os.write(fd, password + b"\n")
+        typed = True
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+)";
+        QProcess terminal;
+        terminal.setProcessEnvironment(env);
+        terminal.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), QString::fromUtf8(VYP_STORE_TOOL),
+                                               locator, password});
+        QVERIFY(terminal.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+        QVERIFY2(terminal.exitCode() == 0, qPrintable(shown + QString::fromUtf8(terminal.readAllStandardError())));
+        QVERIFY2(shown.contains(u"Пароль пользователя %1:"_s.arg(role)), qPrintable(shown));
+        QVERIFY2(!shown.contains(u"s3cret"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"Создано хранилище"_s), qPrintable(shown));
+        QCOMPARE(count(*database.open(), u"Рез"_s), 4);
+
+        // From a pipe: no question, the server's refusal at once.
+        pgtest::Database other;
+        QProcess piped;
+        piped.setProcessEnvironment(env);
+        piped.start(QString::fromUtf8(VYP_STORE_TOOL), {u"create"_s, QString(locator).replace(database.name(), other.name())});
+        piped.closeWriteChannel();
+        QVERIFY(piped.waitForFinished(60000));
+        const QString refused = QString::fromUtf8(piped.readAllStandardError());
+        QCOMPARE(piped.exitCode(), 1);
+        QVERIFY2(!refused.contains(u"Пароль пользователя"_s) && refused.contains(u"password"_s), qPrintable(refused));
     }
 
     void failedCopyLeavesDatabaseAsItWas()

@@ -24,12 +24,12 @@ int runCopy(const QStringList &args)
 {
     for (const QString &arg : args) {
         if (arg.startsWith(u'-'))
-            return badArguments(u"unknown option \"%1\""_s.arg(arg));
+            return badArguments(u"неизвестный параметр «%1»"_s.arg(arg));
     }
     if (args.size() < 2)
-        return badArguments(args.isEmpty() ? u"no source given"_s : u"no target given"_s);
+        return badArguments(args.isEmpty() ? u"не указано, что копировать"_s : u"не указано, куда копировать"_s);
     if (args.size() > 2)
-        return badArguments(u"too many arguments"_s);
+        return badArguments(u"лишние аргументы"_s);
 
     qint64 total = 0;
     try {
@@ -40,14 +40,14 @@ int runCopy(const QStringList &args)
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
     }
-    std::printf("Copied %lld rows from %s to %s; every table's count agrees with the source.\n",
+    std::printf("Скопировано строк: %lld, из %s в %s; число строк каждой таблицы сходится с источником.\n",
                 static_cast<long long>(total), qPrintable(shownStore(args[0])), qPrintable(shownStore(args[1])));
     return kDone;
 }
 
 const char *copyUsage()
 {
-    return "  vypusknik-store copy SOURCE TARGET             copy every row of a store into a new one\n";
+    return "  vypusknik-store copy SOURCE TARGET             скопировать все строки хранилища в новое\n";
 }
 
 } // namespace

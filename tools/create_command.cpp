@@ -38,13 +38,13 @@ std::optional<Request> parse(QStringList rest, QString &error)
         rest.removeFirst();
     } else if (!rest.isEmpty() && rest[0] == u"--graduates"_s) {
         if (rest.size() < 2) {
-            error = u"--graduates needs a number"_s;
+            error = u"после --graduates нужно число"_s;
             return std::nullopt;
         }
         bool ok = false;
         request.graduates = rest[1].toInt(&ok);
         if (!ok || request.graduates < 0) {
-            error = u"\"%1\" is not a number of graduates"_s.arg(rest[1]);
+            error = u"«%1» — не число выпускников"_s.arg(rest[1]);
             return std::nullopt;
         }
         request.kind = Kind::Generated;
@@ -52,12 +52,12 @@ std::optional<Request> parse(QStringList rest, QString &error)
     }
     for (const QString &arg : rest) {
         if (arg.startsWith(u'-')) {
-            error = u"unknown option \"%1\""_s.arg(arg);
+            error = u"неизвестный параметр «%1»"_s.arg(arg);
             return std::nullopt;
         }
     }
     if (rest.size() != 1) {
-        error = rest.isEmpty() ? u"no store given"_s : u"too many arguments"_s;
+        error = rest.isEmpty() ? u"не указано хранилище"_s : u"лишние аргументы"_s;
         return std::nullopt;
     }
     request.target = rest[0];
@@ -86,16 +86,18 @@ int runCreate(const QStringList &args)
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
     }
-    std::printf("Created %s\n", qPrintable(shownStore(request->target)));
+    std::printf("Создано хранилище %s\n", qPrintable(shownStore(request->target)));
     return kDone;
 }
 
 const char *createUsage()
 {
-    return "  vypusknik-store create TARGET                  make an empty store\n"
-           "  vypusknik-store create --demo TARGET           make a store with the demo data\n"
-           "  vypusknik-store create --graduates N TARGET    make a store with N generated graduates\n"
-           "                                                 and N rows in each detail table\n";
+    return "  vypusknik-store create TARGET                  создать пустое хранилище\n"
+           "  vypusknik-store create --demo TARGET           создать хранилище с демонстрационными\n"
+           "                                                 данными\n"
+           "  vypusknik-store create --graduates N TARGET    создать хранилище с N придуманными\n"
+           "                                                 выпускниками и N строками в каждой\n"
+           "                                                 таблице их сведений\n";
 }
 
 } // namespace

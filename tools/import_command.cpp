@@ -1,5 +1,7 @@
 #include "import_command.h"
 
+#include "store_command.h"
+
 #include "import/access_file.h"
 #include "import/access_import.h"
 #include "import/import_plan.h"
@@ -53,7 +55,7 @@ public:
     {
         if (!m_terminal)
             return;
-        std::fprintf(stderr, "\r\033[K%s: %lld / %lld rows", qPrintable(table), static_cast<long long>(done),
+        std::fprintf(stderr, "\r\033[K%s: строк %lld из %lld", qPrintable(table), static_cast<long long>(done),
                      static_cast<long long>(total));
         std::fflush(stderr);
         m_shown = true;
@@ -75,9 +77,10 @@ private:
 const char *importUsage()
 {
     return "  vypusknik-store import BD.mdb TARGET [--report FILE]\n"
-           "                                               bring an Access database over into a new\n"
-           "                                               store TARGET (a new file, or an empty one);\n"
-           "                                               --report also writes the report as CSV\n";
+           "                                                 перенести базу данных Access в новое\n"
+           "                                                 хранилище TARGET (новый файл или пустое\n"
+           "                                                 хранилище); --report записывает ещё и\n"
+           "                                                 отчёт в CSV\n";
 }
 
 int runImportCommand(const QStringList &args)
@@ -87,27 +90,27 @@ int runImportCommand(const QStringList &args)
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--report")) {
             if (i + 1 >= args.size())
-                return badArguments(u"--report needs a file"_s);
+                return badArguments(u"после --report нужно имя файла"_s);
             reportPath = args[++i];
         } else if (args[i].startsWith(QLatin1Char('-'))) {
-            return badArguments(u"unknown option \"%1\""_s.arg(args[i]));
+            return badArguments(u"неизвестный параметр «%1»"_s.arg(args[i]));
         } else {
             positional.append(args[i]);
         }
     }
     if (positional.size() != 2)
-        return badArguments(positional.size() < 2 ? u"give the Access file and the new store"_s
-                                                  : u"too many arguments"_s);
+        return badArguments(positional.size() < 2 ? u"укажите файл Access и новое хранилище"_s
+                                                  : u"лишние аргументы"_s);
     const QString source = positional[0];
     const QString target = positional[1];
     const bool server = db::isServerLocator(target);
     if (!reportPath.isEmpty()) {
         const QFileInfo folder(QFileInfo(reportPath).absolutePath());
         if (!folder.isDir() || !folder.isWritable())
-            return fail(u"%1: the report cannot be written there"_s.arg(reportPath));
+            return fail(u"%1: в эту папку отчёт записать нельзя"_s.arg(reportPath));
     }
     if (!server && QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
-        return fail(u"%1: the Access file cannot be its own target"_s.arg(target));
+        return fail(u"%1: файл Access не может быть хранилищем, в которое он переносится"_s.arg(target));
 
     const accessdb::Plan plan = accessdb::graduatePlan();
     bool created = false;
@@ -116,7 +119,8 @@ int runImportCommand(const QStringList &args)
         // leaves no store behind.
         const accessdb::File file(source);
         accessdb::Import import(file, plan);
-        import.report().target = target;
+        // A connection string may hold a password: never shown.
+        import.report().target = tool::shownStore(target);
 
         if (!server && !QFileInfo::exists(target)) {
             store::createEmpty(target);
@@ -126,12 +130,12 @@ int runImportCommand(const QStringList &args)
         store->open();
         const QStringList busy = accessdb::tablesWithRows(*store, plan);
         if (!busy.isEmpty())
-            throw std::runtime_error(u"%1 is not empty (%2): an import goes into a new store only"_s
+            throw std::runtime_error(u"Хранилище %1 не пусто (%2): перенос идёт только в новое хранилище"_s
                                          .arg(store->displayName(), busy.join(u", "_s))
                                          .toStdString());
         if (store->tableNames().isEmpty())
-            throw std::runtime_error(u"%1 has none of the program's tables: make it with "
-                                                    u"\"vypusknik-store create\" first"_s
+            throw std::runtime_error(u"В хранилище %1 нет таблиц программы: сначала создайте их командой "
+                                     u"«vypusknik-store create»"_s
                                          .arg(store->displayName()).toStdString());
 
         ProgressLine progress;
@@ -142,13 +146,13 @@ int runImportCommand(const QStringList &args)
 
         const accessdb::ImportReport &report = import.report();
         std::fputs(qPrintable(accessdb::reportText(report)), stdout);
-        std::printf("Imported %lld rows from %lld; skipped %lld.\n", static_cast<long long>(report.rowsStored()),
+        std::printf("Перенесено строк: %lld из %lld; пропущено: %lld.\n", static_cast<long long>(report.rowsStored()),
                     static_cast<long long>(report.rowsRead()), static_cast<long long>(report.rowsSkipped()));
         if (!reportPath.isEmpty()) {
             try {
                 accessdb::writeReportCsv(report, reportPath);
             } catch (const std::exception &e) {
-                return fail(u"the import is stored, but the report is not: %1"_s.arg(QString::fromUtf8(e.what())));
+                return fail(u"перенос сохранён, а отчёт — нет: %1"_s.arg(QString::fromUtf8(e.what())));
             }
         }
         return 0;
@@ -159,7 +163,7 @@ int runImportCommand(const QStringList &args)
     } catch (const db::DbError &e) {
         if (created)
             removeNewFile(target);
-        return fail(u"%1: %2"_s.arg(target, e.message()));
+        return fail(u"%1: %2"_s.arg(tool::shownStore(target), e.message()));
     } catch (const std::exception &e) {
         if (created)
             removeNewFile(target);

@@ -8,6 +8,7 @@
 
 #include "import_command.h"
 #include "store_command.h"
+#include "terminal_password.h"
 
 #include <QCoreApplication>
 
@@ -24,15 +25,17 @@ const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand, &kImportComm
 
 void printUsage(FILE *to)
 {
-    std::fputs("Usage:\n", to);
+    std::fputs("Использование:\n", to);
     for (const Command *command : kCommands)
         std::fputs(command->usage(), to);
-    std::fputs("TARGET and SOURCE are store files or PostgreSQL connection strings\n"
-               "(postgresql://host/database or \"host=... dbname=...\"). An existing file is\n"
-               "never overwritten; a database that holds any of the program's tables is\n"
-               "refused (copy also takes one whose tables are all empty).\n"
-               "  --help       print this usage\n"
-               "  --version    print the version\n",
+    std::fputs("TARGET и SOURCE — файлы хранилищ или строки подключения PostgreSQL\n"
+               "(postgresql://сервер/база или \"host=... dbname=...\"). Существующий файл\n"
+               "никогда не перезаписывается; база данных, в которой уже есть таблицы\n"
+               "программы, не принимается (copy и import принимают и такую, если все её\n"
+               "таблицы пусты, как после create). Если серверу нужен пароль, которого нет\n"
+               "в ~/.pgpass, PGPASSWORD или файле служб, он спрашивается в терминале.\n"
+               "  --help       вывести эту справку\n"
+               "  --version    вывести версию\n",
                to);
 }
 
@@ -51,7 +54,8 @@ int main(int argc, char *argv[])
         return tool::kDone;
     }
     if (args.isEmpty())
-        return tool::badArguments(u"no command given"_s);
+        return tool::badArguments(u"не указана команда"_s);
+    tool::askPasswordsOnTerminal();
     for (const tool::Command *command : tool::kCommands) {
         if (args[0] != QLatin1StringView(command->name))
             continue;
@@ -61,5 +65,5 @@ int main(int argc, char *argv[])
         }
         return command->run(args.mid(1));
     }
-    return tool::badArguments(u"unknown command \"%1\""_s.arg(args[0]));
+    return tool::badArguments(u"неизвестная команда «%1»"_s.arg(args[0]));
 }

@@ -1,5 +1,7 @@
 #include "import/access_file.h"
 
+#include "import/muted_stdout.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +20,9 @@ namespace accessdb {
 struct File::Handle {
     MdbHandle *mdb = nullptr;
     std::vector<MdbCatalogEntry *> tables; // the user tables
+    // libmdb prints to stdout on some damaged files: every call into it
+    // runs muted, so the report alone reaches the tool's output.
+    StdoutMute mute;
 };
 
 namespace {
@@ -96,25 +102,25 @@ QByteArray readLongValue(MdbHandle *mdb, int start, int size, const QString &whe
     size_t length = 0;
     if (header & 0x40000000u) { // one long-value page
         if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &length) != 0)
-            throw AccessError(u"%1: a long value cannot be read; the file is damaged"_s.arg(where));
+            throw AccessError(u"%1: длинное значение не читается; файл повреждён"_s.arg(where));
         return QByteArray(static_cast<const char *>(buf) + rowStart, qsizetype(length));
     }
     if ((header & 0xff000000u) != 0)
-        throw AccessError(u"%1: a long value of an unknown kind; the file is damaged"_s.arg(where));
+        throw AccessError(u"%1: длинное значение неизвестного вида; файл повреждён"_s.arg(where));
     const quint32 total = header; // a chain of pages
     QByteArray bytes;
     bytes.reserve(qsizetype(total));
     while (pageRow != 0) {
         if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &length) != 0 || length < 4)
-            throw AccessError(u"%1: a long value cannot be read; the file is damaged"_s.arg(where));
+            throw AccessError(u"%1: длинное значение не читается; файл повреждён"_s.arg(where));
         const char *row = static_cast<const char *>(buf) + rowStart;
         bytes.append(row + 4, qsizetype(length) - 4);
         if (quint32(bytes.size()) > total)
-            throw AccessError(u"%1: a long value is longer than it says; the file is damaged"_s.arg(where));
+            throw AccessError(u"%1: длинное значение длиннее, чем в нём записано; файл повреждён"_s.arg(where));
         pageRow = qint32(mdb_get_int32(buf, rowStart));
     }
     if (quint32(bytes.size()) != total)
-        throw AccessError(u"%1: a long value is shorter than it says; the file is damaged"_s.arg(where));
+        throw AccessError(u"%1: длинное значение короче, чем в нём записано; файл повреждён"_s.arg(where));
     return bytes;
 }
 
@@ -188,7 +194,7 @@ public:
         : m_table(mdb_read_table(entry))
     {
         if (!m_table || !mdb_read_columns(m_table))
-            throw AccessError(u"%1: the table \"%2\" cannot be read; the file is damaged"_s.arg(path, name));
+            throw AccessError(u"%1: таблица «%2» не читается; файл повреждён"_s.arg(path, name));
     }
     ~TableDef() { mdb_free_tabledef(m_table); }
     TableDef(const TableDef &) = delete;
@@ -206,28 +212,34 @@ private:
 QString typeName(ColumnType type)
 {
     switch (type) {
-    case ColumnType::YesNo: return u"Yes/No"_s;
-    case ColumnType::Byte: return u"Byte"_s;
-    case ColumnType::Integer: return u"Integer"_s;
-    case ColumnType::LongInteger: return u"Long Integer"_s;
-    case ColumnType::Currency: return u"Currency"_s;
-    case ColumnType::Single: return u"Single"_s;
-    case ColumnType::Double: return u"Double"_s;
-    case ColumnType::Decimal: return u"Decimal"_s;
-    case ColumnType::DateTime: return u"Date/Time"_s;
-    case ColumnType::Text: return u"Text"_s;
-    case ColumnType::Memo: return u"Memo"_s;
-    case ColumnType::Binary: return u"Binary"_s;
-    case ColumnType::OleObject: return u"OLE Object"_s;
-    case ColumnType::ReplicationId: return u"Replication ID"_s;
+    case ColumnType::YesNo: return u"Логический"_s;
+    case ColumnType::Byte: return u"Байт"_s;
+    case ColumnType::Integer: return u"Целое"_s;
+    case ColumnType::LongInteger: return u"Длинное целое"_s;
+    case ColumnType::Currency: return u"Денежный"_s;
+    case ColumnType::Single: return u"Одинарное с плавающей точкой"_s;
+    case ColumnType::Double: return u"Двойное с плавающей точкой"_s;
+    case ColumnType::Decimal: return u"Действительное"_s;
+    case ColumnType::DateTime: return u"Дата/время"_s;
+    case ColumnType::Text: return u"Текстовый"_s;
+    case ColumnType::Memo: return u"Поле MEMO"_s;
+    case ColumnType::Binary: return u"Двоичный"_s;
+    case ColumnType::OleObject: return u"Поле объекта OLE"_s;
+    case ColumnType::ReplicationId: return u"Код репликации"_s;
     case ColumnType::Other: break;
     }
-    return u"unknown type"_s;
+    return u"неизвестный тип"_s;
 }
 
 QVariant dateFromAccess(double value)
 {
     static const QDate epoch(1899, 12, 30);
+    static const QDate first(100, 1, 1);
+    static const QDate last(9999, 12, 31);
+    // Checked before any conversion: a day number out of range does not fit
+    // the integer it is converted to.
+    if (!std::isfinite(value) || value <= double(epoch.daysTo(first)) - 1 || value >= double(epoch.daysTo(last)) + 1)
+        return QVariant(value);
     double whole = 0;
     const double fraction = std::fabs(std::modf(value, &whole));
     qint64 seconds = std::llround(fraction * 86400.0);
@@ -237,6 +249,8 @@ QVariant dateFromAccess(double value)
         days += value < 0 ? -1 : 1;
     }
     const QDate date = epoch.addDays(days);
+    if (date < first || date > last)
+        return QVariant(value);
     if (seconds == 0)
         return QVariant(date);
     return QVariant(QDateTime(date, QTime(0, 0).addSecs(int(seconds))));
@@ -247,24 +261,25 @@ File::File(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw AccessError(u"%1: no such file"_s.arg(path));
+        throw AccessError(u"%1: нет такого файла"_s.arg(path));
     if (!info.isFile() || !info.isReadable())
-        throw AccessError(u"%1: cannot be read"_s.arg(path));
+        throw AccessError(u"%1: не читается"_s.arg(path));
     if (info.size() < 2048) // not even the header page of a Jet 3 file
-        throw AccessError(u"%1: not an Access database (Jet 3 or Jet 4)"_s.arg(path));
+        throw AccessError(u"%1: это не база данных Access (Jet 3 или Jet 4)"_s.arg(path));
+    const StdoutMute::Muted quiet(m_handle->mute);
     {
         Utf8Target utf8;
         m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     }
     if (!m_handle->mdb)
-        throw AccessError(u"%1: not an Access database (Jet 3 or Jet 4)"_s.arg(path));
+        throw AccessError(u"%1: это не база данных Access (Jet 3 или Jet 4)"_s.arg(path));
     MdbHandle *mdb = m_handle->mdb;
     const qint64 pageSize = mdb->fmt->pg_size;
     if (info.size() < 2 * pageSize || info.size() % pageSize != 0) {
         mdb_close(mdb);
         m_handle->mdb = nullptr;
-        throw AccessError(u"%1: the file is damaged: its size is not a whole number of %2-byte pages "
-                                         u"(cut short?)"_s.arg(path).arg(pageSize));
+        throw AccessError(u"%1: файл повреждён: его размер — не целое число страниц по %2 байт "
+                                         u"(файл обрезан?)"_s.arg(path).arg(pageSize));
     }
     // Every object of the file has a row in MSysObjects: a catalog with
     // fewer entries than that table declares rows lost some to damage.
@@ -279,7 +294,7 @@ File::File(const QString &path)
     if (!catalogWhole) {
         mdb_close(mdb);
         m_handle->mdb = nullptr;
-        throw AccessError(u"%1: the list of tables cannot be read; the file is damaged"_s.arg(path));
+        throw AccessError(u"%1: список таблиц не читается; файл повреждён"_s.arg(path));
     }
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
@@ -290,8 +305,10 @@ File::File(const QString &path)
 
 File::~File()
 {
-    if (m_handle && m_handle->mdb)
+    if (m_handle && m_handle->mdb) {
+        const StdoutMute::Muted quiet(m_handle->mute);
         mdb_close(m_handle->mdb);
+    }
 }
 
 QString File::formatName() const
@@ -315,13 +332,14 @@ MdbCatalogEntry *findTable(const std::vector<MdbCatalogEntry *> &tables, const Q
         if (QString::fromUtf8(entry->object_name) == name)
             return entry;
     }
-    throw AccessError(u"%1: there is no table \"%2\""_s.arg(path, name));
+    throw AccessError(u"%1: нет таблицы «%2»"_s.arg(path, name));
 }
 
 } // namespace
 
 std::vector<Column> File::columns(const QString &table) const
 {
+    const StdoutMute::Muted quiet(m_handle->mute);
     const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
     const bool jet3 = m_handle->mdb->f->jet_version == MDB_VER_JET3;
     std::vector<Column> result;
@@ -339,6 +357,7 @@ std::vector<Column> File::columns(const QString &table) const
 
 qint64 File::rowCount(const QString &table) const
 {
+    const StdoutMute::Muted quiet(m_handle->mute);
     const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
     return def->num_rows;
 }
@@ -347,6 +366,8 @@ void File::readRows(const QString &table, const QStringList &columnNames,
                     const std::function<void(const QVariantList &)> &row) const
 {
     MdbHandle *mdb = m_handle->mdb;
+    // Muted but while the caller has the row.
+    std::optional<StdoutMute::Muted> quiet(std::in_place, m_handle->mute);
     const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
     std::vector<MdbColumn *> wanted;
     for (const QString &name : columnNames) {
@@ -356,10 +377,10 @@ void File::readRows(const QString &table, const QStringList &columnNames,
                 found = def.column(i);
         }
         if (!found)
-            throw AccessError(u"%1: the table \"%2\" has no column \"%3\""_s.arg(m_path, table, name));
+            throw AccessError(u"%1: в таблице «%2» нет столбца «%3»"_s.arg(m_path, table, name));
         wanted.push_back(found);
     }
-    const QString where = u"%1, table \"%2\""_s.arg(m_path, table);
+    const QString where = u"%1, таблица «%2»"_s.arg(m_path, table);
     mdb_rewind_table(def.get());
     qint64 read = 0;
     QVariantList values;
@@ -369,10 +390,12 @@ void File::readRows(const QString &table, const QStringList &columnNames,
         for (MdbColumn *col : wanted)
             values.append(valueOf(mdb, col, where));
         ++read;
+        quiet.reset();
         row(values);
+        quiet.emplace(m_handle->mute);
     }
     if (read < qint64(def->num_rows))
-        throw AccessError(u"%1: only %2 of its %3 rows can be read; the file is damaged"_s
+        throw AccessError(u"%1: читается лишь %2 строк из %3; файл повреждён"_s
                               .arg(where).arg(read).arg(def->num_rows));
 }
 

@@ -56,6 +56,9 @@ struct Column {
 // Converts an Access date-time (days since 1899-12-30; the fraction is the
 // time of day, also for days before that date) to a QDate when it has no
 // time of day, else a QDateTime (local time, no zone: Access keeps none).
+// A value that is no date Access can hold (NaN, infinite, before the year
+// 100 or past 9999, as a damaged file may give) comes back as the double
+// itself, for the import to refuse.
 QVariant dateFromAccess(double value);
 
 class File {

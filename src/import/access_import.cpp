@@ -21,9 +21,9 @@ QString checkColumns(const PlanTable &table, const std::vector<Column> &columns,
         const auto found = std::find_if(columns.begin(), columns.end(),
                                         [&](const Column &c) { return c.name == wanted.name; });
         if (found == columns.end())
-            problems.append(u"it has no column \"%1\""_s.arg(wanted.name));
+            problems.append(u"в ней нет столбца «%1»"_s.arg(wanted.name));
         else if (!accepts(wanted.kind, found->type))
-            problems.append(u"its column \"%1\" is %2, where %3 is wanted"_s
+            problems.append(u"её столбец «%1» имеет тип «%2», а нужно: %3"_s
                                 .arg(wanted.name, typeName(found->type), kindName(wanted.kind)));
     }
     for (const Column &column : columns) {
@@ -43,11 +43,11 @@ Import::Import(const File &file, const Plan &plan)
     QStringList lookedFor;
     bool anyFound = false;
     for (const PlanTable &table : plan.tables) {
-        lookedFor.append(QLatin1Char('"') + table.name + QLatin1Char('"'));
+        lookedFor.append(u"«"_s + table.name + u"»"_s);
         TableReport entry;
         entry.table = table.name;
         if (!inFile.contains(table.name)) {
-            entry.problem = u"the file has no such table"_s;
+            entry.problem = u"в файле нет такой таблицы"_s;
         } else {
             anyFound = true;
             entry.problem = checkColumns(table, file.columns(table.name), entry.extraColumns);
@@ -56,7 +56,7 @@ Import::Import(const File &file, const Plan &plan)
         m_report.tables.push_back(entry);
     }
     if (!anyFound)
-        throw AccessError(u"%1: this is not the database to import: it holds none of the tables %2"_s
+        throw AccessError(u"%1: это не та база данных: в ней нет ни одной из таблиц %2"_s
                               .arg(file.path(), lookedFor.join(u", "_s)));
     for (const QString &name : inFile) {
         if (!plan.table(name))

@@ -7,11 +7,11 @@ namespace accessdb {
 QString kindName(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Integer: return u"an integer"_s;
-    case ValueKind::Real: return u"a number"_s;
-    case ValueKind::Text: return u"text"_s;
-    case ValueKind::DateTime: return u"a date"_s;
-    case ValueKind::Flag: return u"a yes/no flag"_s;
+    case ValueKind::Integer: return u"целое число"_s;
+    case ValueKind::Real: return u"число"_s;
+    case ValueKind::Text: return u"текст"_s;
+    case ValueKind::DateTime: return u"дата"_s;
+    case ValueKind::Flag: return u"флаг да/нет"_s;
     }
     return QString();
 }

@@ -52,32 +52,32 @@ QString reportText(const ImportReport &report)
         return u"  %1  %2  %3  %4\n"_s.arg(name, -int(width)).arg(a, 9).arg(b, 9).arg(c, 9);
     };
 
-    QString out = u"From %1 into %2\n"_s.arg(report.source, report.target);
-    out += countLine(u"Table"_s, u"read"_s, u"stored"_s, u"skipped"_s);
+    QString out = u"Из %1 в %2\n"_s.arg(report.source, report.target);
+    out += countLine(u"Таблица"_s, u"прочитано"_s, u"сохранено"_s, u"пропущено"_s);
     for (const TableReport &t : report.tables) {
         if (t.imported)
             out += countLine(t.table, QString::number(t.read), QString::number(t.stored), QString::number(t.skipped));
         else
             out += countLine(t.table, u"-"_s, u"-"_s, u"-"_s);
     }
-    out += countLine(u"Total"_s, QString::number(report.rowsRead()), QString::number(report.rowsStored()),
+    out += countLine(u"Всего"_s, QString::number(report.rowsRead()), QString::number(report.rowsStored()),
                      QString::number(report.rowsSkipped()));
 
     for (const TableReport &t : report.tables) {
         if (!t.imported)
-            out += u"Table \"%1\" left out: %2\n"_s.arg(t.table, t.problem);
+            out += u"Таблица «%1» не перенесена: %2\n"_s.arg(t.table, t.problem);
     }
     for (const TableReport &t : report.tables) {
         for (const RowNote &note : t.skippedRows)
-            out += u"Skipped \"%1\" %2: %3\n"_s.arg(t.table, note.key, note.text);
+            out += u"Пропущено: «%1» %2: %3\n"_s.arg(t.table, note.key, note.text);
         for (const RowNote &note : t.warnings)
-            out += u"Changed \"%1\" %2: %3\n"_s.arg(t.table, note.key, note.text);
+            out += u"Изменено: «%1» %2: %3\n"_s.arg(t.table, note.key, note.text);
     }
     if (!report.extraTables.isEmpty())
-        out += u"Tables in the file that were not read: %1\n"_s.arg(report.extraTables.join(u", "_s));
+        out += u"Таблицы файла, которые не читались: %1\n"_s.arg(report.extraTables.join(u", "_s));
     for (const TableReport &t : report.tables) {
         if (!t.extraColumns.isEmpty())
-            out += u"Columns of \"%1\" that were not read: %2\n"_s
+            out += u"Столбцы таблицы «%1», которые не читались: %2\n"_s
                        .arg(t.table, t.extraColumns.join(u", "_s));
     }
     return out;
@@ -108,24 +108,24 @@ void csvLine(QString &out, const QStringList &fields)
 QByteArray reportCsv(const ImportReport &report)
 {
     QString out;
-    csvLine(out, {u"Table"_s, u"Event"_s, u"Key"_s, u"Read"_s,
-                  u"Stored"_s, u"Skipped"_s, u"Detail"_s});
+    csvLine(out, {u"Таблица"_s, u"Событие"_s, u"Ключ"_s, u"Прочитано"_s,
+                  u"Сохранено"_s, u"Пропущено"_s, u"Подробности"_s});
     for (const TableReport &t : report.tables) {
         if (!t.imported) {
-            csvLine(out, {t.table, u"table left out"_s, QString(), QString(), QString(), QString(), t.problem});
+            csvLine(out, {t.table, u"таблица не перенесена"_s, QString(), QString(), QString(), QString(), t.problem});
             continue;
         }
-        csvLine(out, {t.table, u"table"_s, QString(), QString::number(t.read), QString::number(t.stored),
+        csvLine(out, {t.table, u"таблица"_s, QString(), QString::number(t.read), QString::number(t.stored),
                       QString::number(t.skipped), QString()});
         for (const RowNote &note : t.skippedRows)
-            csvLine(out, {t.table, u"skipped"_s, note.key, QString(), QString(), QString(), note.text});
+            csvLine(out, {t.table, u"строка пропущена"_s, note.key, QString(), QString(), QString(), note.text});
         for (const RowNote &note : t.warnings)
-            csvLine(out, {t.table, u"warning"_s, note.key, QString(), QString(), QString(), note.text});
+            csvLine(out, {t.table, u"предупреждение"_s, note.key, QString(), QString(), QString(), note.text});
         for (const QString &column : t.extraColumns)
-            csvLine(out, {t.table, u"extra column"_s, QString(), QString(), QString(), QString(), column});
+            csvLine(out, {t.table, u"лишний столбец"_s, QString(), QString(), QString(), QString(), column});
     }
     for (const QString &table : report.extraTables)
-        csvLine(out, {table, u"extra table"_s, QString(), QString(), QString(), QString(), QString()});
+        csvLine(out, {table, u"лишняя таблица"_s, QString(), QString(), QString(), QString(), QString()});
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
@@ -133,10 +133,10 @@ void writeReportCsv(const ImportReport &report, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(u"%1: cannot be written: %2"_s.arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(u"%1: не удаётся записать: %2"_s.arg(path, file.errorString()).toStdString());
     file.write(reportCsv(report));
     if (!file.commit())
-        throw std::runtime_error(u"%1: cannot be written: %2"_s.arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(u"%1: не удаётся записать: %2"_s.arg(path, file.errorString()).toStdString());
 }
 
 } // namespace accessdb

@@ -13,7 +13,7 @@ namespace accessdb {
 // One row the report names: the row's key (or its place in the file) and
 // what happened to it.
 struct RowNote {
-    QString key;  // "Код 17", or "row 5" for a table without a key
+    QString key;  // "Код 17", or "строка 5" for a table without a key
     QString text;
 };
 
@@ -50,9 +50,9 @@ QString reportText(const ImportReport &report);
 
 // The same as CSV (UTF-8 with a byte order mark, comma separated, quoted
 // where needed), one line per fact, columns
-// "Table,Event,Key,Read,Stored,Skipped,Detail". Events: "table" (the
-// counts), "skipped", "warning", "table left out", "extra table",
-// "extra column".
+// "Таблица,Событие,Ключ,Прочитано,Сохранено,Пропущено,Подробности".
+// Events: "таблица" (the counts), "строка пропущена", "предупреждение",
+// "таблица не перенесена", "лишняя таблица", "лишний столбец".
 QByteArray reportCsv(const ImportReport &report);
 
 // Writes reportCsv() to path; throws std::runtime_error naming the file.

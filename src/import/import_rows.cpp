@@ -47,19 +47,19 @@ QString RowImporter::refusal(const QVariantList &converted, const QString &key) 
     const PlanTable &table = *m_table;
     for (int index : m_notNull) {
         if (converted[index].isNull())
-            return u"\"%1\" is empty"_s.arg(table.columns[size_t(index)].name);
+            return u"«%1» пусто"_s.arg(table.columns[size_t(index)].name);
     }
     if (m_keyIndex >= 0 && m_keys.value(table.name).contains(converted[m_keyIndex].toLongLong()))
-        return u"an earlier row has the same key %1"_s.arg(key);
+        return u"такой же ключ %1 уже есть в одной из прежних строк"_s.arg(key);
     for (int index : m_unique) {
         if (!converted[index].isNull() && m_uniqueSeen.value(index).contains(displayValue(converted[index])))
-            return u"an earlier row has the same \"%1\" %2"_s
+            return u"такое же значение «%1» %2 уже есть в одной из прежних строк"_s
                 .arg(table.columns[size_t(index)].name, displayValue(converted[index]));
     }
     if (m_ownerIndex >= 0) {
         const QVariant &owner = converted[m_ownerIndex];
         if (!storedKeys(table.ownerTable).contains(owner.toLongLong()))
-            return u"\"%1\" %2: there is no such row in \"%3\""_s
+            return u"«%1» %2: такой строки нет в таблице «%3»"_s
                 .arg(table.ownerColumn, displayValue(owner), table.ownerTable);
     }
     return QString();
@@ -74,12 +74,15 @@ void RowImporter::row(const QVariantList &values)
     QVariantList converted;
     converted.reserve(values.size());
     QList<RowNote> cuts;
+    QString unfit;
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const PlanColumn &column = table.columns[i];
         const Converted c = convert(values.value(qsizetype(i)), column);
+        if (unfit.isEmpty())
+            unfit = c.refused;
         converted.append(c.value);
         if (c.cutFrom > 0)
-            cuts.append({QString(), u"\"%1\" cut from %2 to %3 characters"_s
+            cuts.append({QString(), u"«%1» обрезано с %2 до %3 знаков"_s
                                         .arg(column.name).arg(c.cutFrom).arg(column.maxLength)});
     }
 
@@ -91,9 +94,9 @@ void RowImporter::row(const QVariantList &values)
         key = u"%1 %2"_s.arg(table.columns[size_t(m_unique.first())].name,
                                           displayValue(converted[m_unique.first()]));
     else
-        key = u"row %1"_s.arg(report.read);
+        key = u"строка %1"_s.arg(report.read);
 
-    QString why = refusal(converted, key);
+    QString why = unfit.isEmpty() ? refusal(converted, key) : unfit;
     if (why.isEmpty())
         why = m_sink.insert(converted);
     if (!why.isEmpty()) {

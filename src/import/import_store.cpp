@@ -48,9 +48,11 @@ void StoreSink::beginTable(const PlanTable &table)
         m_store.exec(u"DELETE FROM %1"_s.arg(quoted(table.name)));
     QStringList columns;
     QStringList marks;
+    m_columns.clear();
     for (const PlanColumn &column : table.columns) {
         columns.append(quoted(column.name));
         marks.append(u"?"_s);
+        m_columns.append(column.name);
     }
     m_insertSql = u"INSERT INTO %1 (%2) VALUES (%3)"_s
                       .arg(quoted(table.name), columns.join(u", "_s), marks.join(u", "_s));
@@ -59,14 +61,21 @@ void StoreSink::beginTable(const PlanTable &table)
 
 QString StoreSink::insert(const QVariantList &values)
 {
+    // A statement of its own for each row: the SQLite back end does not
+    // take new values into a statement that has run (its bind() does not
+    // reset it), so a reused insert would repeat the first row.
+    const std::unique_ptr<db::Statement> insert = m_store.prepare(m_insertSql);
+    for (int i = 0; i < values.size(); ++i) {
+        try {
+            insert->bind(i, values[i]);
+        } catch (const db::DbError &e) {
+            // A value this store cannot keep (a server's text cannot hold
+            // the character NUL): the row is refused, named by its column.
+            return u"«%1»: %2"_s.arg(i < m_columns.size() ? m_columns[i] : QString::number(i + 1), e.message());
+        }
+    }
     m_store.savepoint(kRow);
     try {
-        // A statement of its own for each row: the SQLite back end does not
-        // take new values into a statement that has run (its bind() does
-        // not reset it), so a reused insert would repeat the first row.
-        const std::unique_ptr<db::Statement> insert = m_store.prepare(m_insertSql);
-        for (int i = 0; i < values.size(); ++i)
-            insert->bind(i, values[i]);
         insert->execute();
     } catch (const db::DbError &e) {
         m_store.rollbackTo(kRow);
@@ -117,7 +126,7 @@ QStringList tablesWithRows(db::Store &store, const Plan &plan)
         count->execute();
         const qint64 rows = count->next() ? count->value(0).toLongLong() : 0;
         if (rows > 0)
-            busy.append(u"\"%1\": %2 rows"_s.arg(table.name).arg(rows));
+            busy.append(u"«%1»: строк %2"_s.arg(table.name).arg(rows));
     }
     return busy;
 }

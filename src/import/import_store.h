@@ -4,6 +4,7 @@
 #include "import/import_rows.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Store;
@@ -23,8 +24,9 @@ public:
     // Empties a table whose rows the store came with (replacesStoreRows)
     // and prepares the insert.
     void beginTable(const PlanTable &table) override;
-    // Refusals are the store's constraint failures; any other failure (a
-    // full disk, a lost server) is thrown.
+    // Refusals are the store's constraint failures and values the store
+    // cannot keep (a server's text cannot hold the character NUL); any
+    // other failure (a full disk, a lost server) is thrown.
     QString insert(const QVariantList &values) override;
     // The store's automatic key continues after the highest key stored.
     void endTable(const PlanTable &table) override;
@@ -34,6 +36,7 @@ public:
 private:
     db::Store &m_store;
     QString m_insertSql;
+    QStringList m_columns; // of the current table, in the insert's order
     bool m_open = false;
 };
 

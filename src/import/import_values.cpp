@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +64,9 @@ Converted convert(const QVariant &value, const PlanColumn &column)
     case ValueKind::DateTime:
         if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
             out.value = value;
+        else
+            out.refused = u"«%1»: значение %2 — не дата (допустимы даты с 1 января 100 года по 31 декабря 9999 года)"_s
+                              .arg(column.name, QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
         break;
     case ValueKind::Flag:
         out.value = QVariant(value.toBool());

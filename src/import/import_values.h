@@ -18,11 +18,13 @@ bool accepts(ValueKind kind, ColumnType type);
 struct Converted {
     QVariant value;     // qint64, double, QString, QDate, QDateTime, bool; invalid: NULL
     int cutFrom = 0;    // text longer than the column takes: its length before the cut
+    QString refused;    // not empty: the value means nothing the store can keep, and why
 };
 
 // Converts a value as File::readRows() gives it to the class of column.
 // Empty text becomes NULL, as the program itself stores it; text over the
-// column's size is cut to it (cutFrom tells).
+// column's size is cut to it (cutFrom tells). A date that is no date (see
+// dateFromAccess) is refused: the row is not to be stored.
 Converted convert(const QVariant &value, const PlanColumn &column);
 
 // A value as a report shows it (a key, a reference).

@@ -48,7 +48,7 @@ QString firstValue(db::Store &store, const QString &sql)
     const std::unique_ptr<db::Statement> statement = store.prepare(sql);
     statement->execute();
     if (!statement->next())
-        fail(u"%1 gave no answer"_s.arg(sql));
+        fail(u"%1 не дал ответа"_s.arg(sql));
     return statement->value(0).toString();
 }
 
@@ -58,17 +58,17 @@ void reserve(const QString &path, const QString &failure)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (path.isEmpty())
-        fail(u"Cannot create a store: no file name given."_s);
+        fail(u"Не удаётся создать хранилище: не задано имя файла."_s);
     if (pathTaken(path))
-        fail(failure.arg(shown, u"the file already exists."_s));
+        fail(failure.arg(shown, u"такой файл уже есть."_s));
     for (const QString &side : sideFiles(path)) {
         if (pathTaken(side))
-            fail(failure.arg(shown, u"a leftover file \"%1\" exists next to it."_s.arg(QDir::toNativeSeparators(side))));
+            fail(failure.arg(shown, u"рядом лежит оставшийся файл «%1»."_s.arg(QDir::toNativeSeparators(side))));
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (pathTaken(path))
-            fail(failure.arg(shown, u"the file already exists."_s));
+            fail(failure.arg(shown, u"такой файл уже есть."_s));
         fail(failure.arg(shown, file.errorString()));
     }
 }
@@ -91,7 +91,7 @@ void makeStoreFile(const QString &path, const QString &failure, const std::funct
         store->execScript(schemaOf(*store));
         const QString journal = firstValue(*store, u"PRAGMA journal_mode"_s);
         if (journal.compare(u"wal"_s, Qt::CaseInsensitive) != 0)
-            fail(u"the journal could not be switched to WAL (it is \"%1\")"_s.arg(journal));
+            fail(u"журнал не удалось перевести в режим WAL (он «%1»)"_s.arg(journal));
         if (fill) {
             // A large fill keeps its working set in memory.
             store->exec(u"PRAGMA cache_size = -65536"_s);
@@ -102,7 +102,7 @@ void makeStoreFile(const QString &path, const QString &failure, const std::funct
         }
         store->exec(u"PRAGMA synchronous = FULL"_s);
         if (firstValue(*store, u"PRAGMA wal_checkpoint(TRUNCATE)"_s) != u"0"_s)
-            fail(u"the data could not be written into the file"_s);
+            fail(u"данные не удалось записать в файл"_s);
         store->close();
     } catch (const std::exception &e) {
         removeStoreFiles(path);

@@ -26,7 +26,7 @@ qint64 rowCount(db::Store &store, const QString &table)
     const std::unique_ptr<db::Statement> count = store.prepare(u"SELECT count(*) FROM %1"_s.arg(quotedName(table)));
     count->execute();
     if (!count->next())
-        fail(u"%1: the rows of \"%2\" could not be counted."_s.arg(store.displayName(), table));
+        fail(u"%1: не удалось сосчитать строки таблицы «%2»."_s.arg(store.displayName(), table));
     return count->value(0).toLongLong();
 }
 
@@ -40,7 +40,7 @@ void checkTables(db::Store &store)
             missing << QString::fromUtf16(table.name);
     }
     if (!missing.isEmpty())
-        fail(u"%1 lacks the program's tables %2."_s.arg(store.displayName(), u"\""_s + missing.join(u"\", \""_s) + u'"'));
+        fail(u"В хранилище %1 нет таблиц программы: «%2»."_s.arg(store.displayName(), missing.join(u"», «"_s)));
 }
 
 // A value read from one store, in the class the target's column takes.
@@ -75,6 +75,16 @@ QVariant forColumn(const QVariant &value, db::FieldType type)
     return value;
 }
 
+// A server's text cannot hold the character NUL (libpq would cut the text
+// there without a word): such a row is refused by its key and column.
+void refuseNul(const QVariant &value, const QString &table, const QString &column, const QVariant &key)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+        fail(u"Таблица «%1», строка с кодом %2: текст в столбце «%3» содержит символ NUL (код 0), а сервер "
+             u"PostgreSQL такой текст не хранит. Уберите этот символ в источнике."_s
+                 .arg(table, key.isNull() ? u"(пусто)"_s : key.toString(), column));
+}
+
 // Copies the rows of one table; returns how many.
 qint64 copyTable(db::Store &from, db::Store &to, const QString &table)
 {
@@ -99,16 +109,66 @@ qint64 copyTable(db::Store &from, db::Store &to, const QString &table)
     for (int c = 0; c < columns; ++c)
         types << shape->column(c).type;
 
+    const bool toServer = to.schemaDialect() == u"postgresql"_s;
+    const int keyColumn = int(columnNames.indexOf(QString::fromUtf16(kKeyColumn)));
     RowInserter insert(to, table, columnNames);
     qint64 rows = 0;
     while (read->next()) {
-        for (int c = 0; c < columns; ++c)
-            insert.add(forColumn(read->value(c), types[c]));
+        for (int c = 0; c < columns; ++c) {
+            const QVariant value = forColumn(read->value(c), types[c]);
+            if (toServer)
+                refuseNul(value, table, columnNames[c], keyColumn >= 0 ? read->value(keyColumn) : QVariant(rows + 1));
+            insert.add(value);
+        }
         ++rows;
     }
     insert.finish();
     return rows;
 }
+
+// A file whose pages are damaged can read back changed rows without an
+// error: it is checked whole before anything is copied from it.
+void checkIntact(db::Store &from)
+{
+    if (from.schemaDialect() != u"sqlite"_s)
+        return;
+    const std::unique_ptr<db::Statement> check = from.prepare(u"PRAGMA quick_check"_s);
+    check->execute();
+    QStringList problems;
+    while (check->next() && problems.size() < 5)
+        problems << check->value(0).toString();
+    if (problems != QStringList{u"ok"_s})
+        fail(u"Файл %1 повреждён, копировать из него нельзя (PRAGMA quick_check: %2)."_s.arg(from.displayName(),
+                                                                                         problems.join(u"; "_s)));
+}
+
+// A server's source is read in one read-only REPEATABLE READ transaction:
+// every table as of the same moment, whatever other desks commit while the
+// copy runs. The session's default comes back afterwards.
+class SnapshotReading {
+public:
+    explicit SnapshotReading(db::Store &from) : m_store(from), m_server(from.schemaDialect() == u"postgresql"_s)
+    {
+        if (m_server)
+            m_store.exec(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
+    }
+    ~SnapshotReading()
+    {
+        if (!m_server)
+            return;
+        try {
+            m_store.exec(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED, READ WRITE"_s);
+        } catch (...) {
+            // A connection gone takes the setting with it.
+        }
+    }
+    SnapshotReading(const SnapshotReading &) = delete;
+    SnapshotReading &operator=(const SnapshotReading &) = delete;
+
+private:
+    db::Store &m_store;
+    bool m_server;
+};
 
 } // namespace
 
@@ -128,6 +188,7 @@ void continueAutomaticKeys(db::Store &store)
 
 QList<TableCount> copyStore(db::Store &from, db::Store &to, const CopyProgress &progress)
 {
+    checkIntact(from);
     checkTables(from);
     checkTables(to);
     for (const StoreTable &table : kStoreTables) {
@@ -136,10 +197,11 @@ QList<TableCount> copyStore(db::Store &from, db::Store &to, const CopyProgress &
             continue;
         const qint64 rows = rowCount(to, name);
         if (rows != 0)
-            fail(u"%1 is not empty: the table \"%2\" holds %3 rows."_s.arg(to.displayName(), name).arg(rows));
+            fail(u"Хранилище %1 не пусто: в таблице «%2» строк: %3."_s.arg(to.displayName(), name).arg(rows));
     }
 
     // The source is read in one transaction, so it is read as of one moment.
+    const SnapshotReading snapshot(from);
     UnitOfWork reading(from, u"copy_source"_s);
     UnitOfWork writing(to, u"copy_target"_s);
     to.exec(u"DELETE FROM %1"_s.arg(quotedName(QString::fromUtf16(kMarksTable))));
@@ -155,7 +217,7 @@ QList<TableCount> copyStore(db::Store &from, db::Store &to, const CopyProgress &
         const qint64 inSource = rowCount(from, copied.table);
         const qint64 inTarget = rowCount(to, copied.table);
         if (inSource != copied.rows || inTarget != copied.rows)
-            fail(u"The rows of \"%1\" do not tally: %2 in %3, %4 copied, %5 in %6."_s.arg(copied.table)
+            fail(u"Число строк таблицы «%1» не сходится: в %3 — %2, скопировано %4, в %6 — %5."_s.arg(copied.table)
                      .arg(inSource)
                      .arg(from.displayName())
                      .arg(copied.rows)

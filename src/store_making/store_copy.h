@@ -29,6 +29,11 @@ using CopyProgress = std::function<void(const TableCount &copied)>;
 // (they are replaced by the source's). Afterwards the rows of every table
 // are counted in `to` and checked against `from`. Returns the count of each
 // table, parents first. Throws db::DbError; after a failure `to` is as it was.
+// A file source must pass SQLite's quick check first; a server source is
+// read in one read-only REPEATABLE READ transaction, as of one moment. A
+// text holding the character NUL cannot go to a server: the row is named and
+// the copy refused. `progress` is told after each table, while the source's
+// transaction is still open.
 QList<TableCount> copyStore(db::Store &from, db::Store &to, const CopyProgress &progress = {});
 
 // After rows were stored with their own keys: the automatic key of every

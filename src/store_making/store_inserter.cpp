@@ -42,7 +42,7 @@ void RowInserter::flush()
     if (m_values.empty())
         return;
     if (m_values.size() % std::size_t(m_columns) != 0)
-        throw db::DbError(u"A row was given %1 values for %2 columns."_s.arg(m_values.size() % std::size_t(m_columns)).arg(m_columns));
+        throw db::DbError(u"Строке дано значений: %1, а столбцов: %2."_s.arg(m_values.size() % std::size_t(m_columns)).arg(m_columns));
     const int rows = int(m_values.size()) / m_columns;
     const std::unique_ptr<db::Statement> insert =
         m_store.prepare(int(m_values.size()) == m_batchValues ? m_batchSql : sqlFor(rows));

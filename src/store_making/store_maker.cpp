@@ -41,7 +41,7 @@ QString resourceScript(const QString &name)
     std::call_once(once, initSchemaResource);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        fail(u"the resource %1 is missing"_s.arg(name));
+        fail(u"нет ресурса %1"_s.arg(name));
     return QString::fromUtf8(file.readAll());
 }
 
@@ -53,7 +53,7 @@ QString schemaOf(db::Store &store)
         return resourceScript(u":/store/schema.sql"_s);
     if (dialect == u"postgresql"_s)
         return resourceScript(u":/store/schema_pg.sql"_s);
-    fail(u"there is no schema for the dialect \"%1\""_s.arg(dialect));
+    fail(u"нет схемы для диалекта «%1»"_s.arg(dialect));
 }
 
 // The tables of the program a store holds already.
@@ -89,9 +89,9 @@ void makeOnServer(const QString &locator, Existing allowed, const QString &failu
         const QStringList present = programTablesIn(*store);
         if (!present.isEmpty()) {
             if (allowed == Existing::Nothing)
-                fail(u"the database already holds the program's tables (\"%1\")."_s.arg(present.join(u"\", \""_s)));
+                fail(u"в базе данных уже есть таблицы программы («%1»)."_s.arg(present.join(u"», «"_s)));
             if (present.size() != qsizetype(kStoreTables.size()))
-                fail(u"the database holds only some of the program's tables (\"%1\")."_s.arg(present.join(u"\", \""_s)));
+                fail(u"в базе данных есть лишь часть таблиц программы («%1»)."_s.arg(present.join(u"», «"_s)));
         }
         UnitOfWork work(*store, u"make_store"_s);
         if (present.isEmpty())
@@ -115,7 +115,7 @@ void make(const QString &target, Existing allowed, const QString &failure, const
         makeStoreFile(target, failure, schemaOf, fill);
 }
 
-const QString kCreateFailure = u"Cannot create the store \"%1\": %2"_s;
+const QString kCreateFailure = u"Не удаётся создать хранилище «%1»: %2"_s;
 
 } // namespace
 
@@ -136,11 +136,11 @@ void createGenerated(const QString &target, int graduates, int detailRowsPerTabl
 {
     const QString shown = shownStore(target);
     if (graduates < 0 || detailRowsPerTable < 0)
-        fail(u"Cannot create the store \"%1\": the numbers of rows must not be negative."_s.arg(shown));
+        fail(u"Не удаётся создать хранилище «%1»: число строк не может быть отрицательным."_s.arg(shown));
     if (graduates == 0 && detailRowsPerTable > 0)
-        fail(u"Cannot create the store \"%1\": detail rows need at least one graduate."_s.arg(shown));
+        fail(u"Не удаётся создать хранилище «%1»: для строк сведений о выпускниках нужен хотя бы один выпускник."_s.arg(shown));
     if (specialties < 1 || specialties > 10000)
-        fail(u"Cannot create the store \"%1\": the number of specialties must lie between 1 and 10000."_s.arg(shown));
+        fail(u"Не удаётся создать хранилище «%1»: число специальностей должно быть от 1 до 10000."_s.arg(shown));
     make(target, Existing::Nothing, kCreateFailure, [graduates, detailRowsPerTable, specialties](db::Store &store) {
         fillGenerated(store, graduates, detailRowsPerTable, specialties);
         continueAutomaticKeys(store);
@@ -153,10 +153,10 @@ QList<TableCount> copyInto(const QString &source, const QString &target, const C
     try {
         from->open();
     } catch (const std::exception &e) {
-        fail(u"Cannot copy the store \"%1\": %2"_s.arg(from->displayName(), QString::fromUtf8(e.what())));
+        fail(u"Не удаётся скопировать хранилище «%1»: %2"_s.arg(from->displayName(), QString::fromUtf8(e.what())));
     }
     QList<TableCount> counts;
-    make(target, Existing::NothingOrEmptySchema, u"Cannot copy into the store \"%1\": %2"_s,
+    make(target, Existing::NothingOrEmptySchema, u"Не удаётся скопировать в хранилище «%1»: %2"_s,
          [&](db::Store &to) { counts = copyStore(*from, to, progress); });
     from->close();
     return counts;

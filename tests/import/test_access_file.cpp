@@ -10,7 +10,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +49,10 @@ class TestAccessFile : public QObject {
     Q_OBJECT
 
 private slots:
+    // libmdb reads its debugging options once, at the first file opened: its
+    // row dumps to stdout are asked for before any.
+    void initTestCase() { qputenv("MDBOPTS", "debug_row"); }
+    void keepsTheLibrarysOutputOffStdout();
     void describesTablesAndColumns();
     void readsEveryType_data();
     void readsEveryType();
@@ -71,10 +81,10 @@ void TestAccessFile::describesTablesAndColumns()
     QStringList described;
     for (const accessdb::Column &c : jet3.columns(u"Products"_s))
         described.append(u"%1 %2 %3"_s.arg(c.name, accessdb::typeName(c.type)).arg(c.size));
-    QCOMPARE(described, QStringList({"ProductID Long Integer 0", "ProductName Text 40", "SupplierID Long Integer 0",
-                                     "CategoryID Long Integer 0", "QuantityPerUnit Text 20", "UnitPrice Currency 0",
-                                     "UnitsInStock Integer 0", "UnitsOnOrder Integer 0", "ReorderLevel Integer 0",
-                                     "Discontinued Yes/No 0"}));
+    QCOMPARE(described, QStringList({"ProductID Длинное целое 0", "ProductName Текстовый 40", "SupplierID Длинное целое 0",
+                                     "CategoryID Длинное целое 0", "QuantityPerUnit Текстовый 20", "UnitPrice Денежный 0",
+                                     "UnitsInStock Целое 0", "UnitsOnOrder Целое 0", "ReorderLevel Целое 0",
+                                     "Discontinued Логический 0"}));
 
     const File jet4(mdbFixture(u"DateTestDatabase.mdb"_s));
     QCOMPARE(jet4.formatName(), u"Jet 4"_s);
@@ -173,6 +183,34 @@ void TestAccessFile::readsNonAsciiText()
     QCOMPARE(valueAt(access, table, keyColumn, QVariant(key), column), QVariant(expected));
 }
 
+// libmdb prints to stdout on its own (here its row dumps; on some damaged
+// files page dumps): none of it may reach the program's output, while what
+// the program itself prints between rows does.
+void TestAccessFile::keepsTheLibrarysOutputOffStdout()
+{
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    QVERIFY(saved >= 0);
+    dup2(capture.handle(), STDOUT_FILENO);
+    int rows = 0;
+    {
+        const File file(mdbFixture(u"nwind.mdb"_s));
+        file.readRows(u"Shippers"_s, {u"ShipperID"_s, u"CompanyName"_s}, [&rows](const QVariantList &row) {
+            std::printf("row %lld\n", row[0].toLongLong());
+            ++rows;
+        });
+        file.columns(u"Orders"_s);
+    }
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    QCOMPARE(rows, 3);
+    capture.seek(0);
+    QCOMPARE(QString::fromUtf8(capture.readAll()), u"row 1\nrow 2\nrow 3\n"_s);
+}
+
 void TestAccessFile::convertsAccessDates_data()
 {
     QTest::addColumn<double>("access");
@@ -187,6 +225,19 @@ void TestAccessFile::convertsAccessDates_data()
     // counts forward from midnight.
     QTest::newRow("before day zero") << -1.25 << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     QTest::newRow("rounds to midnight") << 45000.9999999 << QVariant(QDate(2023, 3, 16));
+    QTest::newRow("the first day Access holds") << -657434.0 << QVariant(QDate(100, 1, 1));
+    QTest::newRow("the last day Access holds") << 2958465.5 << QVariant(QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+    // What a damaged file may hold is no date: the number comes back.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN") << nan << QVariant(nan);
+    QTest::newRow("infinite") << inf << QVariant(inf);
+    QTest::newRow("minus infinite") << -inf << QVariant(-inf);
+    QTest::newRow("huge") << 1e300 << QVariant(1e300);
+    QTest::newRow("hugely negative") << -1e300 << QVariant(-1e300);
+    QTest::newRow("past the year 9999") << 2958466.0 << QVariant(2958466.0);
+    QTest::newRow("rounds past the year 9999") << 2958465.9999999 << QVariant(2958465.9999999);
+    QTest::newRow("before the year 100") << -657435.0 << QVariant(-657435.0);
 }
 
 void TestAccessFile::convertsAccessDates()
@@ -195,7 +246,10 @@ void TestAccessFile::convertsAccessDates()
     QFETCH(QVariant, expected);
     const QVariant value = accessdb::dateFromAccess(access);
     QCOMPARE(value.typeId(), expected.typeId());
-    QCOMPARE(value, expected);
+    if (std::isnan(access))
+        QVERIFY(std::isnan(value.toDouble()));
+    else
+        QCOMPARE(value, expected);
 }
 
 void TestAccessFile::refusesWhatIsNotAReadableAccessFile_data()
@@ -205,20 +259,20 @@ void TestAccessFile::refusesWhatIsNotAReadableAccessFile_data()
     const QDir dir(m_dir.path());
     const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
 
-    QTest::newRow("missing") << dir.filePath(u"none.mdb"_s) << "no such file";
-    QTest::newRow("a folder") << m_dir.path() << "cannot be read";
+    QTest::newRow("missing") << dir.filePath(u"none.mdb"_s) << "нет такого файла";
+    QTest::newRow("a folder") << m_dir.path() << "не читается";
     writeAll(dir.filePath(u"empty.mdb"_s), QByteArray());
-    QTest::newRow("empty") << dir.filePath(u"empty.mdb"_s) << "not an Access database";
+    QTest::newRow("empty") << dir.filePath(u"empty.mdb"_s) << "это не база данных Access";
     writeAll(dir.filePath(u"text.mdb"_s), QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(400));
-    QTest::newRow("a text file") << dir.filePath(u"text.mdb"_s) << "not an Access database";
+    QTest::newRow("a text file") << dir.filePath(u"text.mdb"_s) << "это не база данных Access";
     writeAll(dir.filePath(u"cut.mdb"_s), nwind.left(nwind.size() / 2 + 100));
-    QTest::newRow("cut inside a page") << dir.filePath(u"cut.mdb"_s) << "damaged";
+    QTest::newRow("cut inside a page") << dir.filePath(u"cut.mdb"_s) << "повреждён";
     writeAll(dir.filePath(u"cut3.mdb"_s), nwind.left(3 * 2048));
-    QTest::newRow("cut before the list of tables") << dir.filePath(u"cut3.mdb"_s) << "damaged";
+    QTest::newRow("cut before the list of tables") << dir.filePath(u"cut3.mdb"_s) << "повреждён";
     // Whole pages: 620 of 1466 still hold the first tables but not every
     // entry of the list of tables.
     writeAll(dir.filePath(u"cut620.mdb"_s), nwind.left(620 * 2048));
-    QTest::newRow("cut inside the list of tables") << dir.filePath(u"cut620.mdb"_s) << "the list of tables cannot be read";
+    QTest::newRow("cut inside the list of tables") << dir.filePath(u"cut620.mdb"_s) << "список таблиц не читается";
 }
 
 void TestAccessFile::refusesWhatIsNotAReadableAccessFile()

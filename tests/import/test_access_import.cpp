@@ -154,10 +154,10 @@ void TestAccessImport::importsThePlansTables_data()
     QTest::newRow("customers with a region") << "Customers" << qint64(91) << qint64(31) << "";
     QTest::newRow("no key, nothing refused") << "Order Details" << qint64(2155) << qint64(2155) << "";
     QTest::newRow("non-ASCII name") << "Umsätze" << qint64(830) << qint64(830) << "";
-    QTest::newRow("no such table") << "Выпускник" << qint64(0) << qint64(0) << "the file has no such table";
-    QTest::newRow("no such column") << "Shippers" << qint64(0) << qint64(0) << "it has no column \"Fax\"";
+    QTest::newRow("no such table") << "Выпускник" << qint64(0) << qint64(0) << "в файле нет такой таблицы";
+    QTest::newRow("no such column") << "Shippers" << qint64(0) << qint64(0) << "в ней нет столбца «Fax»";
     QTest::newRow("column of another type")
-        << "Suppliers" << qint64(0) << qint64(0) << "its column \"HomePage\" is Memo, where an integer is wanted";
+        << "Suppliers" << qint64(0) << qint64(0) << "её столбец «HomePage» имеет тип «Поле MEMO», а нужно: целое число";
 }
 
 void TestAccessImport::importsThePlansTables()
@@ -182,17 +182,17 @@ void TestAccessImport::namesEverySkippedAndChangedRow()
     runNorthwind();
     const ImportReport &report = m_import->report();
     QCOMPARE(notesOf(entry(report, u"Employees"_s).skippedRows).first(),
-             u"EmployeeID 3: an earlier row has the same \"Title\" Sales Representative"_s);
+             u"EmployeeID 3: такое же значение «Title» Sales Representative уже есть в одной из прежних строк"_s);
     QVERIFY(notesOf(entry(report, u"Orders"_s).skippedRows)
-                .contains(u"OrderID 10330: \"EmployeeID\" 3: there is no such row in \"Employees\""_s));
+                .contains(u"OrderID 10330: «EmployeeID» 3: такой строки нет в таблице «Employees»"_s));
     QCOMPARE(notesOf(entry(report, u"Customers"_s).skippedRows).first(),
-             u"CustomerID ALFKI: \"Region\" is empty"_s);
+             u"CustomerID ALFKI: «Region» пусто"_s);
     // Cut text is named only for stored rows.
     QCOMPARE(notesOf(entry(report, u"Employees"_s).warnings),
-             QStringList({"EmployeeID 1: \"LastName\" cut from 7 to 5 characters",
-                          "EmployeeID 2: \"LastName\" cut from 6 to 5 characters",
-                          "EmployeeID 5: \"LastName\" cut from 8 to 5 characters",
-                          "EmployeeID 8: \"LastName\" cut from 8 to 5 characters"}));
+             QStringList({"EmployeeID 1: «LastName» обрезано с 7 до 5 знаков",
+                          "EmployeeID 2: «LastName» обрезано с 6 до 5 знаков",
+                          "EmployeeID 5: «LastName» обрезано с 8 до 5 знаков",
+                          "EmployeeID 8: «LastName» обрезано с 8 до 5 знаков"}));
     QCOMPARE(report.extraTables, QStringList({u"Categories"_s}));
     QCOMPARE(entry(report, u"Employees"_s).extraColumns.size(), 17 - 5);
     QVERIFY(entry(report, u"Employees"_s).extraColumns.contains(u"Photo"_s));
@@ -230,9 +230,9 @@ void TestAccessImport::refusesAFileWithoutThePlansTables()
         Import import(file, plan);
         QFAIL("a file without the graduate tables was taken");
     } catch (const AccessError &e) {
-        QVERIFY2(e.message().contains(u"none of the tables"_s), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"нет ни одной из таблиц"_s), qPrintable(e.message()));
         for (const PlanTable &t : plan.tables)
-            QVERIFY2(e.message().contains(QLatin1Char('"') + t.name + QLatin1Char('"')), qPrintable(t.name));
+            QVERIFY2(e.message().contains(u"«"_s + t.name + u"»"_s), qPrintable(t.name));
     }
 }
 
@@ -245,7 +245,7 @@ void TestAccessImport::failsAsAWhole_data()
     const QString cut = m_dir.filePath(u"half.mdb"_s);
     writeAll(cut, nwind.left(800 * 2048)); // the tables are there, not all their rows
     QTest::newRow("the store fails") << mdbFixture(u"nwind.mdb"_s) << 500 << "disk is full";
-    QTest::newRow("the file ends early") << cut << 0 << "damaged";
+    QTest::newRow("the file ends early") << cut << 0 << "повреждён";
 }
 
 void TestAccessImport::failsAsAWhole()
@@ -279,39 +279,39 @@ void TestAccessImport::writesTheReport()
     graduates.read = 3;
     graduates.stored = 2;
     graduates.skipped = 1;
-    graduates.skippedRows = {{u"Код 5"_s, u"an earlier row has the same key Код 5"_s}};
-    graduates.warnings = {{u"Код 9"_s, u"\"Фамилия\" cut from 60 to 50 characters"_s}};
-    graduates.extraColumns = {u"Фото"_s};
+    graduates.skippedRows = {{u"Код 5"_s, u"такой же ключ Код 5 уже есть в одной из прежних строк"_s}};
+    graduates.warnings = {{u"Код 9"_s, u"«Фамилия» обрезано с 60 до 50 знаков"_s}};
+    graduates.extraColumns = {u"Фото \"анфас\""_s};
     TableReport firms;
     firms.table = u"Предприятие"_s;
-    firms.problem = u"the file has no such table"_s;
+    firms.problem = u"в файле нет такой таблицы"_s;
     report.tables = {graduates, firms};
     report.extraTables = {u"Архив, 2019"_s};
 
     const QString text = reportText(report);
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines[0], u"From /data/BD.mdb into BD.sqlite"_s);
+    QCOMPARE(lines[0], u"Из /data/BD.mdb в BD.sqlite"_s);
     QCOMPARE(lines[2].simplified(), u"Выпускник 3 2 1"_s);
     QCOMPARE(lines[3].simplified(), u"Предприятие - - -"_s);
-    QCOMPARE(lines[4].simplified(), u"Total 3 2 1"_s);
-    QVERIFY(text.contains(u"Table \"Предприятие\" left out: the file has no such table\n"_s));
-    QVERIFY(text.contains(u"Skipped \"Выпускник\" Код 5: an earlier row has the same key Код 5\n"_s));
-    QVERIFY(text.contains(u"Changed \"Выпускник\" Код 9: \"Фамилия\" cut from 60 to 50 characters\n"_s));
-    QVERIFY(text.contains(u"Tables in the file that were not read: Архив, 2019\n"_s));
-    QVERIFY(text.contains(u"Columns of \"Выпускник\" that were not read: Фото\n"_s));
+    QCOMPARE(lines[4].simplified(), u"Всего 3 2 1"_s);
+    QVERIFY(text.contains(u"Таблица «Предприятие» не перенесена: в файле нет такой таблицы\n"_s));
+    QVERIFY(text.contains(u"Пропущено: «Выпускник» Код 5: такой же ключ Код 5 уже есть в одной из прежних строк\n"_s));
+    QVERIFY(text.contains(u"Изменено: «Выпускник» Код 9: «Фамилия» обрезано с 60 до 50 знаков\n"_s));
+    QVERIFY(text.contains(u"Таблицы файла, которые не читались: Архив, 2019\n"_s));
+    QVERIFY(text.contains(u"Столбцы таблицы «Выпускник», которые не читались: Фото \"анфас\"\n"_s));
 
     const QString csvPath = m_dir.filePath(u"report.csv"_s);
     writeReportCsv(report, csvPath);
     const QByteArray csv = readAll(csvPath);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(QString::fromUtf8(csv.mid(3)).split(u"\r\n"_s),
-             QStringList({"Table,Event,Key,Read,Stored,Skipped,Detail",
-                          "Выпускник,table,,3,2,1,",
-                          "Выпускник,skipped,Код 5,,,,an earlier row has the same key Код 5",
-                          "Выпускник,warning,Код 9,,,,\"\"\"Фамилия\"\" cut from 60 to 50 characters\"",
-                          "Выпускник,extra column,,,,,Фото",
-                          "Предприятие,table left out,,,,,the file has no such table",
-                          "\"Архив, 2019\",extra table,,,,,",
+             QStringList({"Таблица,Событие,Ключ,Прочитано,Сохранено,Пропущено,Подробности",
+                          "Выпускник,таблица,,3,2,1,",
+                          "Выпускник,строка пропущена,Код 5,,,,такой же ключ Код 5 уже есть в одной из прежних строк",
+                          "Выпускник,предупреждение,Код 9,,,,«Фамилия» обрезано с 60 до 50 знаков",
+                          "Выпускник,лишний столбец,,,,,\"Фото \"\"анфас\"\"\"",
+                          "Предприятие,таблица не перенесена,,,,,в файле нет такой таблицы",
+                          "\"Архив, 2019\",лишняя таблица,,,,,",
                           ""}));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeReportCsv(report, m_dir.filePath(u"no/such/dir.csv"_s)));
 }

@@ -19,6 +19,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 using namespace accessdb;
@@ -70,7 +73,7 @@ void TestImportPlan::appliesTheGraduateRules()
         {{qint64(230103), u"Программное обеспечение"_s}, {qint64(230103), u"Дубль"_s},
          {null, u"Без кода"_s}, {qint64(80114), QString()}});
     QCOMPARE(notesOf(specialties.skippedRows),
-             QStringList({"Код 230103: an earlier row has the same \"Код\" 230103", "Код NULL: \"Код\" is empty"}));
+             QStringList({"Код 230103: такое же значение «Код» 230103 уже есть в одной из прежних строк", "Код NULL: «Код» пусто"}));
     QCOMPARE(sink.pending.value(u"Специальность"_s).last(), QVariantList({qint64(80114), null}));
 
     const TableReport graduates = feed(u"Выпускник"_s,
@@ -78,9 +81,10 @@ void TestImportPlan::appliesTheGraduateRules()
          {qint64(9), longName, u"Пётр"_s, u"Петрович"_s, qint64(1), 3.0, null},
          {qint64(5), u"Дубль"_s, null, null, null, null, null}});
     QCOMPARE(graduates.stored, 2);
-    QCOMPARE(notesOf(graduates.skippedRows), QStringList({"Код 5: an earlier row has the same key Код 5"}));
-    QCOMPARE(notesOf(graduates.warnings), QStringList({"Код 9: \"Фамилия\" cut from 60 to 50 characters"}));
+    QCOMPARE(notesOf(graduates.skippedRows), QStringList({"Код 5: такой же ключ Код 5 уже есть в одной из прежних строк"}));
+    QCOMPARE(notesOf(graduates.warnings), QStringList({"Код 9: «Фамилия» обрезано с 60 до 50 знаков"}));
     QCOMPARE(sink.pending.value(u"Выпускник"_s)[1][1], QVariant(longName.left(50)));
+
     QCOMPARE(sink.pending.value(u"Выпускник"_s)[0][3], null); // empty text is NULL
 
     // Each detail table names its graduate in its own column.
@@ -102,8 +106,8 @@ void TestImportPlan::appliesTheGraduateRules()
                                            row(qint64(3), null), row(qint64(7), qint64(9))});
         QCOMPARE(t.stored, 2);
         QCOMPARE(notesOf(t.skippedRows),
-                 QStringList({u"Код 2: \"%1\" 44: there is no such row in \"Выпускник\""_s.arg(graduateColumn),
-                              u"Код 3: \"%1\" is empty"_s.arg(graduateColumn)}));
+                 QStringList({u"Код 2: «%1» 44: такой строки нет в таблице «Выпускник»"_s.arg(graduateColumn),
+                              u"Код 3: «%1» пусто"_s.arg(graduateColumn)}));
         QCOMPARE(sink.pending.value(table)[1][0], QVariant(qint64(7))); // keys as they were
     }
     // The names of practice results come with the store and give way to the file's.
@@ -111,6 +115,19 @@ void TestImportPlan::appliesTheGraduateRules()
     QVERIFY(!plan.table(u"Рез"_s)->autoKey);
     QVERIFY(!plan.table(u"Специальность"_s)->autoKey);
     QVERIFY(plan.table(u"Выпускник"_s)->autoKey);
+    // A date that is no date (a damaged file) leaves its row out, with why.
+    const TableReport undated = feed(u"Выпускник"_s,
+        {{qint64(11), u"Сидоров"_s, null, null, null, null, QVariant(1e300)},
+         {qint64(12), u"Орлов"_s, null, null, null, null, QVariant(std::numeric_limits<double>::quiet_NaN())},
+         {qint64(13), u"Белов"_s, null, null, null, null, QDate(2010, 6, 30)}});
+    QCOMPARE(undated.stored, 1);
+    QCOMPARE(notesOf(undated.skippedRows),
+             QStringList({u"Код 11: «Годвыпуска»: значение 1e+300 — не дата (допустимы даты с 1 января 100 года "
+                          u"по 31 декабря 9999 года)"_s,
+                          u"Код 12: «Годвыпуска»: значение nan — не дата (допустимы даты с 1 января 100 года "
+                          u"по 31 декабря 9999 года)"_s}));
+    QCOMPARE(sink.pending.value(u"Выпускник"_s).size(), 3);
+    QCOMPARE(sink.pending.value(u"Выпускник"_s).last()[1], QVariant(u"Белов"_s));
 }
 
 // The program's plan names every table and column of the store letter for

@@ -233,7 +233,7 @@ void TestImportStore::writesTheGraduateTables()
     QCOMPARE(rowsOf(path, u"SELECT * FROM \"Владениеязыком\" WHERE \"Код\" = 3"_s), QStringList({"3|5|1"}));
     QCOMPARE(rowsOf(path, u"SELECT * FROM \"Участиеволимп\""_s), QStringList({"7|12|4|1 место"}));
     QCOMPARE(report.tables[4].skippedRows.value(0).text,
-             u"\"Выпскник\" 44: there is no such row in \"Выпускник\""_s);
+             u"«Выпскник» 44: такой строки нет в таблице «Выпускник»"_s);
 }
 
 void TestImportStore::leavesNothingWhenItFails()
@@ -273,7 +273,7 @@ void TestImportStore::takesOnlyAStoreWithoutRows()
     std::unique_ptr<db::Store> demoStore = db::makeStore(demo);
     demoStore->open();
     const QStringList busy = tablesWithRows(*demoStore, plan);
-    QVERIFY2(busy.contains(u"\"Выпускник\": 40 rows"_s), qPrintable(busy.join(QLatin1Char(';'))));
+    QVERIFY2(busy.contains(u"«Выпускник»: строк 40"_s), qPrintable(busy.join(QLatin1Char(';'))));
 }
 
 void TestImportStore::commandRefuses_data()
@@ -287,22 +287,22 @@ void TestImportStore::commandRefuses_data()
     const QString nwind = mdbFixture(u"nwind.mdb"_s);
     const QString fresh = m_dir.filePath(u"fresh.sqlite"_s);
     QTest::newRow("not the graduates database")
-        << QStringList({"import", nwind, fresh}) << 1 << "none of the tables \"Специальность\"" << fresh << false;
+        << QStringList({"import", nwind, fresh}) << 1 << "нет ни одной из таблиц «Специальность»" << fresh << false;
     const QString text = m_dir.filePath(u"notes.mdb"_s);
     writeAll(text, QByteArray("Это не база данных\n").repeated(300));
-    QTest::newRow("not an Access file") << QStringList({"import", text, fresh}) << 1 << "not an Access database" << fresh << false;
+    QTest::newRow("not an Access file") << QStringList({"import", text, fresh}) << 1 << "это не база данных Access" << fresh << false;
     QTest::newRow("no such file") << QStringList({"import", m_dir.filePath(u"none.mdb"_s), fresh}) << 1
-                                  << "no such file" << fresh << false;
+                                  << "нет такого файла" << fresh << false;
     const QString demo = m_dir.filePath(u"demo.sqlite"_s);
     store::createDemo(demo);
     QTest::newRow("an existing store stays as it was")
-        << QStringList({"import", nwind, demo}) << 1 << "none of the tables" << demo << true;
+        << QStringList({"import", nwind, demo}) << 1 << "нет ни одной из таблиц" << demo << true;
     QTest::newRow("report folder missing")
         << QStringList({"import", nwind, fresh, "--report", m_dir.filePath(u"no/report.csv"_s)}) << 1
-        << "the report cannot be written there" << fresh << false;
-    QTest::newRow("no target") << QStringList({"import", nwind}) << 2 << "give the Access file and the new store" << fresh
+        << "в эту папку отчёт записать нельзя" << fresh << false;
+    QTest::newRow("no target") << QStringList({"import", nwind}) << 2 << "укажите файл Access и новое хранилище" << fresh
                                << false;
-    QTest::newRow("unknown option") << QStringList({"import", "--fast", nwind, fresh}) << 2 << "unknown option \"--fast\""
+    QTest::newRow("unknown option") << QStringList({"import", "--fast", nwind, fresh}) << 2 << "неизвестный параметр «--fast»"
                                     << fresh << false;
 }
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,6 +181,51 @@ private slots:
         QCOMPARE(folderEntries(m_dir.path()), before);
     }
 
+    // A damaged file can read back changed rows without an error: here a
+    // page of the graduates lists one row twice and loses another. The copy
+    // refuses it after SQLite's quick check and makes nothing.
+    void refusesDamagedSource()
+    {
+        const QString source = freshPath();
+        store::createGenerated(source, 300, 300);
+        int page = 0;
+        {
+            const auto s = openStore(source);
+            page = int(storeValue(*s, uR"(SELECT rootpage FROM sqlite_schema WHERE name = 'Выпускник')"_s).toLongLong());
+        }
+        QByteArray bytes = fileBytes(source);
+        const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+        // Down the leftmost children to a leaf: interior pages (5) name
+        // their first child in their first cell.
+        qsizetype at = qsizetype(page - 1) * pageSize;
+        while (bytes[at] == 5) {
+            const int cell = (quint8(bytes[at + 12]) << 8) | quint8(bytes[at + 13]);
+            const qsizetype child = qsizetype(at - (at % pageSize) + cell);
+            page = (quint8(bytes[child]) << 24) | (quint8(bytes[child + 1]) << 16) | (quint8(bytes[child + 2]) << 8)
+                   | quint8(bytes[child + 3]);
+            at = qsizetype(page - 1) * pageSize;
+        }
+        QCOMPARE(int(bytes[at]), 13); // a leaf of the table
+        // The second cell pointer made the first: row 1 twice, row 2 gone.
+        bytes[at + 10] = bytes[at + 8];
+        bytes[at + 11] = bytes[at + 9];
+        QFile damaged(source);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes);
+        damaged.close();
+
+        const QStringList before = folderEntries(m_dir.path());
+        const QString target = m_dir.filePath(u"from-damaged.sqlite"_s);
+        try {
+            store::copyInto(source, target);
+            QFAIL("the copy went through");
+        } catch (const std::runtime_error &e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.contains(u"повреждён"_s) && message.contains(u"quick_check"_s), qPrintable(message));
+        }
+        QCOMPARE(folderEntries(m_dir.path()), before);
+    }
+
     void missingSourceMakesNothing()
     {
         const QStringList before = folderEntries(m_dir.path());
@@ -202,7 +249,7 @@ private slots:
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), qsizetype(store::kStoreTables.size()) + 1);
         QCOMPARE(lines[10].simplified(), u"Выпускник 40"_s);
-        QVERIFY2(lines.last().startsWith(u"Copied 320 rows"_s), qPrintable(lines.last()));
+        QVERIFY2(lines.last().startsWith(u"Скопировано строк: 320,"_s), qPrintable(lines.last()));
         QCOMPARE(runTool({u"copy"_s, demo, copy}).exitCode, 1);
         QCOMPARE(runTool({u"copy"_s, m_dir.filePath(u"нет.sqlite"_s), m_dir.filePath(u"x.sqlite"_s)}).exitCode, 1);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(u"x.sqlite"_s)));
@@ -211,10 +258,23 @@ private slots:
                                         {u"copy"_s, demo, copy, copy}, {u"create"_s}, {u"create"_s, u"--graduates"_s, u"x"_s, copy}};
         for (const QStringList &args : bad) {
             run = runTool(args);
-            QVERIFY2(run.exitCode == 2 && run.err.contains(u"Usage:"_s), qPrintable(args.join(u' ')));
+            QVERIFY2(run.exitCode == 2 && run.err.contains(u"Использование:"_s), qPrintable(args.join(u' ')));
         }
         run = runTool({u"--help"_s});
         QVERIFY(run.exitCode == 0 && run.out.contains(u"vypusknik-store copy SOURCE TARGET"_s));
+        // Every command's explanation, and its continuation lines, start in
+        // one column.
+        QSet<qsizetype> columns;
+        for (const QString &line : run.out.split(u'\n')) {
+            if (line.startsWith(u"  vypusknik-store "_s)) {
+                const qsizetype gap = line.indexOf(u"   "_s);
+                if (gap >= 0)
+                    columns.insert(line.indexOf(QRegularExpression(u"\\S"_s), gap));
+            } else if (line.startsWith(u"      "_s)) {
+                columns.insert(line.indexOf(QRegularExpression(u"\\S"_s)));
+            }
+        }
+        QCOMPARE(columns.size(), 1);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "db/postgres/pg_sql.h"
 
+#include "db/errors.h"
+
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,15 @@ bool isWordStart(QChar c)
 bool isWordChar(QChar c)
 {
     return isWordStart(c) || c.isDigit() || c == u'$';
+}
+
+// A character of a dollar quote's tag as the server reads it: ASCII letters,
+// digits and "_", and every character outside ASCII (the server looks at
+// bytes, so a mark or a symbol in the tag counts as much as a letter).
+bool isTagChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x80 || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
 }
 
 // Splits a statement into tokens; comments count as blanks.
@@ -95,9 +106,9 @@ std::vector<Token> lex(const QString &s)
         } else if (c == u'$' && (tokens.empty() || tokens.back().end != i || tokens.back().kind != Kind::Word)) {
             // $tag$ ... $tag$ (a dollar-quoted string) or $n.
             qsizetype j = i + 1;
-            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_'))
+            while (j < n && isTagChar(s[j]))
                 ++j;
-            const bool digits = j > i + 1 && s[i + 1].isDigit();
+            const bool digits = j > i + 1 && s[i + 1].unicode() >= u'0' && s[i + 1].unicode() <= u'9';
             if (!digits && j < n && s[j] == u'$') {
                 const QString tag = s.mid(i, j - i + 1);
                 const qsizetype close = s.indexOf(tag, j + 1);
@@ -130,6 +141,8 @@ std::vector<Token> lex(const QString &s)
 // Folds text the way the file store's LIKE does (simple case folding): the
 // server's lower() under the ICU root collation, whatever the database's
 // locale, plus the letters whose folded form is not their lower case form.
+// The server's schema (schema_pg.sql) indexes the folded surname by exactly
+// this expression, so the surname search can use that index.
 const QString kFoldOpen = u"translate(lower(CAST(("_s;
 const QString kFoldClose = u") AS text) COLLATE \"und-x-icu\"), "
                                           u"'\u03C2\u00B5\u017F\u03D0\u03D1\u03D5\u03D6\u03F0\u03F1\u03F5\u1E9B\u0345', "
@@ -229,6 +242,42 @@ private:
         }
         return -1;
     }
+    // The END of the CASE at begin, CASEs inside counted; -1 if none.
+    int caseEnd(int begin) const
+    {
+        int depth = 0;
+        for (int i = begin; i < int(m_tokens.size()); ++i) {
+            if (isWord(i, "CASE"))
+                ++depth;
+            else if (isWord(i, "END") && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
+    // The CASE that the END at end closes; -1 if none.
+    int caseBegin(int end) const
+    {
+        int depth = 0;
+        for (int i = end; i >= 0; --i) {
+            if (isWord(i, "END"))
+                ++depth;
+            else if (isWord(i, "CASE") && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
+    // The "]" that closes the "[" at open; -1 if none.
+    int closingBracket(int open) const
+    {
+        int depth = 0;
+        for (int i = open; i < int(m_tokens.size()); ++i) {
+            if (isPunct(i, u'['))
+                ++depth;
+            else if (isPunct(i, u']') && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
     // name(.name)* starting at begin; returns its last token.
     int qualifiedName(int begin) const
     {
@@ -251,6 +300,10 @@ private:
         int end;
         if (isPunct(begin, u'(')) {
             end = closing(begin);
+        } else if (isWord(begin, "CASE")) {
+            end = caseEnd(begin);
+        } else if (isKeyword(begin)) {
+            return -1;
         } else if (isName(begin)) {
             end = qualifiedName(begin);
             const int open = next(end);
@@ -276,7 +329,11 @@ private:
             end = previous(previous(previous(end)));
         if (end < 0)
             return -1;
-        if (isPunct(end, u')')) {
+        if (isWord(end, "END")) {
+            begin = caseBegin(end);
+        } else if (isKeyword(end)) {
+            return -1;
+        } else if (isPunct(end, u')')) {
             begin = opening(end);
             const int callee = previous(begin);
             if (begin >= 0 && callee >= 0 && kind(callee) == Kind::Word && !isKeyword(callee)) {
@@ -337,8 +394,10 @@ private:
     }
     bool isKeyword(int i) const
     {
-        static const char *const words[] = {"WHERE", "AND", "OR", "NOT", "ON", "SELECT", "HAVING", "WHEN", "THEN",
-                                            "ELSE", "CASE", "IN", "IS", "AS", "BY", "SET", "RETURNING", "VALUES"};
+        static const char *const words[] = {"WHERE", "AND", "OR", "NOT", "ON", "SELECT", "HAVING", "WHEN",
+                                            "THEN", "ELSE", "CASE", "END", "IN", "IS", "AS", "BY", "SET",
+                                            "RETURNING", "VALUES", "LIKE", "ILIKE", "ESCAPE", "ANY", "ALL",
+                                            "SOME", "FROM", "ARRAY", "SIMILAR"};
         for (const char *w : words)
             if (isWord(i, w))
                 return true;
@@ -349,22 +408,67 @@ private:
         m_prefix[size_t(begin)].prepend(kFoldOpen);
         m_suffix[size_t(end)].append(kFoldClose);
     }
+    // Neither side of a LIKE may be left as the server would read it: its
+    // comparison would then follow the database's locale and not the file
+    // store's rules.
+    [[noreturn]] void refuse(int like, const char *why) const
+    {
+        const qsizetype from = m_tokens[size_t(like)].begin;
+        throw DbError(u"Сравнение LIKE не переводится для сервера PostgreSQL (%1): …%2"_s
+                          .arg(QString::fromUtf8(why), m_sql.mid(std::max<qsizetype>(0, from - 40), 80)));
+    }
+    // "LIKE ANY (ARRAY[a, b])" (ALL, SOME): each element folded; the server
+    // takes no ESCAPE there, so a backslash in a pattern is doubled to stay
+    // an ordinary character, as in the file store. Returns the last token.
+    int foldArrayElements(int like, int quantifier)
+    {
+        const int open = next(quantifier);
+        const int array = next(open);
+        const int bracket = next(array);
+        if (!isPunct(open, u'(') || !isWord(array, "ARRAY") || !isPunct(bracket, u'['))
+            refuse(like, "ANY, ALL и SOME переводятся только со списком ARRAY[…]");
+        const int close = closingBracket(bracket);
+        const int end = close >= 0 ? next(close) : -1;
+        if (!isPunct(end, u')'))
+            refuse(like, "список ARRAY[…] не закрыт");
+        int begin = next(bracket);
+        while (begin >= 0 && begin < close) {
+            const int last = operandForward(begin);
+            const int after = next(last);
+            if (last < 0 || !(after == close || isPunct(after, u',')))
+                refuse(like, "элемент списка ARRAY[…] непонятен");
+            m_prefix[size_t(begin)].prepend(u"replace("_s + kFoldOpen);
+            m_suffix[size_t(last)].append(kFoldClose + uR"(, '\', '\\'))"_s);
+            begin = after == close ? close : next(after);
+        }
+        return end;
+    }
     void foldLike(int like)
     {
         int leftEnd = previous(like);
         if (isWord(leftEnd, "NOT"))
             leftEnd = previous(leftEnd);
         const int leftBegin = operandBackward(leftEnd);
+        if (leftBegin < 0)
+            refuse(like, "левая часть непонятна");
         const int rightBegin = next(like);
+        if (isWord(rightBegin, "ANY") || isWord(rightBegin, "ALL") || isWord(rightBegin, "SOME")) {
+            const int end = foldArrayElements(like, rightBegin);
+            if (isWord(next(end), "ESCAPE"))
+                refuse(like, "ESCAPE вместе с ANY, ALL или SOME");
+            fold(leftBegin, leftEnd);
+            m_text[size_t(like)] = u"LIKE"_s;
+            return;
+        }
         const int rightEnd = operandForward(rightBegin);
-        if (leftBegin < 0 || rightEnd < 0)
-            return; // not a form this translation knows: left to the server
+        if (rightEnd < 0)
+            refuse(like, "правая часть непонятна");
         int escapeBegin = -1, escapeEnd = -1;
         if (isWord(next(rightEnd), "ESCAPE")) {
             escapeBegin = next(next(rightEnd));
             escapeEnd = termForward(escapeBegin);
             if (escapeEnd < 0)
-                return;
+                refuse(like, "знак ESCAPE непонятен");
         }
         fold(leftBegin, leftEnd);
         fold(rightBegin, rightEnd);

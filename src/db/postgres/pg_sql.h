@@ -20,8 +20,11 @@ struct ServerSql {
 // - "a LIKE b" (and ILIKE, NOT LIKE) compares case-folded text for every
 //   script, whatever the server's locale, with no escape character unless
 //   an ESCAPE clause is written, as the file store's LIKE does. An operand
-//   is made of terms (names, placeholders, literals, calls, parenthesised
-//   expressions) joined by operators that bind tighter than LIKE (||, +, ...).
+//   is made of terms (names, placeholders, literals, calls, CASE ... END,
+//   parenthesised expressions) joined by operators that bind tighter than
+//   LIKE (||, +, ...); "LIKE ANY (ARRAY[...])" (ALL, SOME) folds each
+//   element. A LIKE whose operands it cannot make out throws DbError: it is
+//   never sent to compare by the server's own rules.
 ServerSql translateSql(const QString &sql);
 
 // Appends " RETURNING <column>" to an INSERT text.

@@ -6,6 +6,20 @@ using namespace Qt::StringLiterals;
 
 namespace db::pg {
 
+namespace {
+
+// libpq sends a text parameter as a C string, so a NUL inside would cut it
+// there without a word: such a text is refused instead.
+const QByteArray &refusingNul(const QByteArray &text, int index)
+{
+    if (text.contains('\0'))
+        throw DbError(u"Параметр %1: текст содержит символ NUL (код 0), а сервер PostgreSQL такой текст не хранит; "
+                      u"текст не сохранён."_s.arg(index + 1));
+    return text;
+}
+
+} // namespace
+
 PgStatement::PgStatement(std::shared_ptr<Session> session, const QString &sql)
     : m_session(std::move(session)), m_sql(translateSql(sql))
 {
@@ -24,7 +38,7 @@ void PgStatement::bind(int index, const QVariant &value)
 {
     if (index < 0 || index >= m_sql.parameterCount)
         throw DbError(u"Parameter %1 not found"_s.arg(index + 1));
-    m_params[size_t(index)] = parameterText(value);
+    m_params[size_t(index)] = refusingNul(parameterText(value), index);
     m_types[size_t(index)] = parameterType(value);
 }
 
@@ -32,7 +46,7 @@ void PgStatement::bind(int index, const RowStore &rows, const Cell &cell)
 {
     if (index < 0 || index >= m_sql.parameterCount)
         throw DbError(u"Parameter %1 not found"_s.arg(index + 1));
-    m_params[size_t(index)] = parameterText(rows, cell);
+    m_params[size_t(index)] = refusingNul(parameterText(rows, cell), index);
     m_types[size_t(index)] = parameterType(cell);
 }
 

@@ -12,7 +12,8 @@ namespace db::pg {
 
 // A statement on the server. The whole result of a query is fetched by
 // execute() (libpq keeps it as text) and read from there row by row; the
-// text of each value goes into the row store without a QVariant.
+// text of each value goes into the row store without a QVariant. bind()
+// refuses a text holding the character NUL, which the server cannot keep.
 class PgStatement : public Statement {
 public:
     PgStatement(std::shared_ptr<Session> session, const QString &sql);
