@@ -153,11 +153,16 @@ void copyStoreToServer(const QString &storePath, const BenchCluster &cluster, co
     PQclear(PQexec(server.get(), "BEGIN"));
     for (const char *table : kTables)
         copyTable(file.get(), server.get(), QByteArray(table));
-    PGresult *res = PQexec(server.get(), "COMMIT; ANALYZE");
-    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-    PQclear(res);
-    if (!ok)
-        fail(QString::fromUtf8(PQerrorMessage(server.get())));
+    // As autovacuum leaves a server's tables at rest: statistics gathered and
+    // the pages marked all-visible (which lets the surname search read its
+    // index alone).
+    for (const char *step : {"COMMIT", "VACUUM ANALYZE"}) {
+        PGresult *res = PQexec(server.get(), step);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        if (!ok)
+            fail(QString::fromUtf8(PQerrorMessage(server.get())));
+    }
     // New rows get keys after the copied ones (tables keyed by hand have no
     // sequence to move).
     for (const char *table : kTables)

@@ -25,5 +25,6 @@ private:
 
 // Makes database on the server with the program's schema and copies every
 // row of the file store at storePath into it, keys included (COPY through
-// libpq). Throws std::runtime_error on failure.
+// libpq), then vacuums and analyses it as autovacuum would. Throws
+// std::runtime_error on failure.
 void copyStoreToServer(const QString &storePath, const BenchCluster &cluster, const QString &database);

@@ -391,7 +391,9 @@ void TestPgStore::surnameLike()
 
 // The surname search as the program sends it finds its rows through the
 // schema's index on the folded surname: the planner matches the index's
-// expression and takes the typed prefix as a range of it.
+// expression and takes the typed prefix as a range of it, and once the table
+// is vacuumed it reads the index alone (it holds every column the search
+// returns).
 void TestPgStore::surnameSearchUsesIndex()
 {
     QFile pgSchema(u":/store/schema_pg.sql"_s);
@@ -401,7 +403,7 @@ void TestPgStore::surnameSearchUsesIndex()
     store->execScript(QString::fromUtf8(pgSchema.readAll()));
     store->exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\") SELECT s FROM unnest(ARRAY['Иванов', 'ИВАНОВА', "
                 u"'Петров', 'Ильин']) AS s"_s);
-    store->exec(u"ANALYZE \"Выпускник\""_s);
+    store->execScript(u"VACUUM ANALYZE \"Выпускник\""_s);
     // So few rows would be read whole anyway; the plan must show that the
     // index can serve the search.
     store->exec(u"SET enable_seqscan = off"_s);
@@ -411,7 +413,9 @@ void TestPgStore::surnameSearchUsesIndex()
     QString plan;
     while (explain->next())
         plan += explain->value(0).toString() + u'\n';
-    QVERIFY2(plan.contains(u"Выпускник_Фамилия_без_регистра"_s) && plan.contains(u"~>=~ 'ив'"_s), qPrintable(plan));
+    QVERIFY2(plan.contains(u"Index Only Scan using \"Выпускник_Фамилия_без_регистра\""_s)
+                 && plan.contains(u"~>=~ 'ив'"_s),
+             qPrintable(plan));
 
     auto search = store->prepare(search::kSurnameSql);
     search->bind(0, u"ив%"_s);
