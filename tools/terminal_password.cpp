@@ -46,11 +46,13 @@ std::optional<QString> askOnTerminal(const QString &user, const QString &message
     // The server's answer to a password that was refused comes first.
     if (!message.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::fprintf(stderr, "%s", qPrintable(u"Пароль пользователя %1: "_s.arg(user)));
-    std::fflush(stderr);
     std::string line;
     {
+        // Echo off before the question: whatever is typed once it shows
+        // is read, and never shown.
         const EchoOff quiet;
+        std::fprintf(stderr, "%s", qPrintable(u"Пароль пользователя %1: "_s.arg(user)));
+        std::fflush(stderr);
         for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
             if (c == EOF) {
                 std::fputc('\n', stderr);
