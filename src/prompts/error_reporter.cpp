@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -122,6 +124,21 @@ int ErrorReporter::choose(const QString &caption, const QString &text, const QSt
     box.exec();
     const qsizetype chosen = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
     return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
+}
+
+int ErrorReporter::runDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+QString ErrorReporter::chooseFileToOpen(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(boxOwner(), caption, folder, filter);
+}
+
+QString ErrorReporter::chooseFileToSave(const QString &caption, const QString &path, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(boxOwner(), caption, path, filter);
 }
 
 namespace {
