@@ -26,6 +26,8 @@ QTableWidget *newTable(QWidget *parent, const QString &name, const QStringList &
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setWordWrap(false);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -36,6 +38,7 @@ void addRow(QTableWidget *table, const QStringList &cells)
     table->insertRow(row);
     for (int c = 0; c < cells.size(); ++c) {
         auto *item = new QTableWidgetItem(cells[c]);
+        item->setToolTip(cells[c]);
         if (c > 0 && table->objectName() == u"TablesView"_s && c < 4)
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, c, item);
