@@ -5,6 +5,7 @@
 // note where and how they ran. (Joining a server: test_launcher_server.)
 
 #include "launcher_reporter.h"
+#include "northwind_import.h"
 
 #include "import/access_file.h"
 #include "launcher/first_start.h"
@@ -79,81 +80,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString nwind()
-{
-    return QString::fromUtf8(VYP_MDB_FIXTURES "/nwind.mdb");
-}
-
-accessdb::PlanColumn column(const char *name, accessdb::ValueKind kind)
-{
-    return {QString::fromUtf8(name), kind, 0};
-}
-
-// Three tables of nwind.mdb as an office's database: shippers, employees
-// (one per title: the others are skipped) and their orders (the orders of a
-// skipped employee are skipped too), and "Umsätze", which a file cut short
-// lacks the end of.
-accessdb::Plan northwindPlan(bool withSales)
-{
-    using accessdb::ValueKind;
-    accessdb::Plan plan;
-    accessdb::PlanTable shippers;
-    shippers.name = u"Shippers"_s;
-    shippers.columns = {column("ShipperID", ValueKind::Integer), column("CompanyName", ValueKind::Text)};
-    shippers.keyColumn = u"ShipperID"_s;
-    shippers.autoKey = true;
-    plan.tables.push_back(shippers);
-    accessdb::PlanTable employees;
-    employees.name = u"Employees"_s;
-    employees.columns = {column("EmployeeID", ValueKind::Integer), column("LastName", ValueKind::Text),
-                         column("Title", ValueKind::Text), column("BirthDate", ValueKind::DateTime)};
-    employees.keyColumn = u"EmployeeID"_s;
-    employees.autoKey = true;
-    employees.uniqueColumns = {u"Title"_s};
-    plan.tables.push_back(employees);
-    accessdb::PlanTable orders;
-    orders.name = u"Orders"_s;
-    orders.columns = {column("OrderID", ValueKind::Integer), column("EmployeeID", ValueKind::Integer),
-                      column("Freight", ValueKind::Real)};
-    orders.keyColumn = u"OrderID"_s;
-    orders.autoKey = true;
-    orders.ownerColumn = u"EmployeeID"_s;
-    orders.ownerTable = u"Employees"_s;
-    plan.tables.push_back(orders);
-    if (withSales) {
-        accessdb::PlanTable sales;
-        sales.name = u"Umsätze"_s;
-        sales.columns = {column("OrderID", ValueKind::Integer)};
-        plan.tables.push_back(sales);
-    }
-    return plan;
-}
-
-const char *kNorthwindSchema = R"(
-CREATE TABLE "Shippers" ("ShipperID" INTEGER PRIMARY KEY AUTOINCREMENT, "CompanyName" VARCHAR(40));
-CREATE TABLE "Employees" ("EmployeeID" INTEGER PRIMARY KEY AUTOINCREMENT, "LastName" VARCHAR(20),
-                          "Title" VARCHAR(30), "BirthDate" DATETIME);
-CREATE TABLE "Orders" ("OrderID" INTEGER PRIMARY KEY AUTOINCREMENT,
-                       "EmployeeID" INTEGER REFERENCES "Employees" ("EmployeeID"), "Freight" DOUBLE);
-CREATE TABLE "Umsätze" ("OrderID" INTEGER);
-)";
-
-// The import of a northwind plan: a new store made with the program's
-// schema and the northwind tables; gate, when given, holds the import (on
-// its own thread) after the store is made until it is released.
-launcher::AccessImportSetup northwindSetup(bool withSales, QSemaphore *gate = nullptr)
-{
-    return {northwindPlan(withSales), [gate](const QString &path) {
-                store::createEmpty(path);
-                const std::unique_ptr<db::Store> s = db::makeStore(path);
-                s->open();
-                s->execScript(QString::fromUtf8(kNorthwindSchema));
-                s->close();
-                if (gate)
-                    gate->acquire();
-            }};
 }
 
 } // namespace

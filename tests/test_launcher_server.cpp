@@ -5,6 +5,7 @@
 // it was typed and the folder as it was.
 
 #include "launcher_reporter.h"
+#include "northwind_import.h"
 #include "pg_server.h"
 
 #include "launcher/first_start.h"
@@ -137,8 +138,9 @@ public:
         QCOMPARE(user.formsShownWith.size(), 1);
         QCOMPARE(user.questions.size(), 2);
         QVERIFY2(user.questions[1].endsWith(u"Создать таблицы на сервере?"_s), qPrintable(user.questions[1]));
-        QCOMPARE(user.answersOffered[1], QStringList({u"Создать пустые таблицы"_s,
-                                                      u"Создать таблицы с демонстрационными данными"_s, u"Отмена"_s}));
+        QCOMPARE(user.answersOffered[1],
+                 QStringList({u"Создать пустые таблицы"_s, u"Создать таблицы с демонстрационными данными"_s,
+                              u"Перенести данные из Access…"_s, u"Отмена"_s}));
         QCOMPARE(serverRows(database, u"Выпускник"_s), 40);
         const QString written = readText(dir + u"/BD.connection"_s);
         QCOMPARE(written, u"host=%1 port=%2 dbname=%3 user='секретарь o\\'neil %3'\n"_s.arg(typed.host, typed.port,
@@ -209,7 +211,7 @@ private slots:
 
         LauncherUser user;
         if (kind == u"declined"_s)
-            user.answers = {kJoinServer, 2, kCancel}; // 2 on the tables question: Отмена
+            user.answers = {kJoinServer, 3, kCancel}; // 3 on the tables question: Отмена
         else
             user.answers = {kJoinServer, kCancel};
         user.serverForms = {typed, std::nullopt};
@@ -232,6 +234,68 @@ private slots:
         QCOMPARE(folderState(dir), QStringList());
         QCOMPARE(serverTables(database), tablesBefore);
         QVERIFY(!started(dir));
+    }
+
+    // An empty database on the server filled from an Access file: the
+    // program's tables made, the rows imported, the report shown, then
+    // BD.connection and the program. A failed import takes the tables away
+    // again.
+    void importsOntoTheServer_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole file") << false;
+        QTest::newRow("file cut short") << true;
+    }
+
+    void importsOntoTheServer()
+    {
+        QFETCH(bool, cut);
+        const pgtest::Database database;
+        database.open()->execScript(QString::fromUtf8(kNorthwindSchemaPg));
+        const QStringList tablesBefore = serverTables(database);
+        QString source = nwind();
+        if (cut) {
+            source = m_home.filePath(u"cut.mdb"_s);
+            QFile in(nwind());
+            QFile out(source);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            out.write(in.readAll().left(800 * 2048)); // "Umsätze" is cut short
+        }
+        const QString dir = newFolder();
+
+        LauncherUser user;
+        user.answers = {kJoinServer, 2, kCancel};
+        ServerSettings typed;
+        typed.connectionString = database.locator();
+        user.serverForms = {typed, std::nullopt};
+        user.accessFile = source;
+        launcher::LaunchOptions options;
+        options.import = northwindSetup(cut);
+
+        setErrorReporter(&user);
+        qputenv("LAUNCH_MARK", (dir + u"/../launched"_s).toLocal8Bit());
+        QCOMPARE(launcher::launch(dir, m_tools.filePath(u"vypusknik"_s), options), 0);
+        setErrorReporter(nullptr);
+
+        QCOMPARE(user.progressWindows, 1);
+        if (cut) {
+            QCOMPARE(user.errors.size(), 1);
+            QVERIFY2(user.errors[0].contains(u"База данных на сервере осталась как была."_s), qPrintable(user.errors[0]));
+            QVERIFY2(user.errors[0].contains(u"Umsätze"_s), qPrintable(user.errors[0]));
+            QCOMPARE(serverTables(database), tablesBefore);
+            QCOMPARE(serverRows(database, u"Orders"_s), 0);
+            QCOMPARE(user.formsShownWith.size(), 2); // back to the form
+            QCOMPARE(folderState(dir), QStringList());
+            QVERIFY(!started(dir));
+        } else {
+            QCOMPARE(user.errors, QStringList());
+            QCOMPARE(user.reportSummaries.size(), 1);
+            QCOMPARE(serverRows(database, u"Employees"_s), 4);
+            QCOMPARE(serverRows(database, u"Orders"_s), 365);
+            QCOMPARE(serverRows(database, u"Рез"_s), 4);
+            QCOMPARE(readText(dir + u"/BD.connection"_s), database.locator() + u'\n');
+            QVERIFY(started(dir));
+        }
     }
 };
 

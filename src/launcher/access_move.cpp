@@ -4,6 +4,9 @@
 #include "launcher/import_report_window.h"
 #include "prompts/error_reporter.h"
 #include "store_making/store_maker.h"
+#include "store_making/store_tables.h"
+#include "store_making/unit_of_work.h"
+#include "db/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,25 +96,80 @@ accessdb::ImportReport runImport(const QString &source, const QString &target, c
     throw accessdb::ImportFailure(failure ? failure->message() : u"the import ended without a result"_s);
 }
 
-MoveResult moveFromAccess(const QString &folder, const QString &target, const AccessImportSetup &setup)
+namespace {
+
+QString chooseAccessFile()
 {
-    const QString source = errorReporter().chooseFileToOpen(u"Перенести данные из Access"_s, QDir::homePath(),
-                                                            u"База данных Access (*.mdb *.MDB);;Все файлы (*)"_s);
-    if (source.isEmpty())
-        return MoveResult::Back;
+    return errorReporter().chooseFileToOpen(u"Перенести данные из Access"_s, QDir::homePath(),
+                                            u"База данных Access (*.mdb *.MDB);;Все файлы (*)"_s);
+}
+
+// The import of source into target and its report; undo runs after a
+// failure (or a stop), before the box says why.
+MoveResult importAndReport(const QString &source, const QString &target, const QString &reportFolder,
+                           const AccessImportSetup &setup, const QString &left, const std::function<void()> &undo)
+{
     bool stopped = false;
     try {
         const accessdb::ImportReport report = runImport(source, target, setup, stopped);
-        ImportReportWindow window(report, folder);
+        ImportReportWindow window(report, reportFolder);
         errorReporter().runDialog(window);
         return MoveResult::Moved;
     } catch (const accessdb::ImportFailure &e) {
+        QString message = e.message();
+        if (undo) {
+            try {
+                undo();
+            } catch (const std::exception &undoFailure) {
+                message += u"\n\n"_s + QString::fromUtf8(undoFailure.what());
+                stopped = false;
+            }
+        }
         if (stopped)
             return MoveResult::Back;
-        errorReporter().reportError(u"Не удалось перенести данные из «%1». Папка осталась как была.\n\n%2"_s.arg(
-            QDir::toNativeSeparators(source), e.message()));
+        errorReporter().reportError(u"Не удалось перенести данные из «%1». %2\n\n%3"_s.arg(
+            QDir::toNativeSeparators(source), left, message));
         return MoveResult::Failed;
     }
+}
+
+// Takes the program's tables out of a database again (they were made for
+// an import that failed).
+void dropProgramTables(const QString &connection)
+{
+    const std::unique_ptr<db::Store> store = db::makeStore(connection);
+    store->open();
+    store::UnitOfWork work(*store, u"drop_tables"_s);
+    for (auto table = store::kStoreTables.rbegin(); table != store::kStoreTables.rend(); ++table)
+        store->exec(u"DROP TABLE IF EXISTS %1 CASCADE"_s.arg(store::quotedName(QString::fromUtf16(table->name))));
+    work.commit();
+    store->close();
+}
+
+} // namespace
+
+MoveResult moveFromAccess(const QString &folder, const QString &target, const AccessImportSetup &setup)
+{
+    const QString source = chooseAccessFile();
+    if (source.isEmpty())
+        return MoveResult::Back;
+    return importAndReport(source, target, folder, setup, u"Папка осталась как была."_s, {});
+}
+
+MoveResult moveFromAccessToServer(const QString &connection, const AccessImportSetup &setup)
+{
+    const QString source = chooseAccessFile();
+    if (source.isEmpty())
+        return MoveResult::Back;
+    try {
+        store::createEmpty(connection);
+    } catch (const std::exception &e) {
+        errorReporter().reportError(u"Не удалось создать таблицы на сервере: %1"_s.arg(QString::fromUtf8(e.what())));
+        return MoveResult::Failed;
+    }
+    return importAndReport(source, connection, QDir::homePath(), setup,
+                           u"База данных на сервере осталась как была."_s,
+                           [connection] { dropProgramTables(connection); });
 }
 
 } // namespace launcher

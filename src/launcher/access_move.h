@@ -29,6 +29,11 @@ enum class MoveResult {
 // folder). A failure leaves the folder as it was.
 MoveResult moveFromAccess(const QString &folder, const QString &target, const AccessImportSetup &setup);
 
+// Asks for the Access file, makes the program's tables in the empty
+// database on a server (connection) and imports the file there. A failure
+// takes the tables away again, so the database is as it was.
+MoveResult moveFromAccessToServer(const QString &connection, const AccessImportSetup &setup);
+
 // Runs the import of source into target off the calling (window) thread
 // while the progress window is shown; returns the report, or throws
 // accessdb::ImportFailure. stopped is set when the user stopped it.

@@ -146,7 +146,7 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
                 return 1;
             break;
         case FirstStartChoice::JoinServer:
-            joinServer(dir.filePath(QLatin1String(kConnectionFile)));
+            joinServer(dir.filePath(QLatin1String(kConnectionFile)), options.import);
             break;
         case FirstStartChoice::MoveFromAccess:
             moveFromAccess(folder, dir.filePath(QLatin1String(kStoreFile)), options.import);

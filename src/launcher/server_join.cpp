@@ -50,12 +50,23 @@ QString cause(const std::exception &e)
 enum class Made { Yes, NotWanted, Failed };
 
 // Offers to make the program's tables in an empty database.
-Made offerTables(const QString &connection, const QString &shownName)
+Made offerTables(const QString &connection, const QString &shownName, const AccessImportSetup &import)
 {
     const int answer = errorReporter().choose(
         kCaption,
         u"База данных %1 пуста: в ней нет таблиц программы.\n\nСоздать таблицы на сервере?"_s.arg(shownName),
-        {u"Создать пустые таблицы"_s, u"Создать таблицы с демонстрационными данными"_s, u"Отмена"_s});
+        {u"Создать пустые таблицы"_s, u"Создать таблицы с демонстрационными данными"_s,
+         u"Перенести данные из Access…"_s, u"Отмена"_s});
+    if (answer == 2) {
+        switch (moveFromAccessToServer(connection, import)) {
+        case MoveResult::Moved:
+            return Made::Yes;
+        case MoveResult::Back:
+            return Made::NotWanted;
+        case MoveResult::Failed:
+            return Made::Failed;
+        }
+    }
     if (answer != 0 && answer != 1)
         return Made::NotWanted;
     try {
@@ -85,7 +96,7 @@ bool writeConnectionFile(const QString &connectionFile, const QString &connectio
     return false;
 }
 
-JoinResult joinServer(const QString &connectionFile)
+JoinResult joinServer(const QString &connectionFile, const AccessImportSetup &import)
 {
     ServerSettings typed;
     QString problem;
@@ -110,7 +121,7 @@ JoinResult joinServer(const QString &connectionFile)
         }
         const qsizetype all = qsizetype(store::kStoreTables.size());
         if (contents.programTables.isEmpty()) {
-            const Made made = offerTables(connection, contents.name);
+            const Made made = offerTables(connection, contents.name, import);
             if (made != Made::Yes) {
                 problem = made == Made::Failed ? u"Таблицы на сервере не созданы."_s : QString();
                 continue;

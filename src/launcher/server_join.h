@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/access_move.h"
+
 #include <QString>
 
 // Joining the office's server from the first-start dialog: the server form,
@@ -14,10 +16,11 @@ enum class JoinResult {
 };
 
 // Shows the server form until a connection is made and the database holds
-// the program's tables (made there on request), or the user gives up. Each
-// failure is said in a box and the form comes back with what was typed.
-// connectionFile is the BD.connection to write.
-JoinResult joinServer(const QString &connectionFile);
+// the program's tables (made there on request, empty, with the demo data or
+// with the rows of an Access file that import brings over), or the user
+// gives up. Each failure is said in a box and the form comes back with what
+// was typed. connectionFile is the BD.connection to write.
+JoinResult joinServer(const QString &connectionFile, const AccessImportSetup &import);
 
 // Writes the connection string, on one line, as the file connectionFile
 // (replaced whole or not at all); a failure is reported. Returns success.
