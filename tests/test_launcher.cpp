@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -245,6 +247,42 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(QFileInfo::exists(desk.launchMark), started);
         QCOMPARE(QFileInfo::exists(desk.openMark), opened);
+    }
+
+    // The real launcher on a real (virtual) X display, where Qt takes the
+    // desktop's startup id out of the environment as the application
+    // object is made: the program still gets it.
+    void startupIdReachesTheProgram()
+    {
+        const QString xvfbRun = QStandardPaths::findExecutable(u"xvfb-run"_s);
+        if (xvfbRun.isEmpty())
+            QFAIL("xvfb-run is missing (package xvfb)");
+        QTemporaryDir desk;
+        QVERIFY(desk.isValid());
+        // The launcher starts the program that lies beside it.
+        const QString bin = desk.filePath(u"bin"_s);
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QString::fromUtf8(VYP_LAUNCHER), bin + u"/vypusknik-launcher"_s));
+        QFile(bin + u"/vypusknik-launcher"_s).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        const QString mark = desk.filePath(u"id"_s);
+        writeScript(bin + u"/vypusknik"_s, "printf '%s' \"$DESKTOP_STARTUP_ID\" > \"$ID_MARK\"\n");
+        QVERIFY(QDir().mkpath(desk.filePath(u"home/Vypusknik"_s)));
+        QFile store(desk.filePath(u"home/Vypusknik/BD.sqlite"_s));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.close();
+
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, desk.filePath(u"home"_s));
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"DESKTOP_STARTUP_ID"_s, u"vypusknik-launcher-17_TIME42"_s);
+        environment.insert(u"ID_MARK"_s, mark);
+        launcher.setProcessEnvironment(environment);
+        launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launcher.start(xvfbRun, {u"-a"_s, u"-s"_s, u"-screen 0 640x480x24"_s, bin + u"/vypusknik-launcher"_s});
+        QVERIFY(launcher.waitForFinished(60000));
+        QCOMPARE(launcher.exitCode(), 0);
+        QTRY_COMPARE(readAll(mark), u"vypusknik-launcher-17_TIME42"_s);
     }
 
     // From the first-start dialog to the program on the imported store: one
