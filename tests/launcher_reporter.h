@@ -32,6 +32,9 @@ public:
     QList<std::optional<ServerSettings>> serverForms;
     // The Access file picked (empty: the file dialog is cancelled).
     QString accessFile;
+    // The passwords typed into the login dialog, in turn; when they run
+    // out, the dialog is cancelled.
+    QStringList passwords;
     // Stops the import as soon as its window shows.
     bool stopImport = false;
     // Run on the import's window once it has closed (the import has ended).
@@ -45,7 +48,7 @@ public:
     QList<ServerSettings> formsShownWith;  // what each form held when it showed
     QStringList formProblems;              // the problem each form showed
     QStringList filesAsked;
-    QStringList passwordsAsked;            // user names
+    QStringList passwordsAsked;            // "user|the server's message"
     // The progress window as it was when it closed: each table's bar value,
     // maximum and number of updates.
     struct Bar {
@@ -68,10 +71,12 @@ public:
         answersOffered << offered;
         return answers.isEmpty() ? int(offered.size()) - 1 : answers.takeFirst();
     }
-    std::optional<QString> askPassword(const QString &user, const QString &) override
+    std::optional<QString> askPassword(const QString &user, const QString &message) override
     {
-        passwordsAsked << user;
-        return std::nullopt;
+        passwordsAsked << user + u'|' + message;
+        if (passwords.isEmpty())
+            return std::nullopt;
+        return passwords.takeFirst();
     }
     QString chooseFileToOpen(const QString &caption, const QString &, const QString &) override
     {
