@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -49,6 +50,7 @@ public:
     QStringList formProblems;              // the problem each form showed
     QStringList filesAsked;
     QStringList passwordsAsked;            // "user|the server's message"
+    QList<QThread *> passwordThreads;      // the thread each was asked on
     // The progress window as it was when it closed: each table's bar value,
     // maximum and number of updates.
     struct Bar {
@@ -74,6 +76,7 @@ public:
     std::optional<QString> askPassword(const QString &user, const QString &message) override
     {
         passwordsAsked << user + u'|' + message;
+        passwordThreads << QThread::currentThread();
         if (passwords.isEmpty())
             return std::nullopt;
         return passwords.takeFirst();

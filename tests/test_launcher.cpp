@@ -9,6 +9,7 @@
 
 #include "import/access_file.h"
 #include "launcher/first_start.h"
+#include "launcher/password_session.h"
 #include "store_making/store_maker.h"
 #include "db/store.h"
 
@@ -283,6 +284,41 @@ private slots:
         QVERIFY(launcher.waitForFinished(60000));
         QCOMPARE(launcher.exitCode(), 0);
         QTRY_COMPARE(readAll(mark), u"vypusknik-launcher-17_TIME42"_s);
+    }
+
+    // A connection made on the import's thread has the password asked on
+    // the window thread; a new connection gets the one given before, a
+    // refused one asks again; nothing is left once the launcher ends.
+    void passwordSession()
+    {
+        LauncherUser user;
+        user.passwords = {u"секрет"_s, u"второй"_s};
+        setErrorReporter(&user);
+        std::optional<QString> first;
+        std::optional<QString> again;
+        std::optional<QString> refused;
+        std::optional<QString> otherUser;
+        {
+            const launcher::PasswordSession session;
+            QVERIFY(bool(db::passwordPrompt()));
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                first = db::passwordPrompt()(u"clerk"_s, QString());
+                again = db::passwordPrompt()(u"clerk"_s, QString());
+                refused = db::passwordPrompt()(u"clerk"_s, u"password authentication failed"_s);
+                otherUser = db::passwordPrompt()(u"admin"_s, QString());
+            }));
+            worker->start();
+            QTRY_VERIFY(worker->isFinished());
+        }
+        setErrorReporter(nullptr);
+        QCOMPARE(first, std::optional<QString>(u"секрет"_s));
+        QCOMPARE(again, std::optional<QString>(u"секрет"_s));
+        QCOMPARE(refused, std::optional<QString>(u"второй"_s));
+        QCOMPARE(otherUser, std::optional<QString>()); // asked, and the dialog cancelled
+        QCOMPARE(user.passwordsAsked, QStringList({u"clerk|"_s, u"clerk|password authentication failed"_s, u"admin|"_s}));
+        for (QThread *thread : std::as_const(user.passwordThreads))
+            QCOMPARE(thread, QThread::currentThread());
+        QVERIFY(!db::passwordPrompt());
     }
 
     // From the first-start dialog to the program on the imported store: one

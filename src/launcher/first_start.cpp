@@ -1,19 +1,16 @@
 #include "launcher/first_start.h"
 
 #include "launcher/desktop.h"
+#include "launcher/password_session.h"
 #include "launcher/server_join.h"
 #include "prompts/error_reporter.h"
 #include "store_making/store_maker.h"
-#include "db/store.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 
 #include <exception>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -43,47 +40,6 @@ bool createStore(const QString &folder, FirstStartChoice kind)
     }
     return true;
 }
-
-// The server's password, asked in the login dialog when the server wants
-// one, kept only while the launcher runs so that joining the server asks
-// once; never written anywhere. Asked on the window thread whichever
-// thread the store connects from.
-class PasswordSession {
-public:
-    PasswordSession()
-    {
-        db::setPasswordPrompt([this](const QString &user, const QString &message) { return ask(user, message); });
-    }
-    ~PasswordSession()
-    {
-        db::setPasswordPrompt({});
-        if (m_password)
-            m_password->fill(u'\0');
-    }
-    PasswordSession(const PasswordSession &) = delete;
-    PasswordSession &operator=(const PasswordSession &) = delete;
-
-private:
-    std::optional<QString> ask(const QString &user, const QString &message)
-    {
-        // The first question of a new connection: the password given before.
-        if (message.isEmpty() && m_password && user == m_user)
-            return m_password;
-        std::optional<QString> answer;
-        QObject *windows = QCoreApplication::instance();
-        if (windows && QThread::currentThread() != windows->thread())
-            QMetaObject::invokeMethod(
-                windows, [&] { answer = errorReporter().askPassword(user, message); }, Qt::BlockingQueuedConnection);
-        else
-            answer = errorReporter().askPassword(user, message);
-        m_user = user;
-        m_password = answer;
-        return answer;
-    }
-
-    QString m_user;
-    std::optional<QString> m_password;
-};
 
 } // namespace
 
