@@ -59,3 +59,8 @@ void benchGrid(const QString &storePath);
 // pg_post_ms) on a throwaway cluster holding a copy of the store at
 // storePath, each against raw libpq.
 void benchServer(const QString &storePath);
+// The import from Access through the launcher (its progress window shown)
+// of the largest tables of the sample mdbPath: the longest gap in the
+// window thread's event handling (launcher_import_gap_ms) and the time
+// against the same import alone (launcher_import_ratio).
+void benchLauncherImport(const QString &mdbPath);

@@ -46,6 +46,7 @@ int main(int argc, char **argv)
     benchGrid(path);
     benchGraduateList(path);
     report("peak_total_mb", peakMemoryMb());
+    benchLauncherImport(QString::fromUtf8(VYP_MDB_FIXTURES "/nwind.mdb"));
     try {
         benchServer(path);
     } catch (const std::exception &e) {

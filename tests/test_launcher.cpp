@@ -1,15 +1,25 @@
 // The desktop entry's launcher: with a store in the folder it starts the
-// program there at once; without one it asks once and creates the empty or
-// the demo store, opens the folder, or does nothing. The program and the
-// desktop's opener are stand-in scripts that note where and how they ran.
+// program there at once; without one it asks and creates the empty or the
+// demo store, brings an Access file over, opens the folder, or does
+// nothing. The program and the desktop's opener are stand-in scripts that
+// note where and how they ran. (Joining a server: test_launcher_server.)
 
-#include "prompts/error_reporter.h"
-#include "store_making/store_maker.h"
+#include "launcher_reporter.h"
+#include "northwind_import.h"
+
+#include "import/access_file.h"
 #include "launcher/first_start.h"
+#include "launcher/password_session.h"
+#include "store_making/store_maker.h"
+#include "db/store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -17,23 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Answers the launcher's question as told and records what it was asked.
-class AnsweringReporter : public ErrorReporter {
-public:
-    int answer = -1;
-    QStringList questions;  // "caption|text"
-    QStringList answersOffered;
-    QStringList errors;
-
-    void reportError(const QString &message) override { errors << message; }
-    int choose(const QString &caption, const QString &text, const QStringList &answers) override
-    {
-        questions << caption + QLatin1Char('|') + text;
-        answersOffered = answers;
-        return answer;
-    }
-};
 
 void writeScript(const QString &path, const QByteArray &body)
 {
@@ -68,6 +61,30 @@ int rowCount(const QString &store, const QString &table)
 
 enum class Folder { Missing, WithStore, WithConnection, WithDanglingStore, Blocked };
 
+const QStringList kFirstStartAnswers{u"Создать пустую базу"_s,          u"Создать демонстрационную базу"_s,
+                                     u"Подключиться к серверу…"_s,      u"Перенести данные из Access…"_s,
+                                     u"Открыть папку"_s,                u"Отмена"_s};
+constexpr int kMoveFromAccess = 3;
+constexpr int kCancel = 5;
+
+// What a folder holds: each file with its size and contents' checksum.
+QStringList folderState(const QString &dir)
+{
+    QStringList state;
+    for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        QFile file(info.filePath());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        state << u"%1 %2 %3"_s.arg(info.fileName()).arg(info.size()).arg(qHash(bytes));
+    }
+    return state;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Folder)
@@ -77,57 +94,94 @@ class TestLauncher : public QObject {
 
     QTemporaryDir m_tools;
 
+    // A home with the folder ~/Vypusknik not made yet, under a name with
+    // Cyrillic and a blank, and the stand-ins' marks.
+    struct Desk {
+        QTemporaryDir home;
+        QString dir;
+        QString launchMark;
+        QString openMark;
+        Desk()
+        {
+            dir = home.filePath(u"Мои документы/Vypusknik"_s);
+            launchMark = home.filePath(u"launched"_s);
+            openMark = home.filePath(u"opened"_s);
+            qputenv("LAUNCH_MARK", launchMark.toLocal8Bit());
+            qputenv("OPEN_MARK", openMark.toLocal8Bit());
+        }
+        QString store() const { return dir + u"/BD.sqlite"_s; }
+    };
+
+    // Runs the launcher with user answering.
+    int launch(const Desk &desk, LauncherUser &user, const launcher::LaunchOptions &options = {})
+    {
+        setErrorReporter(&user);
+        const int exitCode = launcher::launch(desk.dir, m_tools.filePath(u"vypusknik"_s), options);
+        setErrorReporter(nullptr);
+        return exitCode;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_tools.isValid());
-        // The program and xdg-open (which opens a folder in the desktop's
-        // file manager) note their working folder and argument.
-        writeScript(m_tools.filePath(u"vypusknik"_s), "pwd > \"$LAUNCH_MARK\"\n");
-        writeScript(m_tools.filePath(u"xdg-open"_s), "printf '%s' \"$1\" > \"$OPEN_MARK\"\n");
+        // The program notes its working folder and the desktop's startup id
+        // it was given; xdg-open (which opens a folder in the desktop's file
+        // manager) notes its argument and ends as OPEN_EXIT says.
+        writeScript(m_tools.filePath(u"vypusknik"_s),
+                    "pwd > \"$LAUNCH_MARK\"\nprintf '%s' \"$DESKTOP_STARTUP_ID\" > \"$LAUNCH_MARK.id\"\n");
+        writeScript(m_tools.filePath(u"xdg-open"_s), "printf '%s' \"$1\" > \"$OPEN_MARK\"\nexit ${OPEN_EXIT:-0}\n");
         qputenv("PATH", m_tools.path().toLocal8Bit() + ':' + qgetenv("PATH"));
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("DESKTOP_SESSION");
+        qunsetenv("DESKTOP_STARTUP_ID");
     }
 
     void firstStart_data()
     {
         QTest::addColumn<Folder>("folder");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("openerExit");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<int>("graduates");  // in the new BD.sqlite; -1: none made
         QTest::addColumn<bool>("started");
         QTest::addColumn<bool>("opened");
-        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("failure"); // the start of the one error reported; empty: none
 
-        // answer: 0 empty store, 1 demo store, 2 open the folder, 3 Отмена
+        // answer: 0 empty store, 1 demo store, 4 open the folder, 5 Отмена
         // (also what closing the dialog gives)
-        QTest::newRow("empty store") << Folder::Missing << 0 << true << 0 << true << false << false;
-        QTest::newRow("demo store") << Folder::Missing << 1 << true << 40 << true << false << false;
-        QTest::newRow("open folder") << Folder::Missing << 2 << true << -1 << false << true << false;
-        QTest::newRow("cancel") << Folder::Missing << 3 << true << -1 << false << false << false;
-        QTest::newRow("has BD.sqlite") << Folder::WithStore << 3 << false << 0 << true << false << false;
-        QTest::newRow("has BD.connection") << Folder::WithConnection << 3 << false << -1 << true << false << false;
-        QTest::newRow("store cannot be made") << Folder::WithDanglingStore << 0 << true << -1 << false << false << true;
-        QTest::newRow("folder cannot be made") << Folder::Blocked << 0 << false << -1 << false << false << true;
+        QTest::newRow("empty store") << Folder::Missing << 0 << 0 << true << 0 << true << false << QString();
+        QTest::newRow("demo store") << Folder::Missing << 1 << 0 << true << 40 << true << false << QString();
+        QTest::newRow("open folder") << Folder::Missing << 4 << 0 << true << -1 << false << true << QString();
+        // xdg-open finds no program that shows folders (its exit code 3).
+        QTest::newRow("no file manager") << Folder::Missing << 4 << 3 << true << -1 << false << true
+                                         << u"Не удалось открыть папку «"_s;
+        QTest::newRow("cancel") << Folder::Missing << kCancel << 0 << true << -1 << false << false << QString();
+        QTest::newRow("has BD.sqlite") << Folder::WithStore << kCancel << 0 << false << 0 << true << false << QString();
+        QTest::newRow("has BD.connection") << Folder::WithConnection << kCancel << 0 << false << -1 << true << false
+                                           << QString();
+        QTest::newRow("store cannot be made") << Folder::WithDanglingStore << 0 << 0 << true << -1 << false << false
+                                              << u"Не удалось создать базу данных «"_s;
+        QTest::newRow("folder cannot be made") << Folder::Blocked << 0 << 0 << false << -1 << false << false
+                                               << u"Не удалось создать папку «"_s;
     }
 
     void firstStart()
     {
         QFETCH(Folder, folder);
         QFETCH(int, answer);
+        QFETCH(int, openerExit);
         QFETCH(bool, asked);
         QFETCH(int, graduates);
         QFETCH(bool, started);
         QFETCH(bool, opened);
-        QFETCH(bool, failed);
+        QFETCH(QString, failure);
 
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        // A folder not there yet, under a name with Cyrillic and a blank.
-        const QString parent = home.filePath(u"Мои документы"_s);
-        const QString dir = parent + u"/Vypusknik"_s;
-        const QString storePath = dir + u"/BD.sqlite"_s;
+        Desk desk;
+        QVERIFY(desk.home.isValid());
+        const QString parent = QFileInfo(desk.dir).path();
+        const QString &dir = desk.dir;
+        const QString storePath = desk.store();
         switch (folder) {
         case Folder::Missing:
             break;
@@ -144,7 +198,7 @@ private slots:
         }
         case Folder::WithDanglingStore:
             QVERIFY(QDir().mkpath(dir));
-            QVERIFY(QFile::link(home.filePath(u"gone/BD.sqlite"_s), storePath));
+            QVERIFY(QFile::link(desk.home.filePath(u"gone/BD.sqlite"_s), storePath));
             break;
         case Folder::Blocked: {
             QFile file(parent);
@@ -152,26 +206,23 @@ private slots:
             break;
         }
         }
-        const QString launchMark = home.filePath(u"launched"_s);
-        const QString openMark = home.filePath(u"opened"_s);
-        qputenv("LAUNCH_MARK", launchMark.toLocal8Bit());
-        qputenv("OPEN_MARK", openMark.toLocal8Bit());
+        qputenv("OPEN_EXIT", QByteArray::number(openerExit));
 
-        AnsweringReporter reporter;
-        reporter.answer = answer;
-        setErrorReporter(&reporter);
-        const int exitCode = launcher::launch(dir, m_tools.filePath(u"vypusknik"_s));
-        setErrorReporter(nullptr);
+        LauncherUser user;
+        user.answers = {answer};
+        launcher::LaunchOptions options;
+        options.startupId = "vypusknik-launcher-4711_TIME20261216";
+        const int exitCode = launch(desk, user, options);
 
-        QCOMPARE(exitCode, failed ? 1 : 0);
-        QCOMPARE(reporter.errors.size(), failed ? 1 : 0);
-        QCOMPARE(reporter.questions.size(), asked ? 1 : 0);
+        QCOMPARE(exitCode, failure.isEmpty() ? 0 : 1);
+        QCOMPARE(user.errors.size(), failure.isEmpty() ? 0 : 1);
+        if (!failure.isEmpty())
+            QVERIFY2(user.errors[0].startsWith(failure), qPrintable(user.errors[0]));
+        QCOMPARE(user.questions.size(), asked ? 1 : 0);
         if (asked) {
-            QVERIFY2(reporter.questions[0].startsWith(u"Выпускник колледжа|"_s), qPrintable(reporter.questions[0]));
-            QVERIFY2(reporter.questions[0].contains(u"«%1»"_s.arg(dir)), qPrintable(reporter.questions[0]));
-            QCOMPARE(reporter.answersOffered,
-                     QStringList({u"Создать пустую базу"_s, u"Создать демонстрационную базу"_s,
-                                  u"Открыть папку"_s, u"Отмена"_s}));
+            QVERIFY2(user.questions[0].startsWith(u"Выпускник колледжа|"_s), qPrintable(user.questions[0]));
+            QVERIFY2(user.questions[0].contains(u"«%1»"_s.arg(dir)), qPrintable(user.questions[0]));
+            QCOMPARE(user.answersOffered[0], kFirstStartAnswers);
         }
         if (folder != Folder::Blocked)
             QVERIFY(QFileInfo(dir).isDir());
@@ -184,17 +235,251 @@ private slots:
         }
 
         if (started) {
-            QTRY_VERIFY(QFileInfo::exists(launchMark) && !readAll(launchMark).isEmpty());
-            QCOMPARE(QFileInfo(readAll(launchMark)).canonicalFilePath(), QFileInfo(dir).canonicalFilePath());
+            QTRY_VERIFY(QFileInfo::exists(desk.launchMark) && !readAll(desk.launchMark).isEmpty());
+            QCOMPARE(QFileInfo(readAll(desk.launchMark)).canonicalFilePath(), QFileInfo(dir).canonicalFilePath());
+            // The desktop's startup notification is the program's to end.
+            QTRY_COMPARE(readAll(desk.launchMark + u".id"_s), QString::fromLatin1(options.startupId));
         }
         if (opened) {
-            QTRY_VERIFY(QFileInfo::exists(openMark) && !readAll(openMark).isEmpty());
-            QCOMPARE(readAll(openMark), dir);
+            QTRY_VERIFY(QFileInfo::exists(desk.openMark) && !readAll(desk.openMark).isEmpty());
+            QCOMPARE(readAll(desk.openMark), dir);
         }
         // The stand-ins answer within milliseconds; give a wrong start time to show.
         QTest::qWait(300);
-        QCOMPARE(QFileInfo::exists(launchMark), started);
-        QCOMPARE(QFileInfo::exists(openMark), opened);
+        QCOMPARE(QFileInfo::exists(desk.launchMark), started);
+        QCOMPARE(QFileInfo::exists(desk.openMark), opened);
+    }
+
+    // The real launcher on a real (virtual) X display, where Qt takes the
+    // desktop's startup id out of the environment as the application
+    // object is made: the program still gets it.
+    void startupIdReachesTheProgram()
+    {
+        const QString xvfbRun = QStandardPaths::findExecutable(u"xvfb-run"_s);
+        if (xvfbRun.isEmpty())
+            QFAIL("xvfb-run is missing (package xvfb)");
+        QTemporaryDir desk;
+        QVERIFY(desk.isValid());
+        // The launcher starts the program that lies beside it.
+        const QString bin = desk.filePath(u"bin"_s);
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QString::fromUtf8(VYP_LAUNCHER), bin + u"/vypusknik-launcher"_s));
+        QFile(bin + u"/vypusknik-launcher"_s).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        const QString mark = desk.filePath(u"id"_s);
+        writeScript(bin + u"/vypusknik"_s, "printf '%s' \"$DESKTOP_STARTUP_ID\" > \"$ID_MARK\"\n");
+        QVERIFY(QDir().mkpath(desk.filePath(u"home/Vypusknik"_s)));
+        QFile store(desk.filePath(u"home/Vypusknik/BD.sqlite"_s));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.close();
+
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, desk.filePath(u"home"_s));
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"DESKTOP_STARTUP_ID"_s, u"vypusknik-launcher-17_TIME42"_s);
+        environment.insert(u"ID_MARK"_s, mark);
+        launcher.setProcessEnvironment(environment);
+        launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launcher.start(xvfbRun, {u"-a"_s, u"-s"_s, u"-screen 0 640x480x24"_s, bin + u"/vypusknik-launcher"_s});
+        QVERIFY(launcher.waitForFinished(60000));
+        QCOMPARE(launcher.exitCode(), 0);
+        QTRY_COMPARE(readAll(mark), u"vypusknik-launcher-17_TIME42"_s);
+    }
+
+    // A connection made on the import's thread has the password asked on
+    // the window thread; a new connection gets the one given before, a
+    // refused one asks again; nothing is left once the launcher ends.
+    void passwordSession()
+    {
+        LauncherUser user;
+        user.passwords = {u"секрет"_s, u"второй"_s};
+        setErrorReporter(&user);
+        std::optional<QString> first;
+        std::optional<QString> again;
+        std::optional<QString> refused;
+        std::optional<QString> otherUser;
+        {
+            const launcher::PasswordSession session;
+            QVERIFY(bool(db::passwordPrompt()));
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                first = db::passwordPrompt()(u"clerk"_s, QString());
+                again = db::passwordPrompt()(u"clerk"_s, QString());
+                refused = db::passwordPrompt()(u"clerk"_s, u"password authentication failed"_s);
+                otherUser = db::passwordPrompt()(u"admin"_s, QString());
+            }));
+            worker->start();
+            QTRY_VERIFY(worker->isFinished());
+        }
+        setErrorReporter(nullptr);
+        QCOMPARE(first, std::optional<QString>(u"секрет"_s));
+        QCOMPARE(again, std::optional<QString>(u"секрет"_s));
+        QCOMPARE(refused, std::optional<QString>(u"второй"_s));
+        QCOMPARE(otherUser, std::optional<QString>()); // asked, and the dialog cancelled
+        QCOMPARE(user.passwordsAsked, QStringList({u"clerk|"_s, u"clerk|password authentication failed"_s, u"admin|"_s}));
+        for (QThread *thread : std::as_const(user.passwordThreads))
+            QCOMPARE(thread, QThread::currentThread());
+        QVERIFY(!db::passwordPrompt());
+    }
+
+    // From the first-start dialog to the program on the imported store: one
+    // choice, one file, the report confirmed. The import runs on a thread of
+    // its own with a bar per table, and the report shows what was skipped.
+    void moveFromAccess()
+    {
+        Desk desk;
+        QTemporaryDir elsewhere;
+        LauncherUser user;
+        user.answers = {kMoveFromAccess};
+        user.accessFile = nwind();
+        user.reportFile = elsewhere.filePath(u"отчёт.csv"_s);
+        launcher::LaunchOptions options;
+        options.import = northwindSetup(false);
+        QThread *importThread = nullptr;
+        const auto makeStore = options.import.makeStore;
+        options.import.makeStore = [&](const QString &path) {
+            importThread = QThread::currentThread();
+            makeStore(path);
+        };
+
+        QCOMPARE(launch(desk, user, options), 0);
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(user.filesAsked.size(), 1);
+        QVERIFY(importThread && importThread != QThread::currentThread());
+
+        // The store holds the file's rows as the report counts them.
+        const accessdb::File file(nwind());
+        const QStringList expected{u"Shippers|3|3|0|"_s, u"Employees|9|4|5|"_s,
+                                   u"Orders|%1|365|%2|"_s.arg(file.rowCount(u"Orders"_s)).arg(file.rowCount(u"Orders"_s) - 365)};
+        QCOMPARE(user.reportSummaries.size(), 1);
+        QVERIFY2(user.reportSummaries[0].contains(u"перенесено строк: 372 из %1, пропущено: %2"_s
+                                                      .arg(3 + 9 + file.rowCount(u"Orders"_s))
+                                                      .arg(5 + file.rowCount(u"Orders"_s) - 365)),
+                 qPrintable(user.reportSummaries[0]));
+        for (const QString &line : expected)
+            QVERIFY2(user.reportTables.contains(line) || user.reportTables.filter(line).size() == 1,
+                     qPrintable(user.reportTables.join(u'\n')));
+        QCOMPARE(rowCount(desk.store(), u"Shippers"_s), 3);
+        QCOMPARE(rowCount(desk.store(), u"Employees"_s), 4);
+        QCOMPARE(rowCount(desk.store(), u"Orders"_s), 365);
+        QCOMPARE(rowCount(desk.store(), u"Рез"_s), 4); // the program's own tables are there
+        // Each skipped row with its reason.
+        QCOMPARE(user.reportRows.size(), 5 + file.rowCount(u"Orders"_s) - 365);
+        QVERIFY2(user.reportRows.filter(u"Employees|EmployeeID "_s).size() == 5, qPrintable(user.reportRows.join(u'\n')));
+        QVERIFY2(user.reportRows.filter(u"Orders|OrderID "_s).first().contains(u"пропущена|"_s),
+                 qPrintable(user.reportRows.filter(u"Orders"_s).first()));
+
+        // A bar per table, full at the end, moved at least at the start and
+        // the end of its table.
+        QCOMPARE(user.progressWindows, 1);
+        QCOMPARE(user.bars.keys().size(), 3);
+        for (const char *table : {"Shippers", "Employees", "Orders"}) {
+            const LauncherUser::Bar bar = user.bars.value(QString::fromLatin1(table));
+            QVERIFY2(bar.updates >= 2, table);
+            QCOMPARE(bar.value, bar.maximum);
+        }
+        QCOMPARE(user.bars.value(u"Orders"_s).maximum, int(file.rowCount(u"Orders"_s)));
+
+        // "Сохранить отчёт…" wrote the CSV.
+        QCOMPARE(user.reportSaved, user.reportFile);
+        const QString csv = QString::fromUtf8(fileBytes(user.reportFile));
+        QVERIFY2(csv.contains(u"Employees,table,,9,4,5"_s), qPrintable(csv.left(400)));
+
+        // Then the program starts on the new store.
+        QTRY_VERIFY(QFileInfo::exists(desk.launchMark) && !readAll(desk.launchMark).isEmpty());
+        QCOMPARE(QFileInfo(readAll(desk.launchMark)).canonicalFilePath(), QFileInfo(desk.dir).canonicalFilePath());
+    }
+
+    // Every failure says why in one box, leaves the folder as it was and
+    // asks again; nothing starts.
+    void moveFromAccessFails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("programTables"); // the import reads the program's tables, not the northwind ones
+        QTest::addColumn<QString>("because");     // in the box; empty: no box (the user gave up)
+
+        QTest::newRow("no file chosen") << QString() << false << QString();
+        QTest::newRow("not the graduates database") << nwind() << true << u"none of the tables \"Специальность\""_s;
+        QTest::newRow("not an Access file") << u"notes.mdb"_s << false << u"not an Access database"_s;
+        QTest::newRow("no such file") << u"none.mdb"_s << false << u"no such file"_s;
+        // Cut short in the middle of "Umsätze": the rows of the tables
+        // before it were written and are undone.
+        QTest::newRow("file cut short") << u"cut.mdb"_s << false << u"Umsätze"_s;
+    }
+
+    void moveFromAccessFails()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, programTables);
+        QFETCH(QString, because);
+
+        Desk desk;
+        QVERIFY(QDir().mkpath(desk.dir));
+        // Something of the user's is in the folder already, and stays.
+        QFile notes(desk.dir + u"/заметки.txt"_s);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("не трогать\n");
+        notes.close();
+        QString source = file;
+        if (file == u"notes.mdb"_s) {
+            source = desk.home.filePath(file);
+            QFile text(source);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write(QByteArray("Это не база данных\n").repeated(300));
+        } else if (file == u"none.mdb"_s) {
+            source = desk.home.filePath(file);
+        } else if (file == u"cut.mdb"_s) {
+            source = desk.home.filePath(file);
+            QFile cut(source);
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(fileBytes(nwind()).left(800 * 2048));
+        }
+        const QStringList before = folderState(desk.dir);
+
+        LauncherUser user;
+        user.answers = {kMoveFromAccess, kCancel};
+        user.accessFile = source;
+        launcher::LaunchOptions options;
+        if (!programTables)
+            options.import = northwindSetup(true);
+
+        QCOMPARE(launch(desk, user, options), 0);
+        QCOMPARE(user.questions.size(), 2); // asked again after the failure
+        QCOMPARE(user.errors.size(), because.isEmpty() ? 0 : 1);
+        if (!because.isEmpty()) {
+            QVERIFY2(user.errors[0].startsWith(u"Не удалось перенести данные из «"_s), qPrintable(user.errors[0]));
+            QVERIFY2(user.errors[0].contains(because), qPrintable(user.errors[0]));
+        }
+        QCOMPARE(user.reportSummaries, QStringList());
+        QCOMPARE(folderState(desk.dir), before);
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(desk.launchMark));
+    }
+
+    // "Прервать" stops the import; the folder is as it was and the dialog
+    // asks again.
+    void moveFromAccessStopped()
+    {
+        Desk desk;
+        QSemaphore gate;
+        LauncherUser user;
+        user.answers = {kMoveFromAccess, kCancel};
+        user.accessFile = nwind();
+        user.stopImport = true;
+        // The import waits, once its store is made, until its window is
+        // closed, so that it is stopped before its first row.
+        user.onProgressClosed = [&gate] { gate.release(); };
+        launcher::LaunchOptions options;
+        options.import = northwindSetup(false, &gate);
+
+        QCOMPARE(launch(desk, user, options), 0);
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.progressWindows, 1);
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(user.reportSummaries, QStringList());
+        QCOMPARE(folderState(desk.dir), QStringList());
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(desk.launchMark));
     }
 };
 

@@ -1,18 +1,10 @@
 #include "import_command.h"
 
-#include "store_command.h"
-
-#include "import/access_file.h"
-#include "import/access_import.h"
+#include "import/import_into.h"
 #include "import/import_plan.h"
 #include "import/import_report.h"
-#include "import/import_store.h"
 #include "store_making/store_maker.h"
-#include "db/errors.h"
-#include "db/store.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -36,13 +28,6 @@ int badArguments(const QString &message)
 {
     std::fprintf(stderr, "vypusknik-store import: %s\n%s", qPrintable(message), importUsage());
     return kBadArguments;
-}
-
-// Removes a store file this run created, with SQLite's companion files.
-void removeNewFile(const QString &path)
-{
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
 }
 
 // "Orders: 1200 / 5000" on one line that keeps being rewritten, when the
@@ -103,48 +88,19 @@ int runImportCommand(const QStringList &args)
                                                   : u"лишние аргументы"_s);
     const QString source = positional[0];
     const QString target = positional[1];
-    const bool server = db::isServerLocator(target);
     if (!reportPath.isEmpty()) {
         const QFileInfo folder(QFileInfo(reportPath).absolutePath());
         if (!folder.isDir() || !folder.isWritable())
             return fail(u"%1: в эту папку отчёт записать нельзя"_s.arg(reportPath));
     }
-    if (!server && QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
-        return fail(u"%1: файл Access не может быть хранилищем, в которое он переносится"_s.arg(target));
 
-    const accessdb::Plan plan = accessdb::graduatePlan();
-    bool created = false;
     try {
-        // Read the file first: a file that is not the graduates database
-        // leaves no store behind.
-        const accessdb::File file(source);
-        accessdb::Import import(file, plan);
-        // A connection string may hold a password: never shown.
-        import.report().target = tool::shownStore(target);
-
-        if (!server && !QFileInfo::exists(target)) {
-            store::createEmpty(target);
-            created = true;
-        }
-        std::unique_ptr<db::Store> store = db::makeStore(target);
-        store->open();
-        const QStringList busy = accessdb::tablesWithRows(*store, plan);
-        if (!busy.isEmpty())
-            throw std::runtime_error(u"Хранилище %1 не пусто (%2): перенос идёт только в новое хранилище"_s
-                                         .arg(store->displayName(), busy.join(u", "_s))
-                                         .toStdString());
-        if (store->tableNames().isEmpty())
-            throw std::runtime_error(u"В хранилище %1 нет таблиц программы: сначала создайте их командой "
-                                     u"«vypusknik-store create»"_s
-                                         .arg(store->displayName()).toStdString());
-
         ProgressLine progress;
-        accessdb::StoreSink sink(*store);
-        import.run(sink, [&](const QString &table, qint64 done, qint64 total) { progress.show(table, done, total); });
+        const accessdb::ImportReport report = accessdb::importInto(
+            source, target, accessdb::graduatePlan(), [](const QString &path) { store::createEmpty(path); },
+            [&](const QString &table, qint64 done, qint64 total) { progress.show(table, done, total); });
         progress.finish();
-        store->close();
 
-        const accessdb::ImportReport &report = import.report();
         std::fputs(qPrintable(accessdb::reportText(report)), stdout);
         std::printf("Перенесено строк: %lld из %lld; пропущено: %lld.\n", static_cast<long long>(report.rowsStored()),
                     static_cast<long long>(report.rowsRead()), static_cast<long long>(report.rowsSkipped()));
@@ -156,17 +112,7 @@ int runImportCommand(const QStringList &args)
             }
         }
         return 0;
-    } catch (const accessdb::AccessError &e) {
-        if (created)
-            removeNewFile(target);
+    } catch (const accessdb::ImportFailure &e) {
         return fail(e.message());
-    } catch (const db::DbError &e) {
-        if (created)
-            removeNewFile(target);
-        return fail(u"%1: %2"_s.arg(tool::shownStore(target), e.message()));
-    } catch (const std::exception &e) {
-        if (created)
-            removeNewFile(target);
-        return fail(QString::fromUtf8(e.what()));
     }
 }

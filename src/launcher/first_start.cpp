@@ -1,11 +1,13 @@
 #include "launcher/first_start.h"
 
+#include "launcher/desktop.h"
+#include "launcher/password_session.h"
+#include "launcher/server_join.h"
 #include "prompts/error_reporter.h"
 #include "store_making/store_maker.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <exception>
@@ -39,23 +41,6 @@ bool createStore(const QString &folder, FirstStartChoice kind)
     return true;
 }
 
-// xdg-open hands the folder to the desktop's file manager, whichever it is.
-bool openFolder(const QString &folder)
-{
-    if (QProcess::startDetached(u"xdg-open"_s, {folder}))
-        return true;
-    errorReporter().reportError(u"Не удалось открыть папку «%1»"_s.arg(shown(folder)));
-    return false;
-}
-
-bool startProgram(const QString &folder, const QString &program)
-{
-    if (QProcess::startDetached(program, {}, folder))
-        return true;
-    errorReporter().reportError(u"Не удалось запустить программу «%1»"_s.arg(shown(program)));
-    return false;
-}
-
 } // namespace
 
 QString defaultFolder()
@@ -74,37 +59,53 @@ FirstStartChoice askFirstStart(const QString &folder)
 {
     const QString text =
         u"В папке «%1» нет базы данных (файла %2 или %3).\n\n"
-                       u"Можно создать пустую базу или демонстрационную базу с примерами. "
-                       u"Если база у вас уже есть, откройте папку, положите в неё файл базы "
-                       u"и запустите программу снова."_s
+        u"Можно создать пустую базу или демонстрационную базу с примерами, подключиться к базе "
+        u"офиса на сервере или перенести данные из базы Access (BD.mdb) в новую базу. "
+        u"Если база у вас уже есть, откройте папку, положите в неё файл базы "
+        u"и запустите программу снова."_s
             .arg(shown(folder), QLatin1String(kStoreFile), QLatin1String(kConnectionFile));
     const QStringList answers{u"Создать пустую базу"_s,
                               u"Создать демонстрационную базу"_s,
-                              u"Открыть папку"_s, u"Отмена"_s};
+                              u"Подключиться к серверу…"_s,
+                              u"Перенести данные из Access…"_s,
+                              u"Открыть папку"_s,
+                              u"Отмена"_s};
     switch (errorReporter().choose(kCaption, text, answers)) {
     case 0:
         return FirstStartChoice::EmptyStore;
     case 1:
         return FirstStartChoice::DemoStore;
     case 2:
+        return FirstStartChoice::JoinServer;
+    case 3:
+        return FirstStartChoice::MoveFromAccess;
+    case 4:
         return FirstStartChoice::OpenFolder;
     default:
         return FirstStartChoice::Cancel;
     }
 }
 
-int launch(const QString &folder, const QString &program)
+int launch(const QString &folder, const QString &program, const LaunchOptions &options)
 {
     if (!QDir().mkpath(folder)) {
         errorReporter().reportError(u"Не удалось создать папку «%1»"_s.arg(shown(folder)));
         return 1;
     }
-    if (!folderHasStore(folder)) {
+    const QDir dir(folder);
+    PasswordSession password;
+    while (!folderHasStore(folder)) {
         switch (const FirstStartChoice choice = askFirstStart(folder)) {
         case FirstStartChoice::EmptyStore:
         case FirstStartChoice::DemoStore:
             if (!createStore(folder, choice))
                 return 1;
+            break;
+        case FirstStartChoice::JoinServer:
+            joinServer(dir.filePath(QLatin1String(kConnectionFile)), options.import);
+            break;
+        case FirstStartChoice::MoveFromAccess:
+            moveFromAccess(folder, dir.filePath(QLatin1String(kStoreFile)), options.import);
             break;
         case FirstStartChoice::OpenFolder:
             return openFolder(folder) ? 0 : 1;
@@ -112,7 +113,7 @@ int launch(const QString &folder, const QString &program)
             return 0;
         }
     }
-    return startProgram(folder, program) ? 0 : 1;
+    return startProgram(folder, program, options.startupId) ? 0 : 1;
 }
 
 } // namespace launcher

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "launcher/access_move.h"
+
+#include <QByteArray>
 #include <QString>
 
 // What the desktop entry runs: it makes sure the program's folder exists and
@@ -8,7 +11,7 @@
 // what to do.
 namespace launcher {
 
-enum class FirstStartChoice { EmptyStore, DemoStore, OpenFolder, Cancel };
+enum class FirstStartChoice { EmptyStore, DemoStore, JoinServer, MoveFromAccess, OpenFolder, Cancel };
 
 // The folder the program works in when started from the desktop: ~/Vypusknik.
 QString defaultFolder();
@@ -24,12 +27,24 @@ bool folderHasStore(const QString &folder);
 // without a store. Closing the dialog is Cancel.
 FirstStartChoice askFirstStart(const QString &folder);
 
-// The whole start: creates folder if needed; when it holds no store, asks and
-// creates the empty or the demo store, or opens the folder in the desktop's
-// file manager (and starts nothing, so the user can put a store there), or
-// does nothing on Cancel. With a store in the folder it starts program there
-// and returns at once. Failures are reported through the error reporter.
-// Returns the exit code: 0, or 1 after a failure.
-int launch(const QString &folder, const QString &program);
+// What launch() needs beside the folder and the program.
+struct LaunchOptions {
+    // The desktop's startup notification id the launcher was started with
+    // (DESKTOP_STARTUP_ID), handed on to the program.
+    QByteArray startupId;
+    // What "Перенести данные из Access…" imports and how it makes the store.
+    AccessImportSetup import = programImportSetup();
+};
+
+// The whole start: creates folder if needed; when it holds no store, asks
+// and creates the empty or the demo store, joins the office's server
+// (BD.connection), brings an Access database over into a new store, or
+// opens the folder in the desktop's file manager (and starts nothing, so
+// the user can put a store there), or does nothing on Cancel. A way in that
+// the user gives up on, or that fails, leaves the folder as it was and asks
+// again. With a store in the folder it starts program there and returns at
+// once. Failures are reported through the error reporter. Returns the exit
+// code: 0, or 1 after a failure.
+int launch(const QString &folder, const QString &program, const LaunchOptions &options = {});
 
 } // namespace launcher

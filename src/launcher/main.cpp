@@ -18,7 +18,12 @@ int main(int argc, char **argv)
         std::printf("vypusknik-launcher %s\n", VYPUSKNIK_VERSION);
         return 0;
     }
+    // The desktop's startup notification belongs to the program's window;
+    // the application object takes the id out of the environment, so it is
+    // read first.
+    launcher::LaunchOptions options;
+    options.startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"vypusknik"_s);
-    return launcher::launch(launcher::defaultFolder(), program);
+    return launcher::launch(launcher::defaultFolder(), program, options);
 }

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -119,9 +122,29 @@ int ErrorReporter::choose(const QString &caption, const QString &text, const QSt
         return -1;
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.last());
+    // More answers than fit side by side, uncut, in a box: one under the other.
+    if (buttons.size() > 4) {
+        if (auto *row = box.findChild<QDialogButtonBox *>())
+            row->setOrientation(Qt::Vertical);
+    }
     box.exec();
     const qsizetype chosen = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
     return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
+}
+
+int ErrorReporter::runDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+QString ErrorReporter::chooseFileToOpen(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(boxOwner(), caption, folder, filter);
+}
+
+QString ErrorReporter::chooseFileToSave(const QString &caption, const QString &path, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(boxOwner(), caption, path, filter);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QDialog;
+
 // Every message box of the program goes through one reporter. The default
 // one shows modal boxes; tests install one that records instead.
 
@@ -59,6 +61,20 @@ public:
     // default (Enter), the last is also taken by Esc and the close box.
     // Returns the index of the answer given.
     virtual int choose(const QString &caption, const QString &text, const QStringList &answers);
+
+    // Runs a dialog modally (its own exec()) and returns its result. Tests
+    // fill in or read the dialog through its own accessors instead.
+    virtual int runDialog(QDialog &dialog);
+
+    // The desktop's file dialog for a file to read, starting in folder and
+    // offering filter ("Name (*.ext);;..."). Returns the path, or an empty
+    // text when the user gives up.
+    virtual QString chooseFileToOpen(const QString &caption, const QString &folder, const QString &filter);
+
+    // The desktop's file dialog for a file to write, proposing path (which
+    // the user is asked about before it is overwritten). Returns the path,
+    // or an empty text when the user gives up.
+    virtual QString chooseFileToSave(const QString &caption, const QString &path, const QString &filter);
 };
 
 // The reporter in use: the one installed by setErrorReporter(), or the

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace launcher {
+
+// The server's password while the launcher runs: asked in the login dialog
+// (through the error reporter) when a server wants one, kept in memory only
+// so that joining a server asks once, never written anywhere, wiped at the
+// end. A connection made on another thread (the import) has the question
+// asked on the window thread, which waits for the answer. While it exists
+// it is the stores' password prompt (db::setPasswordPrompt).
+class PasswordSession {
+public:
+    PasswordSession();
+    ~PasswordSession();
+    PasswordSession(const PasswordSession &) = delete;
+    PasswordSession &operator=(const PasswordSession &) = delete;
+
+private:
+    std::optional<QString> ask(const QString &user, const QString &message);
+
+    QString m_user;
+    std::optional<QString> m_password;
+};
+
+} // namespace launcher

@@ -1,0 +1,155 @@
+#pragma once
+
+// A reporter that plays the user of the launcher: answers its questions
+// from a script, fills in the server form, picks the Access file, lets the
+// import's progress window run (or stops it) and reads the report window;
+// it records everything it was shown.
+
+#include "launcher/import_progress_window.h"
+#include "launcher/import_report_window.h"
+#include "prompts/error_reporter.h"
+#include "prompts/server_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+class LauncherUser : public ErrorReporter {
+public:
+    // Answers to choose(), in turn; when they run out, the last answer
+    // offered (Отмена).
+    QList<int> answers;
+    // What the user types into each server form, in turn; nothing: the
+    // form is cancelled.
+    QList<std::optional<ServerSettings>> serverForms;
+    // The Access file picked (empty: the file dialog is cancelled).
+    QString accessFile;
+    // The passwords typed into the login dialog, in turn; when they run
+    // out, the dialog is cancelled.
+    QStringList passwords;
+    // Stops the import as soon as its window shows.
+    bool stopImport = false;
+    // Run on the import's window once it has closed (the import has ended).
+    std::function<void()> onProgressClosed;
+    // "Сохранить отчёт…" is pressed with this file, when not empty.
+    QString reportFile;
+
+    QStringList questions;  // "caption|text"
+    QList<QStringList> answersOffered;
+    QStringList errors;
+    QList<ServerSettings> formsShownWith;  // what each form held when it showed
+    QStringList formProblems;              // the problem each form showed
+    QStringList filesAsked;
+    QStringList passwordsAsked;            // "user|the server's message"
+    QList<QThread *> passwordThreads;      // the thread each was asked on
+    // The progress window as it was when it closed: each table's bar value,
+    // maximum and number of updates.
+    struct Bar {
+        int value = 0;
+        int maximum = 0;
+        int updates = 0;
+    };
+    QHash<QString, Bar> bars;
+    int progressWindows = 0;
+    // The report window: its summary and its tables' rows.
+    QStringList reportSummaries;
+    QStringList reportTables;  // "Таблица|Прочитано|Перенесено|Пропущено|Примечание"
+    QStringList reportRows;    // "Таблица|Строка|Что с ней|Причина"
+    QString reportSaved;
+
+    void reportError(const QString &message) override { errors << message; }
+    int choose(const QString &caption, const QString &text, const QStringList &offered) override
+    {
+        questions << caption + QLatin1Char('|') + text;
+        answersOffered << offered;
+        return answers.isEmpty() ? int(offered.size()) - 1 : answers.takeFirst();
+    }
+    std::optional<QString> askPassword(const QString &user, const QString &message) override
+    {
+        passwordsAsked << user + u'|' + message;
+        passwordThreads << QThread::currentThread();
+        if (passwords.isEmpty())
+            return std::nullopt;
+        return passwords.takeFirst();
+    }
+    QString chooseFileToOpen(const QString &caption, const QString &, const QString &) override
+    {
+        filesAsked << caption;
+        return accessFile;
+    }
+    QString chooseFileToSave(const QString &, const QString &, const QString &) override { return reportFile; }
+
+    int runDialog(QDialog &dialog) override
+    {
+        if (auto *form = qobject_cast<ServerDialog *>(&dialog))
+            return fillServerForm(*form);
+        if (auto *progress = qobject_cast<launcher::ImportProgressWindow *>(&dialog))
+            return watchProgress(*progress);
+        if (auto *report = qobject_cast<launcher::ImportReportWindow *>(&dialog))
+            return readReport(*report);
+        errors << u"unexpected dialog %1"_s.arg(dialog.objectName());
+        return QDialog::Rejected;
+    }
+
+private:
+    static QStringList rowsOf(const QTableWidget *table)
+    {
+        QStringList rows;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    int fillServerForm(ServerDialog &form)
+    {
+        formsShownWith << form.settings();
+        formProblems << (form.problemLabel()->isVisibleTo(&form) ? form.problemLabel()->text() : QString());
+        if (serverForms.isEmpty())
+            return QDialog::Rejected;
+        const std::optional<ServerSettings> typed = serverForms.takeFirst();
+        if (!typed)
+            return QDialog::Rejected;
+        form.hostEdit()->setText(typed->host);
+        form.portEdit()->setText(typed->port);
+        form.databaseEdit()->setText(typed->database);
+        form.userEdit()->setText(typed->user);
+        form.connectionStringEdit()->setText(typed->connectionString);
+        return QDialog::Accepted;
+    }
+
+    int watchProgress(launcher::ImportProgressWindow &window)
+    {
+        ++progressWindows;
+        if (stopImport)
+            QMetaObject::invokeMethod(window.stopButton(), &QPushButton::click, Qt::QueuedConnection);
+        const int result = window.exec();
+        for (QProgressBar *bar : window.findChildren<QProgressBar *>())
+            bars.insert(bar->objectName(), {bar->value(), bar->maximum(), window.updates(bar->objectName())});
+        if (onProgressClosed)
+            onProgressClosed();
+        return result;
+    }
+
+    int readReport(launcher::ImportReportWindow &window)
+    {
+        reportSummaries << window.summaryLabel()->text();
+        reportTables << rowsOf(window.tablesView());
+        reportRows << rowsOf(window.rowsView());
+        if (!reportFile.isEmpty())
+            reportSaved = window.saveReport();
+        return QDialog::Accepted;
+    }
+};

@@ -1,0 +1,344 @@
+// Joining the office's server from the first-start dialog, on the throwaway
+// cluster: the form tried at once, BD.connection written with what was
+// entered (never a password), the program's tables made on request in an
+// empty database, and every failure said in a box, with the form back as
+// it was typed and the folder as it was.
+
+#include "launcher_reporter.h"
+#include "northwind_import.h"
+#include "pg_server.h"
+
+#include "launcher/first_start.h"
+#include "store_making/store_maker.h"
+#include "db/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kJoinServer = 2;
+constexpr int kCancel = 5;
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The value of key in the cluster's "key=value" connection string.
+QString clusterValue(const QString &key)
+{
+    for (const QString &part : pgtest::clusterConninfo().split(u' ', Qt::SkipEmptyParts)) {
+        if (part.startsWith(key + u'='))
+            return part.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+// The rows of a table on the server.
+qint64 serverRows(const pgtest::Database &database, const QString &table)
+{
+    const std::unique_ptr<db::Store> store = database.open();
+    const std::unique_ptr<db::Statement> count = store->prepare(u"SELECT count(*) FROM \"%1\""_s.arg(table));
+    count->execute();
+    return count->next() ? count->value(0).toLongLong() : -1;
+}
+
+QStringList serverTables(const pgtest::Database &database)
+{
+    return database.open()->tableNames();
+}
+
+QStringList folderState(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestLauncherServer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tools;
+    QTemporaryDir m_home;
+    int m_desks = 0;
+
+    // A new ~/Vypusknik, made and empty.
+    QString newFolder()
+    {
+        const QString dir = m_home.filePath(u"стол %1/Vypusknik"_s.arg(++m_desks));
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    int launch(const QString &dir, LauncherUser &user)
+    {
+        qputenv("LAUNCH_MARK", (dir + u"/../launched"_s).toLocal8Bit());
+        setErrorReporter(&user);
+        const int exitCode = launcher::launch(dir, m_tools.filePath(u"vypusknik"_s));
+        setErrorReporter(nullptr);
+        return exitCode;
+    }
+
+    static bool started(const QString &dir)
+    {
+        QTest::qWait(200);
+        return QFileInfo::exists(dir + u"/../launched"_s);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tools.isValid() && m_home.isValid());
+        QFile program(m_tools.filePath(u"vypusknik"_s));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\npwd > \"$LAUNCH_MARK\"\n");
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+    }
+
+    // The fields one by one, a user name that needs quoting, an empty
+    // database: the tables are offered and made with the demo data.
+    void joinsAnEmptyDatabase()
+    {
+        QString role;
+        {
+            const pgtest::Database database;
+            // A role whose name has a blank and a quote: the connection
+            // string must quote it as libpq reads it.
+            role = u"секретарь o'neil %1"_s.arg(database.name());
+            pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN SUPERUSER"_s.arg(role));
+            joinAs(database, role);
+        }
+        // The database and what the role made in it are gone.
+        pgtest::adminExec(u"DROP ROLE \"%1\""_s.arg(role));
+    }
+
+public:
+    void joinAs(const pgtest::Database &database, const QString &role)
+    {
+        const QString dir = newFolder();
+
+        LauncherUser user;
+        user.answers = {kJoinServer, 1};
+        ServerSettings typed;
+        typed.host = clusterValue(u"host"_s);
+        typed.port = clusterValue(u"port"_s);
+        typed.database = database.name();
+        typed.user = role;
+        user.serverForms = {typed};
+
+        QCOMPARE(launch(dir, user), 0);
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.formsShownWith.size(), 1);
+        QCOMPARE(user.questions.size(), 2);
+        QVERIFY2(user.questions[1].endsWith(u"Создать таблицы на сервере?"_s), qPrintable(user.questions[1]));
+        QCOMPARE(user.answersOffered[1],
+                 QStringList({u"Создать пустые таблицы"_s, u"Создать таблицы с демонстрационными данными"_s,
+                              u"Перенести данные из Access…"_s, u"Отмена"_s}));
+        QCOMPARE(serverRows(database, u"Выпускник"_s), 40);
+        const QString written = readText(dir + u"/BD.connection"_s);
+        QCOMPARE(written, u"host=%1 port=%2 dbname=%3 user='секретарь o\\'neil %3'\n"_s.arg(typed.host, typed.port,
+                                                                                          database.name()));
+        QVERIFY(!written.contains(u"password"_s));
+        QCOMPARE(user.passwordsAsked, QStringList()); // the cluster trusts its socket's users
+        QVERIFY(started(dir));
+    }
+
+private slots:
+    // Over TCP the cluster asks for a password: the login dialog asks it
+    // (again after a wrong one), once for the whole join; it is written
+    // nowhere.
+    void asksThePassword()
+    {
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", "/nonexistent/pgpass");
+        QString role;
+        {
+            const pgtest::Database database;
+            role = database.name() + u"_clerk"_s;
+            pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'Пароль s3cret'; "
+                              u"ALTER DATABASE \"%2\" OWNER TO \"%1\""_s.arg(role, database.name()));
+            const QString dir = newFolder();
+            LauncherUser user;
+            user.answers = {kJoinServer, 0};
+            user.passwords = {u"wrong"_s, u"Пароль s3cret"_s};
+            ServerSettings typed;
+            typed.host = u"127.0.0.1"_s;
+            typed.port = clusterValue(u"port"_s);
+            typed.database = database.name();
+            typed.user = role;
+            user.serverForms = {typed};
+
+            QCOMPARE(launch(dir, user), 0);
+            QCOMPARE(user.errors, QStringList());
+            QCOMPARE(user.passwordsAsked.size(), 2);
+            QCOMPARE(user.passwordsAsked[0], role + u'|');
+            QVERIFY2(user.passwordsAsked[1].contains(u"password authentication failed"_s),
+                     qPrintable(user.passwordsAsked[1]));
+            QCOMPARE(serverRows(database, u"Рез"_s), 4); // the empty tables made, as that user
+            const QString written = readText(dir + u"/BD.connection"_s);
+            QCOMPARE(written, u"host=127.0.0.1 port=%1 dbname=%2 user=%3\n"_s.arg(typed.port, database.name(), role));
+            QVERIFY(!written.contains(u"s3cret"_s));
+            for (const QString &file : QDir(dir).entryList(QDir::Files))
+                QVERIFY(!readText(dir + u'/' + file).contains(u"s3cret"_s));
+            QVERIFY(started(dir));
+        }
+        pgtest::adminExec(u"DROP ROLE \"%1\""_s.arg(role));
+    }
+
+    // A whole connection string to a database that holds the program's
+    // tables: no question, the string written as it was typed.
+    void joinsAnOfficeDatabase()
+    {
+        const pgtest::Database database;
+        store::createEmpty(database.locator());
+        const QString dir = newFolder();
+
+        LauncherUser user;
+        user.answers = {kJoinServer};
+        ServerSettings typed;
+        typed.connectionString = u"  "_s + database.locator() + u" "_s;
+        user.serverForms = {typed};
+
+        QCOMPARE(launch(dir, user), 0);
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(readText(dir + u"/BD.connection"_s), database.locator() + u'\n');
+        QVERIFY(started(dir));
+    }
+
+    void refuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("because");
+        QTest::newRow("no such database") << u"missing"_s << u"Не удалось подключиться к серверу: "_s;
+        QTest::newRow("password in the string") << u"password"_s << u"Строка подключения содержит пароль"_s;
+        QTest::newRow("password in the address") << u"address"_s << u"Строка подключения содержит пароль"_s;
+        QTest::newRow("port not a number") << u"port"_s << u"Порт — это число от 1 до 65535, а не «54x»."_s;
+        QTest::newRow("some of the tables") << u"partial"_s << u"есть только часть таблиц программы (1 из 16)"_s;
+        QTest::newRow("tables not wanted") << u"declined"_s << QString();
+    }
+
+    // Each failure: one box, the form back with what was typed, then given
+    // up: the dialog asks again, the folder is as it was, the database too.
+    void refuses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, because);
+        const pgtest::Database database;
+        ServerSettings typed;
+        typed.host = clusterValue(u"host"_s);
+        typed.port = clusterValue(u"port"_s);
+        typed.user = clusterValue(u"user"_s);
+        typed.database = database.name();
+        if (kind == u"missing"_s)
+            typed.database = database.name() + u"_none"_s;
+        else if (kind == u"password"_s)
+            typed.connectionString = database.locator() + u" password = 'тайна'"_s;
+        else if (kind == u"address"_s)
+            typed.connectionString = u"postgresql://postgres:тайна@localhost/%1"_s.arg(database.name());
+        else if (kind == u"port"_s)
+            typed.port = u"54x"_s;
+        else if (kind == u"partial"_s)
+            database.open()->exec(u"CREATE TABLE \"Город\" (\"Код\" integer PRIMARY KEY, \"Название\" text)"_s);
+        const QStringList tablesBefore = serverTables(database);
+        const QString dir = newFolder();
+
+        LauncherUser user;
+        if (kind == u"declined"_s)
+            user.answers = {kJoinServer, 3, kCancel}; // 3 on the tables question: Отмена
+        else
+            user.answers = {kJoinServer, kCancel};
+        user.serverForms = {typed, std::nullopt};
+
+        QCOMPARE(launch(dir, user), 0);
+        QCOMPARE(user.errors.size(), because.isEmpty() ? 0 : 1);
+        if (!because.isEmpty())
+            QVERIFY2(user.errors[0].contains(because), qPrintable(user.errors[0]));
+        QCOMPARE(user.formsShownWith.size(), 2);
+        const ServerSettings again = user.formsShownWith[1];
+        QCOMPARE(again.host, typed.host);
+        QCOMPARE(again.port, typed.port);
+        QCOMPARE(again.database, typed.database);
+        QCOMPARE(again.user, typed.user);
+        QCOMPARE(again.connectionString, typed.connectionString);
+        if (!because.isEmpty())
+            QVERIFY2(user.formProblems[1].contains(because), qPrintable(user.formProblems[1]));
+        QCOMPARE(user.questions.first().section(u'|', 0, 0), u"Выпускник колледжа"_s);
+        QVERIFY(user.questions.last().contains(u"нет базы данных"_s)); // asked again
+        QCOMPARE(folderState(dir), QStringList());
+        QCOMPARE(serverTables(database), tablesBefore);
+        QVERIFY(!started(dir));
+    }
+
+    // An empty database on the server filled from an Access file: the
+    // program's tables made, the rows imported, the report shown, then
+    // BD.connection and the program. A failed import takes the tables away
+    // again.
+    void importsOntoTheServer_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole file") << false;
+        QTest::newRow("file cut short") << true;
+    }
+
+    void importsOntoTheServer()
+    {
+        QFETCH(bool, cut);
+        const pgtest::Database database;
+        database.open()->execScript(QString::fromUtf8(kNorthwindSchemaPg));
+        const QStringList tablesBefore = serverTables(database);
+        QString source = nwind();
+        if (cut) {
+            source = m_home.filePath(u"cut.mdb"_s);
+            QFile in(nwind());
+            QFile out(source);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            out.write(in.readAll().left(800 * 2048)); // "Umsätze" is cut short
+        }
+        const QString dir = newFolder();
+
+        LauncherUser user;
+        user.answers = {kJoinServer, 2, kCancel};
+        ServerSettings typed;
+        typed.connectionString = database.locator();
+        user.serverForms = {typed, std::nullopt};
+        user.accessFile = source;
+        launcher::LaunchOptions options;
+        options.import = northwindSetup(cut);
+
+        setErrorReporter(&user);
+        qputenv("LAUNCH_MARK", (dir + u"/../launched"_s).toLocal8Bit());
+        QCOMPARE(launcher::launch(dir, m_tools.filePath(u"vypusknik"_s), options), 0);
+        setErrorReporter(nullptr);
+
+        QCOMPARE(user.progressWindows, 1);
+        if (cut) {
+            QCOMPARE(user.errors.size(), 1);
+            QVERIFY2(user.errors[0].contains(u"База данных на сервере осталась как была."_s), qPrintable(user.errors[0]));
+            QVERIFY2(user.errors[0].contains(u"Umsätze"_s), qPrintable(user.errors[0]));
+            QCOMPARE(serverTables(database), tablesBefore);
+            QCOMPARE(serverRows(database, u"Orders"_s), 0);
+            QCOMPARE(user.formsShownWith.size(), 2); // back to the form
+            QCOMPARE(folderState(dir), QStringList());
+            QVERIFY(!started(dir));
+        } else {
+            QCOMPARE(user.errors, QStringList());
+            QCOMPARE(user.reportSummaries.size(), 1);
+            QCOMPARE(serverRows(database, u"Employees"_s), 4);
+            QCOMPARE(serverRows(database, u"Orders"_s), 365);
+            QCOMPARE(serverRows(database, u"Рез"_s), 4);
+            QCOMPARE(readText(dir + u"/BD.connection"_s), database.locator() + u'\n');
+            QVERIFY(started(dir));
+        }
+    }
+};
+
+QTEST_MAIN(TestLauncherServer)
+#include "test_launcher_server.moc"
