@@ -383,7 +383,7 @@ private slots:
         // "Сохранить отчёт…" wrote the CSV.
         QCOMPARE(user.reportSaved, user.reportFile);
         const QString csv = QString::fromUtf8(fileBytes(user.reportFile));
-        QVERIFY2(csv.contains(u"Employees,table,,9,4,5"_s), qPrintable(csv.left(400)));
+        QVERIFY2(csv.contains(u"Employees,таблица,,9,4,5"_s), qPrintable(csv.left(400)));
 
         // Then the program starts on the new store.
         QTRY_VERIFY(QFileInfo::exists(desk.launchMark) && !readAll(desk.launchMark).isEmpty());
@@ -399,9 +399,9 @@ private slots:
         QTest::addColumn<QString>("because");     // in the box; empty: no box (the user gave up)
 
         QTest::newRow("no file chosen") << QString() << false << QString();
-        QTest::newRow("not the graduates database") << nwind() << true << u"none of the tables \"Специальность\""_s;
-        QTest::newRow("not an Access file") << u"notes.mdb"_s << false << u"not an Access database"_s;
-        QTest::newRow("no such file") << u"none.mdb"_s << false << u"no such file"_s;
+        QTest::newRow("not the graduates database") << nwind() << true << u"нет ни одной из таблиц «Специальность»"_s;
+        QTest::newRow("not an Access file") << u"notes.mdb"_s << false << u"это не база данных Access"_s;
+        QTest::newRow("no such file") << u"none.mdb"_s << false << u"нет такого файла"_s;
         // Cut short in the middle of "Umsätze": the rows of the tables
         // before it were written and are undone.
         QTest::newRow("file cut short") << u"cut.mdb"_s << false << u"Umsätze"_s;
