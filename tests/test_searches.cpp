@@ -158,7 +158,7 @@ private slots:
         Form14->Edit1->setText(text);
         Form14->Button1Click();
         QCOMPARE(p.reporter.errors.size(), 1);
-        QVERIFY2(p.reporter.errors.first().contains(text), qPrintable(p.reporter.errors.first()));
+        QCOMPARE(p.reporter.errors.first(), u"\"%1\" не число. Введите цифры, дробную часть — после точки."_s.arg(text));
         QVERIFY(!DataModule1->ADOQuery2.isActive());
         QCOMPARE(Form14->Edit1->text(), text);
         for (DBGrid *grid : {Form14->DBGrid1, Form15->DBGrid1}) {

@@ -8,9 +8,18 @@
 
 #include <QLabel>
 
+class QGroupBox;
+
 // Small helpers that put a window's controls at their fixed places (client
 // coordinates of the parent, pixels) and bind them. A data source may be
 // null while the data module is missing; the control then shows nothing.
+
+// A group box whose frame line runs through the middle of its caption, the
+// caption standing on the line at the left (so the controls placed inside at
+// their fixed offsets stay clear of the line), as the program's windows were
+// drawn; the toolkit's own style would put the caption above the frame and
+// the frame a caption's height lower.
+QGroupBox *placeGroupBox(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
 
 QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, int x, int y);
 
