@@ -29,6 +29,16 @@ QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, in
     return label;
 }
 
+void fitLabelBefore(QLabel *label, int right)
+{
+    for (int stretch = 99; label->x() + label->width() > right - kLabelGap && stretch >= 85; --stretch) {
+        QFont narrower = label->font();
+        narrower.setStretch(stretch);
+        label->setFont(narrower);
+        label->adjustSize();
+    }
+}
+
 DBEdit *placeEdit(QWidget *parent, const QString &name, int x, int y, int width, db::DataSource *source,
                   const QString &field)
 {

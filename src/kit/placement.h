@@ -23,6 +23,16 @@ QGroupBox *placeGroupBox(QWidget *parent, const QString &name, const QString &ca
 
 QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, int x, int y);
 
+// The blank a label that sizes itself to its text keeps before the control
+// to its right.
+inline constexpr int kLabelGap = 8;
+
+// A label sized to its text that would reach into the control starting at
+// `right` (client x of the same parent) is set in narrower letters (down to
+// 85 % of their width) until it ends kLabelGap pixels before it; the stand-in
+// for "MS Sans Serif" is wider than that font. The label keeps its place.
+void fitLabelBefore(QLabel *label, int right);
+
 DBEdit *placeEdit(QWidget *parent, const QString &name, int x, int y, int width, db::DataSource *source,
                   const QString &field);
 
