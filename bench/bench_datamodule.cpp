@@ -66,8 +66,9 @@ double rawRead(const QString &path)
 
 // The raw side of a post: the same one-row UPDATE of a surname through the C
 // API in its own transaction, with SQLite's default log handling (the log is
-// copied into the file only every thousand pages); milliseconds each.
-std::vector<double> rawPosts(const QString &path, int count)
+// copied into the file only every thousand pages), or followed by the copy
+// and truncation the program does after each commit; milliseconds each.
+std::vector<double> rawPosts(const QString &path, int count, bool checkpointed)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -80,6 +81,8 @@ std::vector<double> rawPosts(const QString &path, int count)
         sqlite3_bind_text(stmt, 1, i % 2 ? "Проба" : "Пробаа", -1, SQLITE_STATIC);
         sqlite3_step(stmt);
         sqlite3_reset(stmt);
+        if (checkpointed)
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         samples.push_back(secondsSince(t) * 1e3);
     }
     sqlite3_finalize(stmt);
@@ -134,7 +137,8 @@ void benchDataModule(const QString &storePath)
 
     // One posted edit of a graduate: the UPDATE, its commit, and the copy of
     // the log into the file that follows every commit (one more sync).
-    const double rawPost = median(rawPosts(storePath, 50));
+    const double rawPost = median(rawPosts(storePath, 50, false));
+    const double rawCheckpointed = median(rawPosts(storePath, 50, true));
     auto &vbip = dm->ADOTablevbip;
     vbip.first();
     db::Field *surname = vbip.fieldByName(u"Фамилия"_s);
@@ -149,5 +153,9 @@ void benchDataModule(const QString &storePath)
     }
     report("post_ms", median(samples));
     report("raw_post_ms", rawPost);
-    report("post_ratio", median(samples) / rawPost);
+    report("raw_post_checkpointed_ms", rawCheckpointed);
+    // What the copy after each commit costs, and what the program adds to a
+    // raw post that does the same.
+    report("checkpoint_cost_ratio", rawCheckpointed / rawPost);
+    report("post_ratio", median(samples) / rawCheckpointed);
 }
