@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 int readAllColumns(sqlite3_stmt *stmt)
 {
     const int n = sqlite3_column_count(stmt);
@@ -62,6 +64,38 @@ double rawRead(const QString &path)
     return secondsSince(start);
 }
 
+// The raw side of a post: the same one-row UPDATE of a surname through the C
+// API in its own transaction, with SQLite's default log handling (the log is
+// copied into the file only every thousand pages), or followed by the copy
+// and truncation the program does after each commit; milliseconds each.
+std::vector<double> rawPosts(const QString &path, int count, bool checkpointed)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE \"Выпускник\" SET \"Фамилия\" = ? WHERE \"Код\" = (SELECT max(\"Код\") FROM \"Выпускник\")",
+                       -1, &stmt, nullptr);
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        sqlite3_bind_text(stmt, 1, i % 2 ? "Проба" : "Пробаа", -1, SQLITE_STATIC);
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (checkpointed)
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        samples.push_back(secondsSince(t) * 1e3);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return samples;
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
 } // namespace
 
 void reportMoves(TDataModule1 &dm, const std::string &prefix)
@@ -100,4 +134,28 @@ void benchDataModule(const QString &storePath)
     report("load_failures", failures);
 
     reportMoves(*dm, "");
+
+    // One posted edit of a graduate: the UPDATE, its commit, and the copy of
+    // the log into the file that follows every commit (one more sync).
+    const double rawPost = median(rawPosts(storePath, 50, false));
+    const double rawCheckpointed = median(rawPosts(storePath, 50, true));
+    auto &vbip = dm->ADOTablevbip;
+    vbip.first();
+    db::Field *surname = vbip.fieldByName(u"Фамилия"_s);
+    const QString before = surname->asString();
+    std::vector<double> samples;
+    for (int i = 0; i < 50; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        vbip.edit();
+        surname->setValue(i % 2 ? before : before + u"а"_s);
+        vbip.post();
+        samples.push_back(secondsSince(t) * 1e3);
+    }
+    report("post_ms", median(samples));
+    report("raw_post_ms", rawPost);
+    report("raw_post_checkpointed_ms", rawCheckpointed);
+    // What the copy after each commit costs, and what the program adds to a
+    // raw post that does the same.
+    report("checkpoint_cost_ratio", rawCheckpointed / rawPost);
+    report("post_ratio", median(samples) / rawCheckpointed);
 }

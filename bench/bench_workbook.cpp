@@ -88,7 +88,7 @@ double rawWrite(const ListContent &c, const QString &path)
         return f;
     };
     lxw_format *row1 = fmt(true, false, false), *row2 = fmt(true, true, false), *wrapB = fmt(false, true, false);
-    lxw_format *title = fmt(true, false, true), *head = fmt(true, true, true), *dataA = fmt(false, false, true),
+    lxw_format *title = fmt(true, false, true), *head = fmt(true, true, true), *dataA = fmt(false, true, true),
                *dataB = fmt(false, true, true);
     lxw_row_col_options hidden{};
     hidden.hidden = LXW_TRUE;

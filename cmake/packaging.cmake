@@ -53,6 +53,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VYP_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n") # Qt's own texts (menus, buttons) in the user's language
 # Opens the store's folder in the file manager from the launcher.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")

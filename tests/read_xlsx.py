@@ -2,10 +2,16 @@
 """Reads an .xlsx file with openpyxl and prints what a person would see of
 its first sheet as JSON: values, merged ranges, fonts, alignment, borders,
 wrapping, row heights, column widths, the formats of whole rows and
-columns, and how the sheet is printed. Used by test_workbooks to check the files the program writes."""
+columns, and how the sheet is printed. Used by test_workbooks to check the files the program writes.
+
+Before that it reads the file's XML parts as they are: a number written with
+a decimal comma (a width, height or margin attribute, a number cell) makes
+it fail, whatever openpyxl would make of it."""
 
 import json
+import re
 import sys
+import zipfile
 
 import openpyxl
 from openpyxl.utils import get_column_letter
@@ -56,7 +62,31 @@ def print_setup_of(sheet):
     }
 
 
+NUMBER_WITH_COMMA = re.compile(r'\s([A-Za-z:]+)="(-?[0-9]*,[0-9]+)"')
+NUMBER_CELL = re.compile(r'<c\b([^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v>')
+
+
+def numbers_with_commas(path):
+    """Every numeric attribute or number cell written with a decimal comma."""
+    found = []
+    with zipfile.ZipFile(path) as book:
+        for name in book.namelist():
+            if not name.endswith(".xml"):
+                continue
+            xml = book.read(name).decode("utf-8")
+            for attribute, value in NUMBER_WITH_COMMA.findall(xml):
+                found.append(f"{name}: {attribute}=\"{value}\"")
+            for attributes, value in NUMBER_CELL.findall(xml):
+                is_number = ' t="' not in attributes or ' t="n"' in attributes
+                if is_number and "," in value:
+                    found.append(f"{name}: number cell <v>{value}</v>")
+    return found
+
+
 def main():
+    commas = numbers_with_commas(sys.argv[1])
+    if commas:
+        sys.exit("numbers written with a decimal comma:\n" + "\n".join(commas))
     book = openpyxl.load_workbook(sys.argv[1])
     sheet = book.worksheets[0]
     cells = {}

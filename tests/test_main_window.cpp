@@ -1,14 +1,27 @@
 // The main window: its look, its group boxes and buttons, tab order,
-// placement and keys.
+// placement and keys; the application object under Russian regional
+// settings (the test runs under the real ru_RU.UTF-8 locale and fails where
+// the machine lacks it): Qt's own texts in Russian, the C library's numbers
+// with a point.
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "kit/window_base.h"
+#include "russian_locale.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
 
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +40,9 @@ private slots:
     void centredOnFirstShowOnly();
     void keysOnButtons();
     void closingSignalsTheEnd();
+    void groupCaptionsStandOnTheFrame();
+    void qtTextsSpeakRussian();
+    void numbersOfTheCLibraryKeepThePoint();
 };
 
 void TestMainWindow::windowLook()
@@ -282,8 +298,95 @@ void TestMainWindow::closingSignalsTheEnd()
     QVERIFY(!form.isVisible());
 }
 
+// The first row from the top, in column x, whose pixel differs from the
+// window's background; -1 if none.
+static int firstDrawnRow(const QImage &image, int x, QRgb background)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background)
+            return y;
+    return -1;
+}
+
+void TestMainWindow::groupCaptionsStandOnTheFrame()
+{
+    // As drawn: the frame's top line runs through the caption's middle, well
+    // above the first button of the group, with the window's background
+    // between line and button.
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (QGroupBox *box : {form.GroupBox1, form.GroupBox2, form.GroupBox3, form.GroupBox4}) {
+        const QImage image = box->grab().toImage();
+        const QRgb background = image.pixel(box->width() / 2, 2);
+        QCOMPARE(background, form.palette().color(QPalette::Window).rgb());
+        const QPushButton *first = box->findChildren<QPushButton *>().first();
+        for (QPushButton *b : box->findChildren<QPushButton *>())
+            if (b->y() < first->y())
+                first = b;
+        // Right of the caption: the frame line, then background, then the button.
+        const int x = box->width() - 20;
+        const int line = firstDrawnRow(image, x, background);
+        const int captionHeight = QFontMetrics(box->font()).height();
+        QVERIFY2(line >= 0 && line <= captionHeight / 2 + 1, qPrintable(box->objectName() + u' ' + QString::number(line)));
+        QVERIFY2(line + 2 < first->y(), qPrintable(box->objectName()));
+        for (int y = line + 2; y < first->y(); ++y)
+            QCOMPARE(image.pixel(x, y), background);
+        // The caption's text lies across the line, and clears the button.
+        int textTop = -1, textBottom = -1;
+        for (int y = 0; y < first->y(); ++y) {
+            for (int cx = 8; cx < 8 + QFontMetrics(box->font()).horizontalAdvance(box->title()); ++cx) {
+                if (image.pixel(cx, y) != background && y != line) {
+                    textBottom = y;
+                    if (textTop < 0)
+                        textTop = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(textTop >= 0 && textTop < line && textBottom > line, qPrintable(box->objectName()));
+        QVERIFY2(textBottom < first->y(), qPrintable(box->objectName()));
+    }
+}
+
+void TestMainWindow::qtTextsSpeakRussian()
+{
+    // The context menu of a plain edit and a standard button: Qt's own
+    // catalogue for the user's language is loaded.
+    QLineEdit edit;
+    edit.setText(u"Иванов"_s);
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().remove(u'&').section(u'\t', 0, 0);
+    QVERIFY2(texts.contains(u"Копировать"_s) && texts.contains(u"Вставить"_s)
+                 && texts.contains(u"Выделить всё"_s),
+             qPrintable(texts.join(u", ")));
+    for (const char *english : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"})
+        QVERIFY2(!texts.contains(QLatin1String(english)), english);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_s);
+}
+
+void TestMainWindow::numbersOfTheCLibraryKeepThePoint()
+{
+    // The user's settings are Russian for Qt; the C library formats and
+    // reads numbers with the point (the workbook writer, client libraries).
+    QCOMPARE(QLocale::system().language(), QLocale::Russian);
+    QCOMPARE(QLocale().decimalPoint(), u","_s);
+    QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray("."));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7f", 50.7109375);
+    QCOMPARE(QByteArray(text), QByteArray("50.7109375"));
+    QCOMPARE(std::strtod("0.75", nullptr), 0.75);
+    // Only the numbers: texts and their letters keep the user's settings.
+    QVERIFY(QByteArray(std::setlocale(LC_CTYPE, nullptr)).startsWith("ru_RU"));
+}
+
 int main(int argc, char **argv)
 {
+    claimRussianLocale();
     VypusknikApplication app(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);

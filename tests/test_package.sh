@@ -83,7 +83,7 @@ while read -r soname; do
     fi
 done <"$work/needed"
 # The program's own run-time libraries.
-for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9]+'; do
+for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9]+' qt6-translations-l10n; do
     has_dep "$pkg" || fail "Depends lacks $pkg"
 done
 

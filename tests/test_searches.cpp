@@ -11,6 +11,7 @@
 #include "search/surname_search.h"
 #include "store_fixture.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QTest>
 
@@ -158,7 +159,7 @@ private slots:
         Form14->Edit1->setText(text);
         Form14->Button1Click();
         QCOMPARE(p.reporter.errors.size(), 1);
-        QVERIFY2(p.reporter.errors.first().contains(text), qPrintable(p.reporter.errors.first()));
+        QCOMPARE(p.reporter.errors.first(), u"\"%1\" не число. Введите цифры, дробную часть — после точки."_s.arg(text));
         QVERIFY(!DataModule1->ADOQuery2.isActive());
         QCOMPARE(Form14->Edit1->text(), text);
         for (DBGrid *grid : {Form14->DBGrid1, Form15->DBGrid1}) {
@@ -291,6 +292,28 @@ private slots:
         Form12->Edit1->clear();
         QTest::sendKeyEvent(QTest::Click, Form12->Edit1, Qt::Key(key), text, Qt::NoModifier);
         QCOMPARE(Form12->Edit1->text().isEmpty(), key == Qt::Key_Backspace);
+    }
+
+    void labelsStopBeforeTheirField()
+    {
+        // Each window's label sits at its place and ends with a blank before
+        // the field to its right, however wide its text is in the font used.
+        Program p;
+        for (QWidget *window : {static_cast<QWidget *>(Form12), static_cast<QWidget *>(Form13),
+                                static_cast<QWidget *>(Form14), static_cast<QWidget *>(Form15),
+                                static_cast<QWidget *>(Form16)}) {
+            auto *label = window->findChild<QLabel *>(u"Label1"_s);
+            QWidget *field = window->findChild<QWidget *>(u"Edit1"_s);
+            if (!field)
+                field = window->findChild<QWidget *>(u"DBLookupComboBox1"_s);
+            QVERIFY(label && field);
+            QCOMPARE(label->pos(), QPoint(8, label->y()));
+            QCOMPARE(label->size(), label->sizeHint());
+            const int blank = field->x() - (label->x() + label->width());
+            QVERIFY2(blank >= 8, qPrintable(window->objectName() + u": "_s + QString::number(blank)));
+            // The text fits the label whole.
+            QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+        }
     }
 
     void readNumberTable()

@@ -84,8 +84,8 @@ private slots:
             QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(s.path).constData()), 0);
         }
 
-        const QString refused = u"ADOTablevbip: The database file '%1' was replaced or removed while "
-                                               u"the program was running; restart the program."_s
+        const QString refused = u"ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа "
+                                u"работала; перезапустите программу."_s
                                     .arg(s.path);
         ds.edit();
         surname->setValue(u"Записанная"_s);

@@ -2,7 +2,8 @@
 // short name, the .xlsx files as a spreadsheet reader sees them (read back
 // with openpyxl through read_xlsx.py), the graduate list and the graduate
 // card built from a real store, saving and opening, and the busy cursor with
-// its progress dialog.
+// its progress dialog. It runs under the real ru_RU.UTF-8 locale (the C
+// library's numbers with a decimal comma), and fails where that is missing.
 #include "data/datamodule.h"
 #include "reports/build_progress.h"
 #include "reports/graduate_card_report.h"
@@ -14,6 +15,7 @@
 #include "reports/workbook.h"
 #include "reports/workbook_opener.h"
 #include "reports/xlsx_writer.h"
+#include "russian_locale.h"
 #include "store_fixture.h"
 
 #include <QApplication>
@@ -32,6 +34,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <clocale>
+#include <cstring>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -286,9 +292,14 @@ class TestWorkbooks : public QObject {
         return readXlsx(path);
     }
 
+public:
+    static void initMain() { claimRussianLocale(); }
+
 private slots:
     void initTestCase()
     {
+        // The C library formats numbers the Russian way in this process.
+        QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
         QVERIFY(m_tmp.isValid());
         QVERIFY(m_files.isValid());
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -837,10 +848,18 @@ private slots:
         QVERIFY(!d.column(u"A"_s)[u"wrap"].toBool());
         for (const char *c : {"A", "B"})
             QVERIFY(qAbs(d.column(QLatin1String(c))[u"width"].toDouble() - 50) < 1);
+        // A specialty's cell (merged or not) wraps its name within the width.
+        QSet<int> covered;
+        for (const QString &m : merges) {
+            const QRegularExpressionMatch run = QRegularExpression(u"^A(\\d+):A(\\d+)$"_s).match(m);
+            for (int r = run.hasMatch() ? run.captured(1).toInt() + 1 : 1; run.hasMatch() && r <= run.captured(2).toInt(); ++r)
+                covered << r;
+        }
         for (int r = 3; r <= last; ++r) {
             QVERIFY(!d.cell(u"A%1"_s.arg(r))[u"bold"].toBool());
             QVERIFY(d.cell(u"B%1"_s.arg(r))[u"wrap"].toBool());
-            QVERIFY(!d.cell(u"A%1"_s.arg(r))[u"wrap"].toBool());
+            if (!covered.contains(r))
+                QVERIFY2(d.cell(u"A%1"_s.arg(r))[u"wrap"].toBool(), qPrintable(QString::number(r)));
         }
     }
 
@@ -854,6 +873,65 @@ private slots:
         const Workbook book = makeGraduateList(*l.dm);
         QCOMPARE(book.sheet(1).cell(3, 1), longName.left(150));
         QCOMPARE(mergeAddresses(book.sheet(1)), (QStringList{"A1:B1", "A3:A4"}));
+
+        // On paper the name wraps within column A, which keeps its width,
+        // and the two rows of its cell grow to hold its lines (each of the
+        // about 4 lines 15 points high; a row without a height is one line).
+        const XlsxDump d = written(book, u"long.xlsx"_s);
+        QVERIFY2(d.ok(), qPrintable(d.error));
+        QVERIFY(d.cell(u"A3"_s)[u"wrap"].toBool());
+        QVERIFY(qAbs(d.column(u"A"_s)[u"width"].toDouble() - 50) < 1);
+        double height = 0;
+        for (int r : {3, 4}) {
+            const QJsonValue h = d.row(r)[u"height"];
+            height += h.isNull() || h.isUndefined() ? 15.0 : h.toDouble();
+        }
+        QVERIFY2(height >= 4 * 15.0, qPrintable(QString::number(height)));
+    }
+
+    void numbersKeepThePointUnderRussianSettings()
+    {
+        // Widths, heights, margins and number cells of both workbooks, as
+        // written while the C library formats numbers with a comma. The file
+        // is read as raw XML (no decimal comma anywhere a number stands) and
+        // by openpyxl, both in the same Russian settings.
+        TempStore s;
+        seedCards(s);
+        Loaded l(s.path);
+        Workbook list = makeGraduateList(*l.dm);
+        Workbook card = makeGraduateCard(*l.dm, u"Петров"_s);
+        list.sheet(1).row(3).setRowHeight(22.5);
+        list.sheet(1).column(2).setColumnWidth(50.5);
+        list.sheet(1).setCell(3, 3, u"12"_s);
+        for (const auto &[book, name] : {std::pair{&list, u"list.xlsx"_s}, std::pair{&card, u"card.xlsx"_s}}) {
+            const QString path = file(name);
+            writeXlsx(*book, path);
+            QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(",")); // the program's settings stay
+            const XlsxDump d = readXlsx(path);
+            QVERIFY2(d.ok(), qPrintable(d.error));
+            QVERIFY(d.root[u"print"].toObject()[u"paper"].toInt() == 9);
+        }
+        const XlsxDump d = readXlsx(file(u"list.xlsx"_s));
+        QCOMPARE(d.row(3)[u"height"].toDouble(), 22.5);
+        QVERIFY(qAbs(d.column(u"B"_s)[u"width"].toDouble() - 50.5) < 1);
+        QCOMPARE(d.type(u"C3"_s), u"int"_s);
+    }
+
+    void fullDiskIsNamed()
+    {
+        // A file whose writes fail for want of room: the system's full
+        // device under the workbook's name.
+        QVERIFY(QFileInfo(u"/dev/full"_s).exists());
+        const QString path = file(u"полная.xlsx"_s);
+        QCOMPARE(::symlink("/dev/full", QFile::encodeName(path).constData()), 0);
+        Workbook book;
+        for (int r = 1; r <= 2000; ++r)
+            book.sheet(1).setCell(r, 1, u"Выпускник %1"_s.arg(r));
+        const QString why = failureOf([&] { writeXlsx(book, path); });
+        QCOMPARE(why, u"Книгу не удалось записать в файл \"%1\": на диске нет места."_s
+                          .arg(QDir::toNativeSeparators(path)));
+        QVERIFY(!QFileInfo(path).isSymLink()); // what was written is removed
+        QVERIFY(QFileInfo(u"/dev/full"_s).exists());
     }
 
     void listOfAGeneratedStore()

@@ -3,9 +3,31 @@
 #include "db/errors.h"
 #include "prompts/error_reporter.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
 #include <exception>
 
-VypusknikApplication::VypusknikApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+using namespace Qt::StringLiterals;
+
+VypusknikApplication::VypusknikApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // QApplication has taken the user's locale for the C library. Numbers the
+    // program shows or reads go through QLocale; what the C library formats
+    // (the workbook writer's widths, heights, margins and number cells, the
+    // client libraries) must keep the point whatever the user's settings.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Qt's own texts (the edits' context menus, standard buttons and dialogs)
+    // in the user's language, from the catalogues the system's Qt ships.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
+}
 
 bool VypusknikApplication::notify(QObject *receiver, QEvent *event)
 {

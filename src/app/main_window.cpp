@@ -13,6 +13,7 @@
 #include "directories/practice_place_editor.h"
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
+#include "kit/placement.h"
 #include "kit/window_base.h"
 #include "reports/graduate_card.h"
 #include "search/average_grade_search.h"
@@ -34,15 +35,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-QGroupBox *makeGroupBox(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                        int width, int height)
-{
-    auto *box = new QGroupBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(left, top, width, height);
-    return box;
-}
-
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
                         int width, int height)
 {
@@ -62,7 +54,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
     // Created in tab order: the focus chain follows creation. In the first
     // group "Учебное заведение" stands fourth but comes seventh.
-    GroupBox1 = makeGroupBox(this, "GroupBox1", u"Справочники"_s, 8, 8, 305, 289);
+    GroupBox1 = placeGroupBox(this, u"GroupBox1"_s, u"Справочники"_s, QRect(8, 8, 305, 289));
     Button1 = makeButton(GroupBox1, "Button1", u"Специальность"_s, 8, 24, 289, 25);
     Button2 = makeButton(GroupBox1, "Button2", u"Город"_s, 8, 56, 289, 25);
     Button3 = makeButton(GroupBox1, "Button3", u"Место прохождения практики"_s, 8, 88, 289, 25);
@@ -71,14 +63,14 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Button6 = makeButton(GroupBox1, "Button6", u"Офисные технологии"_s, 8, 216, 289, 25);
     Button7 = makeButton(GroupBox1, "Button7", u"Учебное заведение"_s, 8, 120, 289, 25);
     Button8 = makeButton(GroupBox1, "Button8", u"Иностранные языки"_s, 8, 248, 289, 25);
-    GroupBox2 = makeGroupBox(this, "GroupBox2", u"Учётная информация"_s, 8, 304, 305, 73);
+    GroupBox2 = placeGroupBox(this, u"GroupBox2"_s, u"Учётная информация"_s, QRect(8, 304, 305, 73));
     Button10 = makeButton(GroupBox2, "Button10", u"Данные выпускника"_s, 8, 24, 289, 33);
-    GroupBox3 = makeGroupBox(this, "GroupBox3", u"Запросы"_s, 320, 8, 361, 161);
+    GroupBox3 = placeGroupBox(this, u"GroupBox3"_s, u"Запросы"_s, QRect(320, 8, 361, 161));
     Button11 = makeButton(GroupBox3, "Button11", u"Поиск по фамилии или по первым буквам фамилии"_s, 8, 24, 345, 25);
     Button12 = makeButton(GroupBox3, "Button12", u"Поиск по среднему баллу"_s, 8, 56, 345, 25);
     Button13 = makeButton(GroupBox3, "Button13", u"Поиск по результату практики"_s, 8, 88, 345, 25);
     Button14 = makeButton(GroupBox3, "Button14", u"Поиск по месту практики"_s, 8, 120, 345, 25);
-    GroupBox4 = makeGroupBox(this, "GroupBox4", u"Отчёты и вычисления"_s, 320, 176, 361, 201);
+    GroupBox4 = placeGroupBox(this, u"GroupBox4"_s, u"Отчёты и вычисления"_s, QRect(320, 176, 361, 201));
     Button15 = makeButton(GroupBox4, "Button15", u"Средняя успеваемость по специальности"_s, 8, 16, 345, 49);
     Button16 = makeButton(GroupBox4, "Button16", u"Список выпускников"_s, 8, 80, 345, 49);
     Button17 = makeButton(GroupBox4, "Button17", u"Карточка выпускника"_s, 8, 144, 345, 49);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/end_signals.h"
 #include "app/main_window.h"
 #include "data/datamodule.h"
 #include "data/store_location.h"
@@ -135,6 +136,7 @@ StartupFailure describeStartupFailure(const std::exception &error)
 
 int runProgram(const QString &storePath)
 {
+    closeOnEndSignals();
     try {
         createProgramObjects(storePath.isEmpty() ? storeLocator() : storePath);
     } catch (const std::exception &error) {

@@ -1,5 +1,25 @@
 #include "kit/placement.h"
 
+#include <QFontMetrics>
+#include <QGroupBox>
+
+using namespace Qt::StringLiterals;
+
+QGroupBox *placeGroupBox(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    // The frame's top line at half the caption's height; the caption is
+    // drawn over it with a blank on each side.
+    const int half = QFontMetrics(box->font()).height() / 2;
+    box->setStyleSheet(u"QGroupBox { border: 1px solid palette(mid); border-radius: 0px; margin-top: %1px; }"
+                       u"QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                       u" left: 6px; top: 0px; padding: 0px 2px; }"_s
+                           .arg(half));
+    return box;
+}
+
 QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, int x, int y)
 {
     auto *label = new QLabel(text, parent);
@@ -7,6 +27,16 @@ QLabel *placeLabel(QWidget *parent, const QString &name, const QString &text, in
     label->move(x, y);
     label->adjustSize();
     return label;
+}
+
+void fitLabelBefore(QLabel *label, int right)
+{
+    for (int stretch = 99; label->x() + label->width() > right - kLabelGap && stretch >= 85; --stretch) {
+        QFont narrower = label->font();
+        narrower.setStretch(stretch);
+        label->setFont(narrower);
+        label->adjustSize();
+    }
 }
 
 DBEdit *placeEdit(QWidget *parent, const QString &name, int x, int y, int width, db::DataSource *source,

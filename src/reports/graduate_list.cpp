@@ -126,6 +126,11 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
     sheet.sortRows(3, last, 1);
     mergeEqualRuns(sheet, 1, 3, last);
 
+    // A specialty's name longer than column A wraps within the column's width
+    // (on paper it would otherwise be cut on both sides of the centred text).
+    if (last >= 3)
+        sheet.range(u"A3:A%1"_s.arg(last)).setWrapText(true);
+
     sheet.column(3).setColumnWidth(0);
     setUpPrinting(sheet, 2);
     return book;

@@ -11,6 +11,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <locale.h>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -170,7 +172,20 @@ public:
     {
         lxw_workbook *book = m_book;
         m_book = nullptr;
-        check(workbook_close(book), u"не удалось сохранить файл"_s);
+        errno = 0;
+        const lxw_error error = workbook_close(book);
+        if (error == LXW_NO_ERROR)
+            return;
+        // The library names only its own step ("Zip generic error…"); the
+        // system's cause is what the user can act on.
+        const int cause = errno;
+        if (cause == ENOSPC || cause == EDQUOT)
+            throw WorkbookError(u"Книгу не удалось записать в файл \"%1\": на диске нет места."_s
+                                    .arg(QDir::toNativeSeparators(m_path)));
+        if (cause == EFBIG)
+            throw WorkbookError(u"Книгу не удалось записать в файл \"%1\": файл больше, чем позволяет система."_s
+                                    .arg(QDir::toNativeSeparators(m_path)));
+        fail(u"не удалось сохранить файл"_s, error);
     }
 
 private:
@@ -245,8 +260,21 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
     for (const CellRange &m : sheet.merges()) {
         const Style first = sheet.effectiveStyle(m.firstRow, m.firstColumn);
         const QString firstText = sheet.cell(m.firstRow, m.firstColumn);
-        if (m.firstRow == m.lastRow)
+        if (m.firstRow == m.lastRow) {
             fit(m.firstRow, firstText, first, widthOf(m.firstColumn, m.lastColumn));
+        } else if (!firstText.isEmpty() && first.wrapText().value_or(false)) {
+            // A cell merged over several rows of one line each: its last row
+            // takes the lines the text needs beyond them.
+            bool ownHeights = false;
+            for (int r = m.firstRow; r <= m.lastRow; ++r)
+                ownHeights = ownHeights || sheet.rowHeight(r).has_value();
+            const int rows = m.lastRow - m.firstRow + 1;
+            const int lines = wrappedLines(firstText, widthOf(m.firstColumn, m.lastColumn));
+            if (!ownHeights && lines > rows) {
+                int &most = fittedLines[m.lastRow];
+                most = std::max(most, lines - rows + 1);
+            }
+        }
         file.check(worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
                                          lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), file.utf8(firstText),
                                          file.format(first)),
@@ -314,10 +342,43 @@ void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
     }
 }
 
+// The C library's numbers with a point for the current thread while the file
+// is written: the writing library formats widths, heights, margins and
+// number cells with printf, which follows LC_NUMERIC (a decimal comma under
+// Russian settings would make the file unreadable). The thread's own locale
+// leaves the rest of the program alone.
+class PointForNumbers {
+public:
+    PointForNumbers()
+    {
+        if (locale_t base = duplocale(LC_GLOBAL_LOCALE)) {
+            m_locale = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (!m_locale)
+                freelocale(base);
+        }
+        if (m_locale)
+            m_previous = uselocale(m_locale);
+    }
+    ~PointForNumbers()
+    {
+        if (m_locale) {
+            uselocale(m_previous);
+            freelocale(m_locale);
+        }
+    }
+    PointForNumbers(const PointForNumbers &) = delete;
+    PointForNumbers &operator=(const PointForNumbers &) = delete;
+
+private:
+    locale_t m_locale = locale_t(nullptr);
+    locale_t m_previous = locale_t(nullptr);
+};
+
 } // namespace
 
 void writeXlsx(const Workbook &book, const QString &path, ProgressSink *progress)
 {
+    const PointForNumbers points;
     try {
         XlsxFile file(path);
         for (int i = 1; i <= book.sheetCount(); ++i)

@@ -38,8 +38,7 @@ double readNumber(const QString &typed)
     const double value = ok ? QStringView(text).toDouble(&ok) : 0.0;
     if (!ok) {
         // "5." and ".5" are numbers too; toDouble takes both.
-        throw db::DbError(u"'%1' is not a number. Type digits, with a point as the decimal separator."_s
-                              .arg(typed));
+        throw db::DbError(u"\"%1\" не число. Введите цифры, дробную часть — после точки."_s.arg(typed));
     }
     return value;
 }

@@ -23,6 +23,8 @@ QLineEdit *SearchWindow::placeEdit(int left)
     auto *edit = new QLineEdit(this);
     edit->setObjectName(u"Edit1"_s);
     edit->setGeometry(left, 16, 121, 21);
+    if (auto *label = findChild<QLabel *>(u"Label1"_s, Qt::FindDirectChildrenOnly))
+        fitLabelBefore(label, left);
     return edit;
 }
 
@@ -42,6 +44,8 @@ DBGrid *SearchWindow::placeGrid(db::DataSource *source)
 DBLookupComboBox *SearchWindow::placeLookup(db::DataSource *listSource, const QString &listField)
 {
     // Bound to no field: the box holds the key itself.
+    if (auto *label = findChild<QLabel *>(u"Label1"_s, Qt::FindDirectChildrenOnly))
+        fitLabelBefore(label, 144);
     return ::placeLookup(this, u"DBLookupComboBox1"_s, 144, 16, 145, nullptr, QString(), listSource,
                          u"Код"_s, listField);
 }

@@ -8,8 +8,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +25,38 @@ QString quoted(const QString &name)
     QString q = name;
     q.replace(u'"', u"\"\""_s);
     return u'"' + q + u'"';
+}
+
+// Called by SQLite after each transaction this connection commits (the
+// write lock already released): the log is copied into the store and cut to
+// nothing, so no committed change lives in the log between two posts. A file
+// put in the store's place between posts (a restored backup) then finds no
+// old frames beside it, whatever becomes of this program. When a reader of
+// another connection holds the log, the busy timeout waits for it; if it
+// still holds it, the next commit or the close tries again.
+int checkpointAfterCommit(void *, sqlite3 *db, const char *schema, int)
+{
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+// Whether any connection has the shared index open: each one holds a read
+// lock on its "dead man switch" byte (the unix VFS's layout) while it is
+// open. An open-file-description query sees the locks of this process too.
+bool sharedIndexInUse(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    constexpr off_t kDeadManSwitch = (22 + 8) * 4 + 8;
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kDeadManSwitch;
+    lock.l_len = 1;
+    const bool inUse = ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    ::close(fd);
+    return inUse;
 }
 
 } // namespace
@@ -64,6 +99,8 @@ void SqliteStore::open()
     if (!QFileInfo::exists(m_absolute))
         throw DbError(u"Could not find file '%1'."_s.arg(m_absolute));
     m_lost = false;
+    const FileId walBefore = idOf(m_absolute + u"-wal"_s);
+    const FileId shmBefore = idOf(m_absolute + u"-shm"_s);
     const int rc = sqlite3_open_v2(QFile::encodeName(m_absolute).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
         failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)), false);
@@ -78,9 +115,43 @@ void SqliteStore::open()
     }
     if (!registerUnicodeLike(m_db))
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
+    sqlite3_wal_hook(m_db, checkpointAfterCommit, nullptr);
     m_file = idOf(m_absolute);
     m_wal = idOf(m_absolute + u"-wal"_s);
     m_shm = idOf(m_absolute + u"-shm"_s);
+    // A store the program may only read (the file or its folder is not
+    // writable for the user) cannot clean up after itself on close: the log
+    // and index SQLite made for it are removed then by the program.
+    m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+    m_madeWal = !walBefore.valid && m_wal.valid;
+    m_madeShm = !shmBefore.valid && m_shm.valid;
+    watchFolder();
+}
+
+void SqliteStore::watchFolder()
+{
+    // A file moved or copied over the store while the program runs: the
+    // program lets go of the log and index at once, so that other readers of
+    // the new file (the sqlite3 shell, a second desk) make their own instead
+    // of taking this connection's, which still describe the old file.
+    m_watcher = std::make_unique<QFileSystemWatcher>(QStringList{QFileInfo(m_absolute).absolutePath()});
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), [this] {
+        if (m_db && !m_lost && idOf(m_absolute) != m_file) {
+            markLost();
+            removeOldLog();
+        }
+    });
+}
+
+void SqliteStore::removeOldLog()
+{
+    // The log and index of the file that is gone must not be taken for those
+    // of the file now under its name: remove them, and only them.
+    for (const auto &[suffix, id] : {std::pair{u"-wal"_s, m_wal}, std::pair{u"-shm"_s, m_shm}}) {
+        const QString path = m_absolute + suffix;
+        if (id.valid && idOf(path) == id)
+            QFile::remove(path);
+    }
 }
 
 void SqliteStore::markLost()
@@ -97,8 +168,8 @@ void SqliteStore::checkIdentity()
     if (!m_lost && idOf(m_absolute) != m_file)
         markLost();
     if (m_lost)
-        throw DbError(u"The database file '%1' was replaced or removed while the program was running; "
-                                     u"restart the program."_s
+        throw DbError(u"Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
+                      u"перезапустите программу."_s
                           .arg(m_absolute));
 }
 
@@ -106,19 +177,23 @@ void SqliteStore::close()
 {
     if (!m_db)
         return;
+    m_watcher.reset();
     if (idOf(m_absolute) != m_file)
         markLost();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    if (m_lost) {
-        // The log and index of the file that is gone must not be taken for
-        // those of the file now under its name: remove them, and only them.
-        for (const auto &[suffix, id] : {std::pair{u"-wal"_s, m_wal}, std::pair{u"-shm"_s, m_shm}}) {
-            const QString path = m_absolute + suffix;
-            if (id.valid && idOf(path) == id)
-                QFile::remove(path);
+    if (m_readOnly && !m_lost) {
+        // Only what this connection made, only while nobody else uses it,
+        // and a log only when it holds nothing.
+        const QString wal = m_absolute + u"-wal"_s, shm = m_absolute + u"-shm"_s;
+        if (m_madeShm && idOf(shm) == m_shm && !sharedIndexInUse(shm)) {
+            if (m_madeWal && idOf(wal) == m_wal && QFileInfo(wal).size() == 0)
+                QFile::remove(wal);
+            QFile::remove(shm);
         }
     }
+    if (m_lost)
+        removeOldLog();
 }
 
 std::unique_ptr<Statement> SqliteStore::prepare(const QString &sql)

@@ -2,7 +2,11 @@
 
 #include "db/store.h"
 
+#include <memory>
+
 #include <sys/types.h>
+
+class QFileSystemWatcher;
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +18,10 @@ namespace db::sqlite {
 // which file it opened (device and inode): once the path names another file
 // or none (the file was replaced or removed while the program ran), every
 // write is refused and closing leaves the path and its neighbours alone.
+// Each committed transaction is copied from the log into the file at once
+// and the log cut to nothing, so a file put in the store's place between two
+// posts never meets an old log. A store that can only be read leaves no log
+// or index behind.
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(QString path);
@@ -53,6 +61,8 @@ private:
     static FileId idOf(const QString &path);
     [[noreturn]] void failOpen(const QString &text, bool locked);
     void markLost();
+    void watchFolder();
+    void removeOldLog();
 
     QString m_absolute;
     sqlite3 *m_db = nullptr;
@@ -60,6 +70,10 @@ private:
     FileId m_wal;      // its write-ahead log and shared index, as opened
     FileId m_shm;
     bool m_lost = false;
+    bool m_readOnly = false; // the store can only be read
+    bool m_madeWal = false;  // the log and index did not exist before open()
+    bool m_madeShm = false;
+    std::unique_ptr<QFileSystemWatcher> m_watcher; // the store's folder
 };
 
 } // namespace db::sqlite

@@ -1,0 +1,204 @@
+// A store file restored from a backup (moved over the store) while the
+// program runs, and the program then ending abnormally: the restored file
+// stays whole for a second reader meanwhile and for the next start, since
+// no committed change of the program is left in a log beside the store. The
+// program runs as a real second process (the data module in store_poster,
+// or the program itself); SIGTERM and SIGHUP end the program as closing its
+// main window does. A store the program may only read leaves no log behind.
+#include "db/connection.h"
+#include "store_making/store_maker.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What an independent reader (the sqlite3 shell, another desk) sees of a file.
+struct ReaderView {
+    QString integrity;
+    QStringList surnames;
+};
+
+ReaderView readerView(const QString &path)
+{
+    ReaderView view;
+    sqlite3 *db = nullptr;
+    // Opened as the sqlite3 shell opens a file (read-write, so that it
+    // cleans up its log and index when it closes).
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        view.integrity = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        return view;
+    }
+    const auto rows = [db](const char *sql, QStringList &out) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            out << QString::fromUtf8(sqlite3_errmsg(db));
+            return;
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (rc != SQLITE_DONE)
+            out << QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+    };
+    QStringList integrity;
+    rows("PRAGMA integrity_check", integrity);
+    view.integrity = integrity.join(u'\n');
+    rows("SELECT \"Фамилия\" FROM \"Выпускник\" ORDER BY \"Код\"", view.surnames);
+    sqlite3_close_v2(db);
+    return view;
+}
+
+// A backup of the same layout with rows of its own, larger than the store
+// it replaces, fully written into the file.
+QStringList makeBackup(const QString &path)
+{
+    store::createEmpty(path);
+    db::Connection c(u"backup"_s, path);
+    c.open();
+    QStringList surnames;
+    for (int i = 0; i < 400; ++i) {
+        const QString surname = u"Восстановленный%1"_s.arg(i);
+        c.exec(uR"(INSERT INTO "Выпускник" ("Фамилия", "Имя", "Отчество") VALUES (?, ?, ?))"_s,
+               {surname, QString(40, u'и'), QString(40, u'о')});
+        surnames << surname;
+    }
+    c.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    return surnames;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : -1;
+}
+
+} // namespace
+
+class TestStoreRestored : public QObject {
+    Q_OBJECT
+
+    // Starts the program itself on the store in folder and waits until it
+    // has the store open.
+    static bool startProgram(QProcess &program, const QString &folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder);
+        program.start(QString::fromUtf8(VYP_PROGRAM), {});
+        if (!program.waitForStarted(10000))
+            return false;
+        // The store's index appears when the data module has read it.
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(folder + u"/BD.sqlite-shm"_s)) {
+            if (t.elapsed() > 30000 || program.state() != QProcess::Running)
+                return false;
+            QTest::qWait(20);
+        }
+        QTest::qWait(500);
+        return program.state() == QProcess::Running;
+    }
+
+private slots:
+    void restoredStoreSurvivesAKilledProgram_data()
+    {
+        QTest::addColumn<int>("endSignal"); // ends the program's next start
+        QTest::newRow("next start ended by SIGTERM") << int(SIGTERM);
+        QTest::newRow("next start ended by SIGHUP") << int(SIGHUP);
+    }
+
+    void restoredStoreSurvivesAKilledProgram()
+    {
+        QFETCH(int, endSignal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        const QString backup = dir.filePath(u"backup.sqlite"_s);
+        store::createDemo(store);
+        const QStringList restored = makeBackup(backup);
+
+        QProcess poster;
+        poster.start(QString::fromUtf8(VYP_STORE_POSTER), {u"post"_s, store});
+        QVERIFY(poster.waitForStarted());
+        QVERIFY2(poster.waitForReadyRead(60000), poster.readAllStandardError().constData());
+        QCOMPARE(poster.readAllStandardOutput(), QByteArray("posted\n"));
+        // The post is in the file itself; the log holds nothing.
+        QCOMPARE(sizeOf(store + u"-wal"_s), 0);
+        QCOMPARE(readerView(store).surnames.first(), u"Записанная"_s);
+
+        // The backup is restored over the store while the program runs.
+        QCOMPARE(std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(store).constData()), 0);
+        // The program lets go of the old file's log and index.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(store + u"-shm"_s), 10000);
+        const ReaderView meanwhile = readerView(store);
+        QCOMPARE(meanwhile.integrity, u"ok"_s);
+        QCOMPARE(meanwhile.surnames, restored);
+
+        // The program ends abnormally.
+        poster.kill();
+        QVERIFY(poster.waitForFinished());
+        QCOMPARE(poster.exitStatus(), QProcess::CrashExit);
+
+        // The next start finds the backup whole, with its own rows only, and
+        // ends as closing its main window would.
+        QProcess program;
+        QVERIFY2(startProgram(program, dir.path()), program.readAllStandardError().constData());
+        QCOMPARE(::kill(pid_t(program.processId()), endSignal), 0);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // A normal end removes the log and index.
+        for (const char *suffix : {"-wal", "-shm"})
+            QVERIFY2(!QFile::exists(store + QLatin1String(suffix)), suffix);
+        const ReaderView after = readerView(store);
+        QCOMPARE(after.integrity, u"ok"_s);
+        QCOMPARE(after.surnames, restored);
+    }
+
+    void readOnlyStoreLeavesNoLog()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        store::createDemo(store);
+        const int graduates = readerView(store).surnames.size();
+        QVERIFY(graduates > 0);
+        QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        // The superuser may write any file: the program then runs as a user
+        // for whom the store is read-only (the folder stays writable).
+        QStringList command{QString::fromUtf8(VYP_STORE_POSTER), u"read"_s, store};
+        if (::geteuid() == 0) {
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+            command = QStringList{u"runuser"_s, u"-u"_s, u"nobody"_s, u"--"_s} + command;
+        }
+        QProcess reader;
+        reader.start(command.takeFirst(), command);
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0,
+                 reader.readAllStandardError().constData());
+        QCOMPARE(reader.readAllStandardOutput().trimmed().toInt(), graduates);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFile::exists(store + QLatin1String(suffix)), suffix);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreRestored)
+#include "test_store_restored.moc"
