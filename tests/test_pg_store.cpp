@@ -442,7 +442,7 @@ void TestPgStore::passwordPrompt()
         QVERIFY(error.isEmpty());
         QCOMPARE(scalar(store, u"SELECT current_user"_s), QVariant(role));
     } else {
-        QVERIFY2(error.contains(server), qPrintable(error));
+        QVERIFY2(error.contains(u"127.0.0.1:%1"_s.arg(port)) && error.contains(database.name()), qPrintable(error));
     }
     for (const QString &answer : answers)
         if (answer != u"-"_s)
@@ -454,7 +454,8 @@ void TestPgStore::passwordPrompt()
         unasked.open();
         QFAIL("opened without a password");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(server), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"127.0.0.1:%1"_s.arg(port)) && e.message().contains(database.name()),
+                 qPrintable(e.message()));
     }
 }
 
@@ -473,7 +474,7 @@ void TestPgStore::reconnect()
         store->exec(update, {u"b"_s});
         QFAIL("wrote to a stopped server");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().startsWith(u"The connection to the server %1 was lost: "_s.arg(store->displayName())),
+        QVERIFY2(e.message().startsWith(u"Соединение с сервером %1 потеряно: "_s.arg(store->displayName())),
                  qPrintable(e.message()));
     }
     // Still away: the next statement tries again and says so.

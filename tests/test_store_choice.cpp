@@ -80,7 +80,7 @@ void TestStoreChoice::loginDialogAsksAndForgets()
     QFETCH(bool, accept);
     const QString secret = u"пароль-42"_s;
     LoginDialog *seen = nullptr;
-    bool hidden = false, userPreset = false, messageShown = false;
+    bool hidden = false, userPreset = false, messageShown = false, serverNamed = false;
     QTimer::singleShot(0, [&] {
         seen = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
         if (!seen)
@@ -88,6 +88,10 @@ void TestStoreChoice::loginDialogAsksAndForgets()
         hidden = seen->passwordEdit()->echoMode() == QLineEdit::Password;
         auto *user = seen->findChild<QLineEdit *>(u"UserEdit"_s);
         userPreset = user && user->text() == u"clerk"_s && user->isReadOnly();
+        auto *server = seen->findChild<QLineEdit *>(u"ServerEdit"_s);
+        auto *database = seen->findChild<QLineEdit *>(u"DatabaseEdit"_s);
+        serverNamed = server && server->text() == u"db.college.local:5432"_s && database
+            && database->text() == u"vypusknik"_s;
         messageShown = seen->messageLabel()->text().contains(u"authentication failed"_s);
         QCOMPARE(seen->okButton()->text(), u"OK"_s);
         QCOMPARE(seen->cancelButton()->text(), u"Отмена"_s);
@@ -95,8 +99,10 @@ void TestStoreChoice::loginDialogAsksAndForgets()
         (accept ? seen->okButton() : seen->cancelButton())->click();
     });
     const std::optional<QString> answer =
-        errorReporter().askPassword(u"clerk"_s, u"password authentication failed for user \"clerk\""_s);
+        errorReporter().askPassword(u"db.college.local:5432"_s, u"vypusknik"_s, u"clerk"_s,
+                                    u"password authentication failed for user \"clerk\""_s);
     QVERIFY(seen);
+    QVERIFY(serverNamed);
     QVERIFY(hidden);
     QVERIFY(userPreset);
     QVERIFY(messageShown);

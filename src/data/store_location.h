@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/store.h"
+
 #include <QDir>
 #include <QString>
 
@@ -21,3 +23,9 @@ QString connectionStringFromText(const QString &text);
 // An unreadable BD.connection gives its own path, so that opening the store
 // reports that file.
 QString storeLocator(const QDir &workingDir = QDir::current());
+
+// The store of a working directory as a choice: the server its
+// BD.connection names (a text that is no connection string makes a choice
+// that reports BD.connection, the line and libpq's reason, and tries
+// nothing), else the file BD.sqlite.
+db::StoreTarget chooseStore(const QDir &workingDir = QDir::current());
