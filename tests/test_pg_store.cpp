@@ -5,6 +5,7 @@
 #include "store_fixture.h"
 
 #include "db/errors.h"
+#include "db/postgres/pg_connect.h"
 #include "db/postgres/pg_sql.h"
 #include "db/postgres/pg_store.h"
 #include "db/rowstore.h"
@@ -66,6 +67,8 @@ private slots:
     void surnameLike();
     void savepoints();
     void keysAndChangedRows();
+    void loginMessage_data();
+    void loginMessage();
     void passwordPrompt_data();
     void passwordPrompt();
     void reconnect();
@@ -383,6 +386,32 @@ void TestPgStore::keysAndChangedRows()
     QCOMPARE(store->exec(u"UPDATE a SET v = ? WHERE \"Код\" = ?"_s, {u"w"_s, 999}), 0);
     QCOMPARE(store->tableNames(), (QStringList{"a", "u"}));
     QCOMPARE(store->schemaDialect(), u"postgresql"_s);
+}
+
+void TestPgStore::loginMessage_data()
+{
+    QTest::addColumn<QByteArray>("libpq");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("English") << QByteArray("connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  "
+                                           "password authentication failed for user \"clerk\"\n")
+                             << u"password authentication failed for user \"clerk\""_s;
+    QTest::newRow("Russian")
+        << QString(u"подключиться к серверу \"127.0.0.1\", порту 5432 не удалось: ВАЖНО:  пользователь \"clerk\" "
+                   u"не прошёл проверку подлинности (по паролю)\n"_s).toUtf8()
+        << u"пользователь \"clerk\" не прошёл проверку подлинности (по паролю)"_s;
+    QTest::newRow("German, with a detail line")
+        << QByteArray("Verbindung zum Server fehlgeschlagen: FATAL:  Passwort-Authentifizierung fehlgeschlagen\n"
+                      "DETAIL:  more\n")
+        << u"Passwort-Authentifizierung fehlgeschlagen"_s;
+    QTest::newRow("libpq's own words") << QByteArray("could not connect:\n  refused\n") << u"could not connect: refused"_s;
+}
+
+// The server's words in the login dialog, whatever language libpq speaks.
+void TestPgStore::loginMessage()
+{
+    QFETCH(QByteArray, libpq);
+    QFETCH(QString, shown);
+    QCOMPARE(pg::serverMessage(libpq.constData()), shown);
 }
 
 void TestPgStore::passwordPrompt_data()

@@ -144,6 +144,7 @@ private slots:
     void lostAnswerToCommit();
     void commitOutcomeUnknownUntilServerAnswers();
     void serverRestartUnderTheProgram();
+    void typedPasswordServesTheReconnection();
     void startAgainstSilentServerShowsMainWindow();
 
 private:
@@ -419,6 +420,23 @@ void TestServerFaults::serverRestartUnderTheProgram()
     QVERIFY(boxesOf([&] { cities.table.post(); }).isEmpty());
     QCOMPARE(relay.cuts(), 2);
     QCOMPARE(office.scalar(u"SELECT count(*) FROM \"Город\""_s), QVariant(qint64(2)));
+}
+
+void TestServerFaults::typedPasswordServesTheReconnection()
+{
+    Office office;
+    int asked = 0;
+    db::setPasswordPrompt([&](const QString &, const QString &, const QString &, const QString &) {
+        ++asked;
+        return std::optional<QString>(office.password);
+    });
+    Cities cities(office.through(office.serverPort, QString(), false));
+    QCOMPARE(asked, 1);
+    office.terminateDesks();
+    QTest::qWait(200);
+    QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
+    QCOMPARE(asked, 1);
+    QCOMPARE(cities.table.recordCount(), 1);
 }
 
 void TestServerFaults::startAgainstSilentServerShowsMainWindow()

@@ -90,7 +90,10 @@ TDataModule1::TDataModule1(ErrorSink report, const db::StoreTarget &store, QObje
     DataModule1 = this;
     declareFields();
     load();
-    ADOConnection1.setReopenedHandler([this] { openClosed(); });
+    // A server that answers again opens everything; a file store's datasets
+    // each open on their own.
+    if (ADOConnection1.target().isServer())
+        ADOConnection1.setReopenedHandler([this] { openClosed(); });
 }
 
 TDataModule1::~TDataModule1()

@@ -53,6 +53,7 @@ LoginDialog::LoginDialog(const QString &server, const QString &database, const Q
     layout->addLayout(form);
     layout->addWidget(m_message);
     layout->addWidget(buttons);
+    setMinimumWidth(360); // the server's name shows whole
     m_password->setFocus();
 }
 

@@ -26,6 +26,7 @@ ServerWaitBox::ServerWaitBox(const QString &server, std::function<void()> cancel
     layout->addWidget(text);
     layout->addWidget(name);
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    setMinimumWidth(300);
 }
 
 void ServerWaitBox::reject()
