@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "app/main_window.h"
+#include "directories/city_editor.h"
 #include "data/datamodule.h"
 #include "data/store_location.h"
 #include "db/dataset.h"
@@ -146,6 +147,7 @@ private slots:
     void serverRestartUnderTheProgram();
     void typedPasswordServesTheReconnection();
     void startAgainstSilentServerShowsMainWindow();
+    void openingAWindowTriesTheServerAgain();
 
 private:
     RecordingReporter m_reporter;
@@ -452,6 +454,24 @@ void TestServerFaults::startAgainstSilentServerShowsMainWindow()
     const qint64 took = clock.elapsed();
     QVERIFY2(took < db::serverTimeouts().connectSeconds * 1000 + 2000, qPrintable(QString::number(took)));
     QCOMPARE(m_reporter.errors.size(), 1);
+    destroyProgramObjects();
+}
+
+void TestServerFaults::openingAWindowTriesTheServerAgain()
+{
+    Office office;
+    TcpRelay relay(office.serverPort);
+    relay.setRefusing(true);
+    ReporterScope scope(&m_reporter);
+    createProgramObjects(db::StoreTarget::server(office.through(relay.port())));
+    QCOMPARE(m_reporter.errors.size(), 1);
+    QVERIFY(!DataModule1->ADOTablegor.isActive());
+    relay.setRefusing(false);
+    Form4->show();
+    QCOMPARE(m_reporter.errors.size(), 1);
+    for (db::Dataset *ds : DataModule1->datasetsInLoadOrder())
+        QVERIFY2(ds->isActive(), qPrintable(ds->name()));
+    Form4->hide();
     destroyProgramObjects();
 }
 

@@ -59,6 +59,9 @@ bool connectionGone(PGconn *conn, PGresult *res)
     return !PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK;
 }
 
+// How long a statement's answer is waited for without the event loop.
+constexpr int kQuickAnswerMs = 20;
+
 // Whether this thread can run an event loop while it waits.
 bool canWaitInEventLoop()
 {
@@ -165,6 +168,32 @@ Session::Answer Session::await(PGconn *conn)
             keep(r);
         answer.lost = connectionGone(conn, answer.result.get());
         return answer;
+    }
+
+    // Most answers come at once: a short wait on the socket alone, before
+    // the event loop is brought in.
+    QElapsedTimer quick;
+    quick.start();
+    for (;;) {
+        if (!PQconsumeInput(conn)) {
+            while (PGresult *r = PQgetResult(conn))
+                keep(r);
+            answer.lost = true;
+            return answer;
+        }
+        while (!PQisBusy(conn)) {
+            PGresult *r = PQgetResult(conn);
+            if (!r) {
+                answer.lost = connectionGone(conn, answer.result.get());
+                return answer;
+            }
+            keep(r);
+        }
+        const int left = kQuickAnswerMs - int(quick.elapsed());
+        if (left <= 0)
+            break;
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        ::poll(&p, 1, left);
     }
 
     QEventLoop loop;
