@@ -278,16 +278,26 @@ void TestServerFaults::databaseWithoutTables()
 void TestServerFaults::slowAnswerShowsWaitBox_data()
 {
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("the answer comes") << false;
-    QTest::newRow("Отмена") << true;
+    QTest::addColumn<bool>("locked"); // the row held by another desk, not the answers
+    QTest::newRow("the answer comes") << false << false;
+    QTest::newRow("Отмена") << true << false;
+    QTest::newRow("row locked elsewhere, Отмена") << true << true;
 }
 
 void TestServerFaults::slowAnswerShowsWaitBox()
 {
     QFETCH(bool, cancel);
+    QFETCH(bool, locked);
     Office office;
     TcpRelay relay(office.serverPort);
     Cities cities(office.through(relay.port()));
+    // Another desk holds the row: the server answers only when it lets go.
+    std::unique_ptr<db::Store> otherDesk;
+    if (locked) {
+        otherDesk = office.database.open();
+        otherDesk->savepoint(u"hold"_s);
+        otherDesk->exec(u"UPDATE \"Город\" SET \"Наименование\" = \"Наименование\""_s);
+    }
     m_reporter.cancelWaits = cancel;
     m_reporter.cancelAfterMs = 100;
 
@@ -297,7 +307,7 @@ void TestServerFaults::slowAnswerShowsWaitBox()
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(50);
 
-    relay.setHold(true);
+    relay.setHold(!locked);
     if (!cancel)
         QTimer::singleShot(1200, [&] { relay.setHold(false); });
     cities.table.edit();
@@ -317,11 +327,16 @@ void TestServerFaults::slowAnswerShowsWaitBox()
     }
     // Cancelled: one box, the record still in edit, nothing stored.
     QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(u"отменён"_s), qPrintable(boxes.first()));
     QCOMPARE(cities.table.state(), db::DatasetState::Edit);
     QCOMPARE(cities.name()->asString(), u"Торжок"_s);
     QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Тверь"_s));
     // The next post, with the server answering, stores it once.
     relay.setHold(false);
+    if (otherDesk) {
+        otherDesk->rollbackTo(u"hold"_s);
+        otherDesk->release(u"hold"_s);
+    }
     m_reporter.cancelWaits = false;
     QVERIFY(boxesOf([&] { cities.table.post(); }).isEmpty());
     QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Торжок"_s));

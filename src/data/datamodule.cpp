@@ -15,6 +15,15 @@ const QString TDataModule1::Query3Text =
 
 namespace {
 
+// A message as a sentence that another can follow.
+QString sentence(const QString &message)
+{
+    const QString text = message.trimmed();
+    if (text.endsWith(u'.') || text.endsWith(u'?') || text.endsWith(u'!'))
+        return text;
+    return text + u'.';
+}
+
 db::Field *hidden(db::Field *f)
 {
     f->setVisible(false);
@@ -228,8 +237,8 @@ void TDataModule1::load()
             if (report && !ADOConnection1.target().problem.isEmpty())
                 report(e.message());
             else if (report)
-                report(e.message() + u". Проверьте настройки в файле BD.connection, что сервер запущен и доступен "
-                                     u"по сети и что база данных есть на сервере"_s);
+                report(sentence(e.message()) + u" Проверьте настройки в файле BD.connection, что сервер запущен и "
+                                               u"доступен по сети и что база данных есть на сервере"_s);
             ADOConnection1.clearFailure();
             return;
         } catch (const db::DbError &e) {

@@ -245,6 +245,7 @@ Session::Answer Session::await(PGconn *conn)
         if (cancelled || done)
             return;
         cancelled = true;
+        answer.cancelled = true;
         // Asking the server to cancel opens a connection of its own: done
         // beside the program so that it never waits for it.
         if (PGcancel *request = PQgetCancel(conn))
@@ -295,6 +296,11 @@ ResultPtr Session::exchange(const std::function<int(PGconn *)> &send, Access acc
         const bool inTransaction = !m_savepoints.isEmpty();
         ready();
         Answer answer = roundTrip(send);
+        if (answer.lost && answer.cancelled) {
+            // Cancelled by the user and given up: never sent again.
+            m_savepoints.clear();
+            throw DbError(u"Запрос к серверу %1 отменён; сервер не ответил, соединение закрыто"_s.arg(m_displayName));
+        }
         if (answer.lost) {
             // Inside a transaction everything of it is gone; outside one a
             // read is sent again once on a new connection.
@@ -383,13 +389,12 @@ void Session::release(const QString &name)
     m_savepoints.clear();
     Answer answer = roundTrip([](PGconn *c) { return PQsendQuery(c, "COMMIT"); });
     if (answer.lost) {
-        const QString why = connectionMessage(m_conn.get());
         m_abandoned = true;
         switch (askOutcome(xid)) {
         case Store::WriteOutcome::Stored:
             return;
         case Store::WriteOutcome::NotStored:
-            lost(why + u" Изменение не сохранено."_s);
+            lost(u"изменение не сохранено"_s);
         case Store::WriteOutcome::Unknown:
             m_pendingXid = xid;
             m_outcomes.insert(QString::fromLatin1(xid), Store::WriteOutcome::Unknown);

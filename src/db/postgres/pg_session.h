@@ -81,6 +81,7 @@ private:
     struct Answer {
         ResultPtr result;       // the error, or the last result
         bool lost = false;      // the connection dropped (or was given up)
+        bool cancelled = false; // the user cancelled the statement
     };
 
     PGconn *ready();
