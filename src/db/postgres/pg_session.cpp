@@ -379,8 +379,12 @@ void Session::release(const QString &name)
     }
 
     // The transaction's id, to ask after it when the answer to COMMIT is lost.
-    ResultPtr id = exchange([](PGconn *c) { return PQsendQuery(c, "SELECT pg_current_xact_id()"); },
-                            Access::Write, true);
+    // (Servers before 13 know the same as txid_current() and txid_status().)
+    ResultPtr id = exchange(
+        [](PGconn *c) {
+            return PQsendQuery(c, PQserverVersion(c) >= 130000 ? "SELECT pg_current_xact_id()" : "SELECT txid_current()");
+        },
+        Access::Write, true);
     const QByteArray xid = PQntuples(id.get()) > 0 ? QByteArray(PQgetvalue(id.get(), 0, 0)) : QByteArray();
 
     if (m_busy)
@@ -433,7 +437,11 @@ Store::WriteOutcome Session::askOutcome(const QByteArray &xid)
         } catch (const DbError &) {
             return Store::WriteOutcome::Unknown;
         }
-        const QByteArray sql = "SELECT pg_xact_status('" + xid + "'::xid8)";
+        // The id as the server gave it, a number (written back as digits only).
+        const QByteArray number = QByteArray::number(xid.toULongLong());
+        const QByteArray sql = PQserverVersion(m_conn.get()) >= 130000
+            ? "SELECT pg_xact_status('" + number + "'::xid8)"
+            : "SELECT txid_status(" + number + ")";
         Answer answer = roundTrip([&](PGconn *c) { return PQsendQuery(c, sql.constData()); });
         if (answer.lost || !answer.result || PQresultStatus(answer.result.get()) != PGRES_TUPLES_OK
             || PQntuples(answer.result.get()) != 1) {
