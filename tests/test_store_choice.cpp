@@ -54,7 +54,10 @@ void TestStoreChoice::workingDirectoryDecides()
     QVERIFY(dir.isValid());
     const QDir wd(dir.path());
     // Nothing there: the file, which opening will report as missing.
-    QCOMPARE(storeLocator(wd), wd.filePath(u"BD.sqlite"_s));
+    db::StoreTarget chosen = chooseStore(wd);
+    QVERIFY(!chosen.isServer());
+    QCOMPARE(chosen.locator, wd.filePath(u"BD.sqlite"_s));
+    QVERIFY(chosen.problem.isEmpty());
     QVERIFY(!QFile::exists(wd.filePath(u"BD.sqlite"_s)));
 
     QFile connection(wd.filePath(u"BD.connection"_s));
@@ -65,7 +68,10 @@ void TestStoreChoice::workingDirectoryDecides()
     QFile store(wd.filePath(u"BD.sqlite"_s));
     QVERIFY(store.open(QIODevice::WriteOnly));
     store.close();
-    QCOMPARE(storeLocator(wd), u"postgresql://srv/vyp"_s);
+    chosen = chooseStore(wd);
+    QVERIFY(chosen.isServer());
+    QCOMPARE(chosen.locator, u"postgresql://srv/vyp"_s);
+    QVERIFY(chosen.problem.isEmpty());
 }
 
 void TestStoreChoice::loginDialogAsksAndForgets_data()

@@ -17,17 +17,6 @@ QString connectionStringFromText(const QString &text)
     return parts.isEmpty() ? u"postgresql://"_s : parts.join(u' ');
 }
 
-QString storeLocator(const QDir &workingDir)
-{
-    const QString connectionFile = workingDir.filePath(QString::fromLatin1(kConnectionFileName));
-    if (!QFile::exists(connectionFile))
-        return workingDir.filePath(QString::fromLatin1(kStoreFileName));
-    QFile file(connectionFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return connectionFile;
-    return connectionStringFromText(QString::fromUtf8(file.readAll()));
-}
-
 db::StoreTarget chooseStore(const QDir &workingDir)
 {
     const QString connectionFile = workingDir.filePath(QString::fromLatin1(kConnectionFileName));
