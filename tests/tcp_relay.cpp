@@ -125,6 +125,15 @@ void TcpRelay::cutOnNextRequest()
     wake();
 }
 
+void TcpRelay::cutOnRequestContaining(const QByteArray &text)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cutRequestText = text;
+    }
+    wake();
+}
+
 void TcpRelay::setRefusing(bool on)
 {
     {
@@ -240,6 +249,11 @@ void TcpRelay::run()
                         if (n > 0 && m_cutOnRequest) {
                             cut = true;
                             m_cutOnRequest = false;
+                        }
+                        if (n > 0 && !m_cutRequestText.isEmpty()
+                            && QByteArray::fromRawData(buffer, n).contains(m_cutRequestText)) {
+                            cut = true;
+                            m_cutRequestText.clear();
                         }
                     }
                     if (cut)

@@ -40,6 +40,9 @@ public:
     // Cuts the connection that next gets something from the program, before
     // passing it on. Once.
     void cutOnNextRequest();
+    // Cuts the connection that next gets something from the program holding
+    // these bytes (a statement's text), before passing it on. Once.
+    void cutOnRequestContaining(const QByteArray &text);
     // New connections are closed at once while on.
     void setRefusing(bool on);
     // How many connections were cut on request.
@@ -66,6 +69,7 @@ private:
     bool m_hold = false;
     bool m_refusing = false;
     bool m_cutOnRequest = false;
+    QByteArray m_cutRequestText;
     QByteArray m_cutTag;
     std::atomic<int> m_cuts{0};
     std::vector<std::unique_ptr<Pair>> m_pairs;

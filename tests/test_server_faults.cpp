@@ -144,6 +144,8 @@ private slots:
     void lostAnswerToCommit_data();
     void lostAnswerToCommit();
     void commitOutcomeUnknownUntilServerAnswers();
+    void connectionLostBeforeCommit_data();
+    void connectionLostBeforeCommit();
     void serverRestartUnderTheProgram();
     void typedPasswordServesTheReconnection();
     void startAgainstSilentServerShowsMainWindow();
@@ -404,6 +406,42 @@ void TestServerFaults::commitOutcomeUnknownUntilServerAnswers()
     QCOMPARE(office.scalar(u"SELECT count(*) FROM \"Город\" WHERE \"Наименование\" = 'Дубль'"_s), QVariant(qint64(1)));
     QCOMPARE(cities.table.fieldByName(u"Код"_s)->value(),
              office.scalar(u"SELECT \"Код\" FROM \"Город\" WHERE \"Наименование\" = 'Дубль'"_s));
+}
+
+void TestServerFaults::connectionLostBeforeCommit_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("new record") << true;
+    QTest::newRow("changed record") << false;
+}
+
+// The connection drops as the row is sent, before any COMMIT: nothing was
+// stored, the post fails once and the record stays for another try, which
+// stores it once.
+void TestServerFaults::connectionLostBeforeCommit()
+{
+    QFETCH(bool, insert);
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    if (insert)
+        cities.table.insert();
+    else
+        cities.table.edit();
+    cities.table.setFieldValue(cities.name(), u"Дубль"_s);
+    relay.cutOnRequestContaining(insert ? "INSERT" : "UPDATE");
+    const QStringList boxes = boxesOf([&] { cities.table.post(); });
+    QCOMPARE(relay.cuts(), 1);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(u"потеряно"_s), qPrintable(boxes.first()));
+    QCOMPARE(cities.table.state(), insert ? db::DatasetState::Insert : db::DatasetState::Edit);
+    QCOMPARE(cities.name()->asString(), u"Дубль"_s);
+    QCOMPARE(office.scalar(u"SELECT count(*) FROM \"Город\" WHERE \"Наименование\" = 'Дубль'"_s), QVariant(qint64(0)));
+
+    QVERIFY(boxesOf([&] { cities.table.post(); }).isEmpty());
+    QCOMPARE(cities.table.state(), db::DatasetState::Browse);
+    QCOMPARE(office.scalar(u"SELECT count(*) FROM \"Город\" WHERE \"Наименование\" = 'Дубль'"_s), QVariant(qint64(1)));
+    QCOMPARE(office.scalar(u"SELECT count(*) FROM \"Город\""_s), QVariant(qint64(insert ? 2 : 1)));
 }
 
 void TestServerFaults::serverRestartUnderTheProgram()
