@@ -188,11 +188,22 @@ void TestServerFaults::unreachableServerIsReportedOnce()
         return std::optional<QString>();
     });
 
+    // The program keeps running its event loop while it waits to connect.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+
     QStringList reports;
     QElapsedTimer clock;
     clock.start();
     TDataModule1 dm([&](const QString &m) { reports << m; }, db::StoreTarget::server(conninfo));
     const qint64 took = clock.elapsed();
+    ticker.stop();
+    if (fault == u"silent"_s) {
+        QVERIFY2(took >= db::serverTimeouts().connectSeconds * 1000 - 100, qPrintable(QString::number(took)));
+        QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+    }
 
     QCOMPARE(reports.size(), 1);
     const QString &report = reports.first();

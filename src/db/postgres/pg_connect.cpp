@@ -4,7 +4,18 @@
 #include "db/store.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
 
 #include <cstring>
 #include <vector>
@@ -42,6 +53,70 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// Waits until the socket is ready to read (or write), or the deadline
+// passes; false then. The event loop keeps running meanwhile (without the
+// user's input) when this thread has one.
+bool waitForSocket(int fd, bool forRead, const QDeadlineTimer &deadline)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        pollfd p{fd, short(forRead ? POLLIN : POLLOUT), 0};
+        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
+        return ::poll(&p, 1, int(std::min<qint64>(left, INT_MAX))) > 0;
+    }
+    QEventLoop loop;
+    bool ready = false, late = false;
+    QSocketNotifier notifier(qintptr(fd), forRead ? QSocketNotifier::Read : QSocketNotifier::Write);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        ready = true;
+        notifier.setEnabled(false);
+        loop.wakeUp();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        late = true;
+        loop.wakeUp();
+    });
+    if (!deadline.isForever())
+        timer.start(int(std::max<qint64>(0, deadline.remainingTime())));
+    while (!ready && !late)
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    return ready;
+}
+
+// The connect_timeout in effect for a connection, in seconds (0: none).
+int connectTimeoutOf(PGconn *conn)
+{
+    ConninfoPtr options(PQconninfo(conn));
+    const int seconds = optionValue(options.get(), "connect_timeout").toInt();
+    // As libpq does when it connects by itself: at least two seconds.
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+} // namespace
+
+bool finishConnecting(PGconn *conn, bool reset)
+{
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return false;
+    // libpq keeps connect_timeout only when it waits by itself.
+    const int seconds = connectTimeoutOf(conn);
+    const QDeadlineTimer deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (state == PGRES_POLLING_OK)
+            return true;
+        if (state == PGRES_POLLING_FAILED)
+            return false;
+        if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_READING, deadline))
+            return false; // still under way: connectionMessage() says the time ran out
+        state = reset ? PQresetPoll(conn) : PQconnectPoll(conn);
+    }
+}
+
+namespace {
+
 ConnPtr connectOnce(const QByteArray &locator, const QByteArray *password)
 {
     // Settings before "dbname" are defaults the locator can override;
@@ -62,7 +137,9 @@ ConnPtr connectOnce(const QByteArray &locator, const QByteArray *password)
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return ConnPtr(PQconnectdbParams(keys.data(), values.data(), 1));
+    ConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 1));
+    finishConnecting(conn.get(), false);
+    return conn;
 }
 
 struct Named {
@@ -99,7 +176,12 @@ Named namedBy(const QString &locator)
 
 QString connectionMessage(PGconn *conn)
 {
-    return conn ? oneLine(PQerrorMessage(conn)) : u"out of memory"_s;
+    if (!conn)
+        return u"out of memory"_s;
+    const ConnStatusType status = PQstatus(conn);
+    if (status != CONNECTION_OK && status != CONNECTION_BAD)
+        return u"timeout expired"_s; // given up while it was being made
+    return oneLine(PQerrorMessage(conn));
 }
 
 QString locatorDisplayName(const QString &locator)

@@ -37,6 +37,12 @@ ConnPtr connectWithLogin(const QString &locator);
 // language libpq speaks; the whole message when it has another shape.
 QString serverMessage(const char *libpqMessage);
 
+// Waits for a connection being made (after PQconnectStartParams, or
+// PQresetStart when reset) to be made or to fail; the event loop keeps running
+// meanwhile (without the user's input), and the connection's connect_timeout
+// bounds the wait. Returns whether it was made.
+bool finishConnecting(PGconn *conn, bool reset);
+
 // Settings the program relies on, for a new or reset connection: UTF-8
 // text and ISO dates. Returns an error text, or an empty one.
 QString prepareSession(PGconn *conn);

@@ -120,8 +120,7 @@ void Session::reconnect()
     m_savepoints.clear();
     m_catalog.clear();
     m_abandoned = false;
-    PQreset(m_conn.get());
-    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+    if (!PQresetStart(m_conn.get()) || !finishConnecting(m_conn.get(), true))
         lost();
     const QString error = prepareSession(m_conn.get());
     if (!error.isEmpty())
