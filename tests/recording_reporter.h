@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -53,11 +55,31 @@ public:
     // gives up; none left: gives up too) and is recorded as "user|message".
     QStringList passwords;
     QStringList logins;
-    std::optional<QString> askPassword(const QString &user, const QString &serverMessage) override
+    QStringList loginServers; // "server|database" of each ask
+    std::optional<QString> askPassword(const QString &server, const QString &database, const QString &user,
+                                       const QString &serverMessage) override
     {
+        loginServers << server + QLatin1Char('|') + database;
         logins << user + QLatin1Char('|') + serverMessage;
         const QString answer = passwords.value(logins.size() - 1, u"-"_s);
         return answer == u"-"_s ? std::nullopt : std::optional<QString>(answer);
+    }
+
+    // The server wait box: each showing is recorded (the server's name);
+    // with cancelWaits set, "Отмена" is pressed cancelAfterMs later.
+    QStringList waits;
+    bool cancelWaits = false;
+    int cancelAfterMs = 0;
+    std::function<void()> showServerWait(const QString &server, std::function<void()> cancel) override
+    {
+        waits << server;
+        auto shown = std::make_shared<bool>(true);
+        if (cancelWaits)
+            QTimer::singleShot(cancelAfterMs, [shown, cancel] {
+                if (*shown)
+                    cancel();
+            });
+        return [shown] { *shown = false; };
     }
 
 private:

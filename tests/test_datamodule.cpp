@@ -106,10 +106,11 @@ private slots:
     {
         TempStore s(false);
         Loaded l(s.path);
-        QCOMPARE(l.reports.size(), 20);
         const bool server = storesOnServer();
+        // A server that cannot be reached is tried once and reported once.
+        QCOMPARE(l.reports.size(), server ? 1 : 20);
         for (const QString &r : l.reports)
-            QVERIFY2(server ? r.startsWith("Cannot connect to the database '") && r.contains(s.database->name() + "_missing")
+            QVERIFY2(server ? r.contains(s.database->name() + "_missing") && r.contains("BD.connection")
                             : r.startsWith("Could not find file '") && r.contains("BD.sqlite"),
                      qPrintable(r));
         for (db::Dataset *ds : l.dm->datasetsInLoadOrder())
@@ -131,6 +132,10 @@ private slots:
         l.dm->ADOTablevbip.open();
         QVERIFY(l.dm->ADOTablevbip.isActive());
         QVERIFY(l.dm->ADOConnection1.isOpen());
+        // The server answering again opens every dataset that stayed closed.
+        if (server)
+            for (db::Dataset *ds : l.dm->datasetsInLoadOrder())
+                QVERIFY2(ds->isActive(), qPrintable(ds->name()));
     }
 
     void openFailures_data()

@@ -39,8 +39,8 @@ class TestPgEngine : public QObject {
     Q_OBJECT
 private slots:
     // Start-up on a server that wants a password: the program asks once
-    // through the login dialog; given up, every dataset reports the store
-    // as one that cannot be opened, naming the server, without asking again.
+    // through the login dialog; given up, one box names the server and the
+    // database, and nothing is asked again.
     void startupAsksForThePassword_data()
     {
         QTest::addColumn<QStringList>("passwords");
@@ -68,7 +68,6 @@ private slots:
                               "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s.arg(role));
         }
         const QString port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0);
-        const QString server = u"127.0.0.1:%1/%2"_s.arg(port, database.name());
         const QString locator = u"postgresql://%1@127.0.0.1:%2/%3?sslmode=disable"_s.arg(role, port, database.name());
 
         RecordingReporter reporter;
@@ -86,10 +85,15 @@ private slots:
         if (opens) {
             QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join(u'\n')));
         } else {
-            QVERIFY(reporter.errors.size() > 1);
-            for (const QString &error : std::as_const(reporter.errors))
-                QVERIFY2(error.contains(server), qPrintable(error));
+            // Given up: one box, naming the server and the database.
+            QCOMPARE(reporter.errors.size(), 1);
+            QVERIFY2(reporter.errors.first().contains(u"127.0.0.1:%1"_s.arg(port))
+                         && reporter.errors.first().contains(database.name()),
+                     qPrintable(reporter.errors.first()));
         }
+        // The login dialog names the server and the database.
+        for (const QString &asked : std::as_const(reporter.loginServers))
+            QCOMPARE(asked, u"127.0.0.1:%1|%2"_s.arg(port, database.name()));
         for (const QString &error : std::as_const(reporter.errors))
             QVERIFY(!error.contains(u"s3cret"_s));
     }
@@ -117,7 +121,7 @@ private slots:
         vbip.fieldByName("Фамилия")->setValue("Петров");
         QVERIFY(cluster.halt());
         QString message = failureOf([&] { vbip.post(); });
-        QVERIFY2(message.startsWith(u"ADOTablevbip: The connection to the server "_s), qPrintable(message));
+        QVERIFY2(message.startsWith(u"ADOTablevbip: Соединение с сервером "_s), qPrintable(message));
         QCOMPARE(vbip.state(), db::DatasetState::Edit);
         QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
         QVERIFY(cluster.resume());
@@ -130,7 +134,7 @@ private slots:
         vbip.fieldByName("Фамилия")->setValue("Сидоров");
         QVERIFY(cluster.halt());
         message = failureOf([&] { vbip.post(); });
-        QVERIFY2(message.startsWith(u"ADOTablevbip: The connection to the server "_s), qPrintable(message));
+        QVERIFY2(message.startsWith(u"ADOTablevbip: Соединение с сервером "_s), qPrintable(message));
         QCOMPARE(vbip.state(), db::DatasetState::Insert);
         QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Сидоров"_s);
         QVERIFY(cluster.resume());

@@ -5,6 +5,7 @@
 #include "store_fixture.h"
 
 #include "db/errors.h"
+#include "db/postgres/pg_connect.h"
 #include "db/postgres/pg_sql.h"
 #include "db/postgres/pg_store.h"
 #include "db/rowstore.h"
@@ -71,6 +72,8 @@ private slots:
     void surnameSearchUsesIndex();
     void savepoints();
     void keysAndChangedRows();
+    void loginMessage_data();
+    void loginMessage();
     void passwordPrompt_data();
     void passwordPrompt();
     void reconnect();
@@ -509,6 +512,32 @@ void TestPgStore::keysAndChangedRows()
     QCOMPARE(store->schemaDialect(), u"postgresql"_s);
 }
 
+void TestPgStore::loginMessage_data()
+{
+    QTest::addColumn<QByteArray>("libpq");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("English") << QByteArray("connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  "
+                                           "password authentication failed for user \"clerk\"\n")
+                             << u"password authentication failed for user \"clerk\""_s;
+    QTest::newRow("Russian")
+        << QString(u"подключиться к серверу \"127.0.0.1\", порту 5432 не удалось: ВАЖНО:  пользователь \"clerk\" "
+                   u"не прошёл проверку подлинности (по паролю)\n"_s).toUtf8()
+        << u"пользователь \"clerk\" не прошёл проверку подлинности (по паролю)"_s;
+    QTest::newRow("German, with a detail line")
+        << QByteArray("Verbindung zum Server fehlgeschlagen: FATAL:  Passwort-Authentifizierung fehlgeschlagen\n"
+                      "DETAIL:  more\n")
+        << u"Passwort-Authentifizierung fehlgeschlagen"_s;
+    QTest::newRow("libpq's own words") << QByteArray("could not connect:\n  refused\n") << u"could not connect: refused"_s;
+}
+
+// The server's words in the login dialog, whatever language libpq speaks.
+void TestPgStore::loginMessage()
+{
+    QFETCH(QByteArray, libpq);
+    QFETCH(QString, shown);
+    QCOMPARE(pg::serverMessage(libpq.constData()), shown);
+}
+
 void TestPgStore::passwordPrompt_data()
 {
     QTest::addColumn<QStringList>("answers"); // "-" gives up
@@ -566,7 +595,7 @@ void TestPgStore::passwordPrompt()
         QVERIFY(error.isEmpty());
         QCOMPARE(scalar(store, u"SELECT current_user"_s), QVariant(role));
     } else {
-        QVERIFY2(error.contains(server), qPrintable(error));
+        QVERIFY2(error.contains(u"127.0.0.1:%1"_s.arg(port)) && error.contains(database.name()), qPrintable(error));
     }
     for (const QString &answer : answers)
         if (answer != u"-"_s)
@@ -578,7 +607,8 @@ void TestPgStore::passwordPrompt()
         unasked.open();
         QFAIL("opened without a password");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(server), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"127.0.0.1:%1"_s.arg(port)) && e.message().contains(database.name()),
+                 qPrintable(e.message()));
     }
 }
 
@@ -597,7 +627,7 @@ void TestPgStore::reconnect()
         store->exec(update, {u"b"_s});
         QFAIL("wrote to a stopped server");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().startsWith(u"The connection to the server %1 was lost: "_s.arg(store->displayName())),
+        QVERIFY2(e.message().startsWith(u"Соединение с сервером %1 потеряно: "_s.arg(store->displayName())),
                  qPrintable(e.message()));
     }
     // Still away: the next statement tries again and says so.

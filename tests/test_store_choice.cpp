@@ -54,7 +54,10 @@ void TestStoreChoice::workingDirectoryDecides()
     QVERIFY(dir.isValid());
     const QDir wd(dir.path());
     // Nothing there: the file, which opening will report as missing.
-    QCOMPARE(storeLocator(wd), wd.filePath(u"BD.sqlite"_s));
+    db::StoreTarget chosen = chooseStore(wd);
+    QVERIFY(!chosen.isServer());
+    QCOMPARE(chosen.locator, wd.filePath(u"BD.sqlite"_s));
+    QVERIFY(chosen.problem.isEmpty());
     QVERIFY(!QFile::exists(wd.filePath(u"BD.sqlite"_s)));
 
     QFile connection(wd.filePath(u"BD.connection"_s));
@@ -65,7 +68,10 @@ void TestStoreChoice::workingDirectoryDecides()
     QFile store(wd.filePath(u"BD.sqlite"_s));
     QVERIFY(store.open(QIODevice::WriteOnly));
     store.close();
-    QCOMPARE(storeLocator(wd), u"postgresql://srv/vyp"_s);
+    chosen = chooseStore(wd);
+    QVERIFY(chosen.isServer());
+    QCOMPARE(chosen.locator, u"postgresql://srv/vyp"_s);
+    QVERIFY(chosen.problem.isEmpty());
 }
 
 void TestStoreChoice::loginDialogAsksAndForgets_data()
@@ -80,7 +86,7 @@ void TestStoreChoice::loginDialogAsksAndForgets()
     QFETCH(bool, accept);
     const QString secret = u"пароль-42"_s;
     LoginDialog *seen = nullptr;
-    bool hidden = false, userPreset = false, messageShown = false;
+    bool hidden = false, userPreset = false, messageShown = false, serverNamed = false;
     QTimer::singleShot(0, [&] {
         seen = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
         if (!seen)
@@ -88,6 +94,10 @@ void TestStoreChoice::loginDialogAsksAndForgets()
         hidden = seen->passwordEdit()->echoMode() == QLineEdit::Password;
         auto *user = seen->findChild<QLineEdit *>(u"UserEdit"_s);
         userPreset = user && user->text() == u"clerk"_s && user->isReadOnly();
+        auto *server = seen->findChild<QLineEdit *>(u"ServerEdit"_s);
+        auto *database = seen->findChild<QLineEdit *>(u"DatabaseEdit"_s);
+        serverNamed = server && server->text() == u"db.college.local:5432"_s && database
+            && database->text() == u"vypusknik"_s;
         messageShown = seen->messageLabel()->text().contains(u"authentication failed"_s);
         QCOMPARE(seen->okButton()->text(), u"OK"_s);
         QCOMPARE(seen->cancelButton()->text(), u"Отмена"_s);
@@ -95,8 +105,10 @@ void TestStoreChoice::loginDialogAsksAndForgets()
         (accept ? seen->okButton() : seen->cancelButton())->click();
     });
     const std::optional<QString> answer =
-        errorReporter().askPassword(u"clerk"_s, u"password authentication failed for user \"clerk\""_s);
+        errorReporter().askPassword(u"db.college.local:5432"_s, u"vypusknik"_s, u"clerk"_s,
+                                    u"password authentication failed for user \"clerk\""_s);
     QVERIFY(seen);
+    QVERIFY(serverNamed);
     QVERIFY(hidden);
     QVERIFY(userPreset);
     QVERIFY(messageShown);

@@ -36,15 +36,26 @@
 
 void createProgramObjects(const QString &storePath)
 {
+    createProgramObjects(db::isServerLocator(storePath) ? db::StoreTarget::server(storePath)
+                                                        : db::StoreTarget::file(storePath));
+}
+
+void createProgramObjects(const db::StoreTarget &store)
+{
     Form1 = new TForm1;
     // A server that wants a password none of libpq's sources gives asks the
     // user through the login dialog; the password is kept nowhere.
-    db::setPasswordPrompt([](const QString &user, const QString &message) {
-        return errorReporter().askPassword(user, message);
+    db::setPasswordPrompt([](const QString &server, const QString &database, const QString &user,
+                             const QString &message) {
+        return errorReporter().askPassword(server, database, user, message);
+    });
+    // A server slow to answer shows the wait box, whose button cancels.
+    db::setServerWaitPrompt([](const QString &server, std::function<void()> cancel) {
+        return errorReporter().showServerWait(server, std::move(cancel));
     });
     try {
         // The module makes itself DataModule1.
-        new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, storePath);
+        new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, store);
     } catch (...) {
         DataModule1 = nullptr;  // never finished: nothing to destroy
         throw;
@@ -138,7 +149,10 @@ int runProgram(const QString &storePath)
 {
     closeOnEndSignals();
     try {
-        createProgramObjects(storePath.isEmpty() ? storeLocator() : storePath);
+        if (storePath.isEmpty())
+            createProgramObjects(chooseStore());
+        else
+            createProgramObjects(storePath);
     } catch (const std::exception &error) {
         const StartupFailure failure = describeStartupFailure(error);
         destroyProgramObjects();

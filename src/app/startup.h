@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/store.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,6 +16,8 @@ using namespace Qt::StringLiterals;
 // that fails to open is reported through errorReporter() and start-up goes
 // on. Anything else that fails is thrown.
 void createProgramObjects(const QString &storePath = u"BD.sqlite"_s);
+// The same over the store the working directory's choice found.
+void createProgramObjects(const db::StoreTarget &store);
 
 // Destroys whatever createProgramObjects() made, in the reverse order of
 // creation (Form17 … Form3, the data module, Form1), and clears the globals.

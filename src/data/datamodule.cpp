@@ -15,6 +15,15 @@ const QString TDataModule1::Query3Text =
 
 namespace {
 
+// A message as a sentence that another can follow.
+QString sentence(const QString &message)
+{
+    const QString text = message.trimmed();
+    if (text.endsWith(u'.') || text.endsWith(u'?') || text.endsWith(u'!'))
+        return text;
+    return text + u'.';
+}
+
 db::Field *hidden(db::Field *f)
 {
     f->setVisible(false);
@@ -38,8 +47,15 @@ db::Field *labelled(db::Field *f, const QString &label)
 } // namespace
 
 TDataModule1::TDataModule1(ErrorSink report, const QString &storePath, QObject *parent)
+    : TDataModule1(std::move(report),
+                   db::isServerLocator(storePath) ? db::StoreTarget::server(storePath) : db::StoreTarget::file(storePath),
+                   parent)
+{
+}
+
+TDataModule1::TDataModule1(ErrorSink report, const db::StoreTarget &store, QObject *parent)
     : QObject(parent),
-      ADOConnection1(u"ADOConnection1"_s, storePath),
+      ADOConnection1(u"ADOConnection1"_s, store),
       ADOTablevlad(u"ADOTablevlad"_s, &ADOConnection1, u"Владениеязыком"_s),
       ADOTablevbip(u"ADOTablevbip"_s, &ADOConnection1, u"Выпускник"_s),
       ADOTablegor(u"ADOTablegor"_s, &ADOConnection1, u"Город"_s),
@@ -79,9 +95,14 @@ TDataModule1::TDataModule1(ErrorSink report, const QString &storePath, QObject *
       DataSource3(u"DataSource3"_s, &ADOQuery2),
       DataSource4(u"DataSource4"_s, &ADOQuery3)
 {
+    m_report = std::move(report);
     DataModule1 = this;
     declareFields();
-    load(report);
+    load();
+    // A server that answers again opens everything; a file store's datasets
+    // each open on their own.
+    if (ADOConnection1.target().isServer())
+        ADOConnection1.setReopenedHandler([this] { openClosed(); });
 }
 
 TDataModule1::~TDataModule1()
@@ -195,8 +216,9 @@ void TDataModule1::declareFields()
     ADOQuery3.setSql(Query3Text);
 }
 
-void TDataModule1::load(const ErrorSink &report)
+void TDataModule1::load()
 {
+    const ErrorSink &report = m_report;
     auto step = [&report](const std::function<void()> &open) {
         try {
             open();
@@ -206,6 +228,28 @@ void TDataModule1::load(const ErrorSink &report)
         }
     };
     const auto datasets = datasetsInLoadOrder();
+    if (ADOConnection1.target().isServer()) {
+        // A server is tried once for the whole start-up: when it cannot be
+        // reached, that is the one report and every dataset stays closed.
+        try {
+            ADOConnection1.open();
+        } catch (const db::ConnectionFailedError &e) {
+            if (report && !ADOConnection1.target().problem.isEmpty())
+                report(e.message());
+            else if (report)
+                report(sentence(e.message()) + u" Проверьте настройки в файле BD.connection, что сервер запущен и "
+                                               u"доступен по сети и что база данных есть на сервере"_s);
+            ADOConnection1.clearFailure();
+            return;
+        } catch (const db::DbError &e) {
+            if (report)
+                report(e.message());
+            ADOConnection1.clearFailure();
+            return;
+        }
+        if (reportMissingTables())
+            return;
+    }
     // The first dataset opens the connection; the connection's own step
     // comes second and finds it open (or reports it again).
     step([&] { datasets.front()->open(); });
@@ -215,4 +259,46 @@ void TDataModule1::load(const ErrorSink &report)
     // A store locked by another program was tried once for the whole
     // start-up; a dataset opened later tries it again.
     ADOConnection1.clearFailure();
+}
+
+bool TDataModule1::reportMissingTables()
+{
+    QStringList tables;
+    try {
+        tables = ADOConnection1.store()->tableNames();
+    } catch (const db::DbError &) {
+        return false; // the datasets report what is wrong
+    }
+    if (tables.contains(u"Выпускник"_s))
+        return false;
+    if (m_report)
+        m_report(u"В базе данных %1 нет таблиц программы. Создайте их командой «vypusknik-store create»"_s.arg(
+            ADOConnection1.store()->displayName()));
+    return true;
+}
+
+void TDataModule1::openClosed()
+{
+    for (db::Dataset *ds : datasetsInLoadOrder()) {
+        if (ds->isActive())
+            continue;
+        try {
+            ds->open();
+        } catch (const db::DbError &e) {
+            if (m_report)
+                m_report(e.message());
+        }
+    }
+}
+
+void TDataModule1::retryServer()
+{
+    if (!ADOConnection1.target().isServer() || ADOConnection1.isOpen() || !ADOConnection1.hasFailed())
+        return;
+    try {
+        ADOConnection1.open(); // opens what is closed when it works
+    } catch (const db::DbError &e) {
+        if (m_report)
+            m_report(e.message());
+    }
 }

@@ -23,6 +23,11 @@ public:
     // the order below. A failing step is handed to report and loading goes on.
     explicit TDataModule1(ErrorSink report, const QString &storePath = u"BD.sqlite"_s,
                           QObject *parent = nullptr);
+    // The same over a store as the program's choice found it. A server that
+    // cannot be reached is reported once and the datasets stay closed; the
+    // next action that opens one tries the server again and, when it
+    // answers, opens every dataset that is closed.
+    TDataModule1(ErrorSink report, const db::StoreTarget &store, QObject *parent = nullptr);
     // Closes every dataset without posting, then the connection.
     ~TDataModule1() override;
 
@@ -78,9 +83,20 @@ public:
     // and the second).
     std::vector<db::Dataset *> datasetsInLoadOrder();
 
+    // Opens every dataset that is closed, in load order, reporting each
+    // failure (after the server came back).
+    void openClosed();
+    // When the server could not be reached: tries it once more (reporting a
+    // failure once) and, when it answers, opens what is closed.
+    void retryServer();
+
 private:
     void declareFields();
-    void load(const ErrorSink &report);
+    void load();
+    // A server's database without the program's tables: reported once.
+    bool reportMissingTables();
+
+    ErrorSink m_report;
 };
 
 // The one instance, set while it exists (as the windows reach it).

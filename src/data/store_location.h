@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/store.h"
+
 #include <QDir>
 #include <QString>
 
@@ -16,8 +18,8 @@ inline constexpr const char *kStoreFileName = "BD.sqlite";
 // setting at all stands for libpq's defaults ("postgresql://").
 QString connectionStringFromText(const QString &text);
 
-// The store of a working directory: the connection string of its
-// BD.connection when that file is there, the path of BD.sqlite otherwise.
-// An unreadable BD.connection gives its own path, so that opening the store
-// reports that file.
-QString storeLocator(const QDir &workingDir = QDir::current());
+// The store of a working directory as a choice: the server its
+// BD.connection names (a text that is no connection string makes a choice
+// that reports BD.connection, the line and libpq's reason, and tries
+// nothing), else the file BD.sqlite.
+db::StoreTarget chooseStore(const QDir &workingDir = QDir::current());

@@ -6,9 +6,13 @@ using namespace Qt::StringLiterals;
 
 namespace db {
 
-Connection::Connection(QString name, QString locator) : m_name(std::move(name)), m_locator(std::move(locator))
+Connection::Connection(QString name, QString locator)
+    : m_name(std::move(name)),
+      m_target(isServerLocator(locator) ? StoreTarget::server(locator) : StoreTarget::file(locator))
 {
 }
+
+Connection::Connection(QString name, StoreTarget target) : m_name(std::move(name)), m_target(std::move(target)) {}
 
 Connection::~Connection()
 {
@@ -19,19 +23,38 @@ void Connection::open()
 {
     if (isOpen())
         return;
-    if (!m_lockedReport.isEmpty())
+    if (!m_lockedReport.isEmpty()) {
+        if (m_lockedWasConnecting)
+            throw ConnectionFailedError(m_lockedReport);
         throw DbError(m_lockedReport);
+    }
+    if (!m_target.problem.isEmpty()) {
+        m_failed = true;
+        throw ConnectionFailedError(m_target.problem);
+    }
     if (!m_store)
-        m_store = makeStore(m_locator);
+        m_store = makeStore(m_target);
     ++m_openAttempts;
     try {
         m_store->open();
     } catch (const StoreLockedError &e) {
+        m_failed = true;
         m_lockedReport = e.message();
+        m_lockedWasConnecting = false;
         throw;
     } catch (const LoginGivenUpError &e) {
+        m_failed = true;
         m_lockedReport = e.message();
+        m_lockedWasConnecting = true;
         throw;
+    } catch (const DbError &) {
+        m_failed = true;
+        throw;
+    }
+    if (m_failed) {
+        m_failed = false;
+        if (m_reopened)
+            m_reopened();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -19,16 +20,24 @@ namespace db {
 // up, is tried once: until close() or clearFailure(), open() fails again at
 // once with the same report instead of waiting for the lock or asking for
 // the password again (every dataset of a start-up opens the connection).
+//
+// A connection that failed is tried again by the next open(); when that one
+// works, the handler set with setReopenedHandler() runs (to open what stayed
+// closed).
 class Connection {
 public:
+    // A file path or a server connection string, told apart by its shape.
     explicit Connection(QString name, QString locator);
+    // A store as the program's choice found it.
+    Connection(QString name, StoreTarget target);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     const QString &name() const { return m_name; }
     // The file path or connection string the store is made from.
-    const QString &path() const { return m_locator; }
+    const QString &path() const { return m_target.locator; }
+    const StoreTarget &target() const { return m_target; }
 
     bool isOpen() const { return m_store && m_store->isOpen(); }
     // Opens the store when it is not open yet; throws DbError on failure.
@@ -38,6 +47,9 @@ public:
     void clearFailure() { m_lockedReport.clear(); }
     // How many times open() went to the store.
     int openAttempts() const { return m_openAttempts; }
+    // Whether the last open() failed.
+    bool hasFailed() const { return m_failed; }
+    void setReopenedHandler(std::function<void()> handler) { m_reopened = std::move(handler); }
 
     // The store; null before the first open().
     Store *store() const { return m_store.get(); }
@@ -47,9 +59,12 @@ public:
 
 private:
     QString m_name;
-    QString m_locator;
+    StoreTarget m_target;
     std::unique_ptr<Store> m_store;
     QString m_lockedReport;
+    bool m_lockedWasConnecting = false;
+    bool m_failed = false;
+    std::function<void()> m_reopened;
     int m_openAttempts = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -216,8 +217,18 @@ private:
     static QString columnOf(const Field *field);
 
     void writeInsert();
+    void placeInsertedRow(int row, const QVariant &key, const QVariant &writtenKey);
+    void changedColumns(std::vector<QString> &tables, QHash<QString, std::vector<const Field *>> &changedBy) const;
     void writeUpdate();
+    void applyUpdate(int row, const std::vector<QString> &tables,
+                     const QHash<QString, std::vector<const Field *>> &changedBy);
     void writeDelete(int row);
+    void dropRow(int row, int keyColumn);
+    // A post whose commit went unanswered: asks the store what became of
+    // it. Stored: the post is done (and what was typed since is posted);
+    // returns true. Not stored: returns false, the post goes on. Unknown:
+    // throws, nothing is sent.
+    bool settleUncertainWrite();
     void beginEdit();
     void setState(DatasetState state);
     void masterChanged(bool settle);
@@ -279,6 +290,17 @@ private:
     std::vector<Dataset *> m_details;
     Dataset *m_masterDataset = nullptr;
     QHash<QString, int> m_tableKeys; // table -> its column "Код" among those read
+
+    // A write whose commit the store could not confirm or deny.
+    struct UncertainWrite {
+        QString token;
+        int row = -1; // the row read back (insert), edited or deleted
+        QVariant key;
+        QVariant writtenKey;
+        std::vector<QVariant> buffer;
+        std::vector<char> changed;
+    };
+    std::optional<UncertainWrite> m_uncertain;
 
     // Filter.
     QString m_filterText;

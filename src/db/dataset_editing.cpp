@@ -189,10 +189,12 @@ void Dataset::post()
     updateRecord();
     // Details settle their own rows before the master writes.
     notifyCheckBrowseMode();
-    if (m_state == DatasetState::Insert)
-        writeInsert();
-    else
-        writeUpdate();
+    if (!settleUncertainWrite()) {
+        if (m_state == DatasetState::Insert)
+            writeInsert();
+        else
+            writeUpdate();
+    }
     m_modified = false;
     m_buffer.clear();
     m_changed.clear();
@@ -208,6 +210,7 @@ void Dataset::cancel()
         return;
     // Details settle their own rows before the master's record goes back.
     notifyCheckBrowseMode();
+    m_uncertain.reset();
     if (m_state == DatasetState::Insert) {
         m_insertPos = findInView(-1);
         if (m_insertPos >= 0)

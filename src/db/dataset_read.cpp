@@ -17,6 +17,8 @@ void Dataset::open()
     if (isActive())
         return;
     m_connection->open();
+    if (isActive())
+        return; // opened with the others when the connection came back
     readRows();
     try {
         m_filterExpr = m_filtered ? parseFilter(m_filterText) : nullptr;
@@ -38,6 +40,7 @@ void Dataset::close()
     if (!isActive())
         return;
     m_state = DatasetState::Inactive;
+    m_uncertain.reset();
     m_store.reset(0);
     m_order.clear();
     m_view.clear();

@@ -88,6 +88,11 @@ void Dataset::writeInsert()
             row = stmt->appendRow(m_store);
         }
         st.release(savepoint);
+    } catch (const UncertainWriteError &e) {
+        // Whether the row was stored is found out before anything is sent
+        // again (see settleUncertainWrite()).
+        m_uncertain = UncertainWrite{e.token(), row, key, writtenKey, m_buffer, m_changed};
+        error(e.message());
     } catch (const DbError &e) {
         try {
             st.rollbackTo(savepoint);
@@ -96,7 +101,15 @@ void Dataset::writeInsert()
         }
         error(e.message());
     }
+    placeInsertedRow(row, key, writtenKey);
+}
 
+void Dataset::placeInsertedRow(int row, const QVariant &key, const QVariant &writtenKey)
+{
+    const int keyColumn = keyColumnOf(updateTable());
+    m_insertPos = findInView(-1);
+    if (m_insertPos < 0)
+        error(u"The new record is no longer shown; it was not stored"_s);
     if (row < 0) {
         // A query row: what was written, and the key the store gave.
         row = m_store.appendNull();
@@ -116,12 +129,9 @@ void Dataset::writeInsert()
     invalidateIndexes();
 }
 
-void Dataset::writeUpdate()
+void Dataset::changedColumns(std::vector<QString> &tables,
+                             QHash<QString, std::vector<const Field *>> &changedBy) const
 {
-    const int row = m_view[size_t(m_cur)];
-    // The changed columns, by the table each comes from.
-    std::vector<QString> tables;
-    QHash<QString, std::vector<const Field *>> changedBy;
     for (const auto &f : m_fields) {
         if (f->isLookup() || f->column < 0 || !m_changed[size_t(f->index())])
             continue;
@@ -132,15 +142,23 @@ void Dataset::writeUpdate()
             tables.push_back(t);
         changedBy[t].push_back(f.get());
     }
+}
+
+void Dataset::writeUpdate()
+{
+    const int row = m_view[size_t(m_cur)];
+    // The changed columns, by the table each comes from.
+    std::vector<QString> tables;
+    QHash<QString, std::vector<const Field *>> changedBy;
+    changedColumns(tables, changedBy);
     if (tables.empty())
         return;
 
-    // All tables or none: one savepoint around the statements.
+    // All tables or none: one unit of work around the statements, whose
+    // commit the store can vouch for.
     Store &st = store();
     const QString savepoint = u"vypusknik_post"_s;
-    const bool several = tables.size() > 1;
-    if (several)
-        storeStep(*this, [&] { st.savepoint(savepoint); });
+    storeStep(*this, [&] { st.savepoint(savepoint); });
     try {
         for (const QString &t : tables) {
             const auto &changed = changedBy[t];
@@ -171,10 +189,16 @@ void Dataset::writeUpdate()
             if (changedRows != 1)
                 error(QString::fromLatin1(kRowNotFoundText));
         }
-        if (several)
-            storeStep(*this, [&] { st.release(savepoint); });
+        try {
+            st.release(savepoint);
+        } catch (const UncertainWriteError &e) {
+            m_uncertain = UncertainWrite{e.token(), row, QVariant(), QVariant(), m_buffer, m_changed};
+            error(e.message());
+        } catch (const DbError &e) {
+            error(e.message());
+        }
     } catch (...) {
-        if (several) {
+        if (!m_uncertain) {
             try {
                 st.rollbackTo(savepoint);
                 st.release(savepoint);
@@ -183,7 +207,12 @@ void Dataset::writeUpdate()
         }
         throw;
     }
+    applyUpdate(row, tables, changedBy);
+}
 
+void Dataset::applyUpdate(int row, const std::vector<QString> &tables,
+                          const QHash<QString, std::vector<const Field *>> &changedBy)
+{
     const bool keyMoves = m_detailColumn >= 0
         && std::any_of(m_fields.begin(), m_fields.end(), [&](const auto &f) {
                return !f->isLookup() && f->column == m_detailColumn && m_changed[size_t(f->index())];
@@ -213,6 +242,47 @@ void Dataset::writeUpdate()
     invalidateIndexes();
 }
 
+bool Dataset::settleUncertainWrite()
+{
+    if (!m_uncertain)
+        return false;
+    const Store::WriteOutcome outcome = store().writeOutcome(m_uncertain->token);
+    if (outcome == Store::WriteOutcome::Unknown)
+        error(u"Неизвестно, сохранено ли предыдущее изменение: сервер не отвечает. Попробуйте ещё раз позже"_s);
+    const UncertainWrite done = *m_uncertain;
+    m_uncertain.reset();
+    if (outcome == Store::WriteOutcome::NotStored)
+        return false;
+
+    // It was stored: the record takes what was stored, and what was typed
+    // since goes as a change of its own.
+    const std::vector<QVariant> current = m_buffer;
+    const std::vector<char> currentChanged = m_changed;
+    m_buffer = done.buffer;
+    m_changed = done.changed;
+    if (m_state == DatasetState::Insert) {
+        placeInsertedRow(done.row, done.key, done.writtenKey);
+    } else {
+        std::vector<QString> tables;
+        QHash<QString, std::vector<const Field *>> changedBy;
+        changedColumns(tables, changedBy);
+        applyUpdate(done.row, tables, changedBy);
+    }
+    const int row = m_view[size_t(m_cur)];
+    m_buffer = current;
+    bool more = false;
+    for (const auto &f : m_fields) {
+        const size_t i = size_t(f->index());
+        const bool differs = !f->isLookup() && f->column >= 0 && i < currentChanged.size() && currentChanged[i]
+            && current[i] != storedValue(row, f.get());
+        m_changed[i] = differs ? 1 : 0;
+        more = more || differs;
+    }
+    if (more)
+        writeUpdate();
+    return true;
+}
+
 void Dataset::writeDelete(int row)
 {
     const QString table = updateTable();
@@ -220,16 +290,54 @@ void Dataset::writeDelete(int row)
     if (keyColumn < 0)
         error(u"Cannot modify a read-only dataset"_s);
     Store &st = store();
+    if (m_uncertain) {
+        // The last delete of this row went unanswered: find out first.
+        const Store::WriteOutcome outcome = st.writeOutcome(m_uncertain->token);
+        if (outcome == Store::WriteOutcome::Unknown)
+            error(u"Неизвестно, удалена ли запись: сервер не отвечает. Попробуйте ещё раз позже"_s);
+        const bool gone = outcome == Store::WriteOutcome::Stored && m_uncertain->row == row;
+        m_uncertain.reset();
+        if (gone) {
+            dropRow(row, keyColumn);
+            return;
+        }
+    }
     qint64 changedRows = 0;
-    storeStep(*this, [&] {
-        auto stmt = st.prepare(u"DELETE FROM %1 WHERE %2 = ?"_s
-                                   .arg(quoteIdentifier(table), quoteIdentifier(u"Код"_s)));
-        stmt->bind(0, m_store, m_store.cell(row, keyColumn));
-        stmt->execute();
-        changedRows = stmt->changedRows();
-    });
-    if (changedRows < 1)
-        error(QString::fromLatin1(kRowNotFoundText));
+    const QString savepoint = u"vypusknik_delete"_s;
+    storeStep(*this, [&] { st.savepoint(savepoint); });
+    try {
+        storeStep(*this, [&] {
+            auto stmt = st.prepare(u"DELETE FROM %1 WHERE %2 = ?"_s
+                                       .arg(quoteIdentifier(table), quoteIdentifier(u"Код"_s)));
+            stmt->bind(0, m_store, m_store.cell(row, keyColumn));
+            stmt->execute();
+            changedRows = stmt->changedRows();
+        });
+        if (changedRows < 1)
+            error(QString::fromLatin1(kRowNotFoundText));
+        try {
+            st.release(savepoint);
+        } catch (const UncertainWriteError &e) {
+            m_uncertain = UncertainWrite{e.token(), row, QVariant(), QVariant(), {}, {}};
+            error(e.message());
+        } catch (const DbError &e) {
+            error(e.message());
+        }
+    } catch (...) {
+        if (!m_uncertain) {
+            try {
+                st.rollbackTo(savepoint);
+                st.release(savepoint);
+            } catch (const DbError &) {
+            }
+        }
+        throw;
+    }
+    dropRow(row, keyColumn);
+}
+
+void Dataset::dropRow(int row, int keyColumn)
+{
     qint64 key = 0;
     const bool keyed = cellKey(m_store, m_store.cell(row, keyColumn), &key);
     m_order.erase(std::remove(m_order.begin(), m_order.end(), row), m_order.end());

@@ -31,11 +31,32 @@ public:
     using DbError::DbError;
 };
 
-// The server wants a password and the user gave none: asking again at once
-// would only ask again.
-class LoginGivenUpError : public DbError {
+// No connection to the store's server could be made (refused, no answer,
+// no such database, login refused, a connection string that cannot be
+// read). Every dataset of a start-up would only meet the same failure.
+class ConnectionFailedError : public DbError {
 public:
     using DbError::DbError;
+};
+
+// The server wants a password and the user gave none: asking again at once
+// would only ask again.
+class LoginGivenUpError : public ConnectionFailedError {
+public:
+    using ConnectionFailedError::ConnectionFailedError;
+};
+
+// The connection was lost while the server committed a change, and the
+// server could not be asked afterwards whether it did: the change may or
+// may not be stored. token names the unit of work for
+// Store::writeOutcome().
+class UncertainWriteError : public DbError {
+public:
+    UncertainWriteError(const QString &message, QString token) : DbError(message), m_token(std::move(token)) {}
+    const QString &token() const noexcept { return m_token; }
+
+private:
+    QString m_token;
 };
 
 inline const char *const kRowNotFoundText =

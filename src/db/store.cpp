@@ -1,6 +1,7 @@
 #include "db/store.h"
 
 #include "db/errors.h"
+#include "db/postgres/pg_connect.h"
 #include "db/postgres/pg_store.h"
 #include "db/sqlite/sqlite_store.h"
 
@@ -19,9 +20,15 @@ qint64 Store::exec(const QString &sql, const QVariantList &params)
 
 namespace {
 
-PasswordPrompt &promptSlot()
+ServerPasswordPrompt &promptSlot()
 {
-    static PasswordPrompt prompt;
+    static ServerPasswordPrompt prompt;
+    return prompt;
+}
+
+ServerWaitPrompt &waitSlot()
+{
+    static ServerWaitPrompt prompt;
     return prompt;
 }
 
@@ -29,12 +36,53 @@ PasswordPrompt &promptSlot()
 
 void setPasswordPrompt(PasswordPrompt prompt)
 {
+    if (!prompt) {
+        promptSlot() = nullptr;
+        return;
+    }
+    promptSlot() = [prompt = std::move(prompt)](const QString &, const QString &, const QString &user,
+                                                const QString &message) { return prompt(user, message); };
+}
+
+void setPasswordPrompt(ServerPasswordPrompt prompt)
+{
     promptSlot() = std::move(prompt);
 }
 
-const PasswordPrompt &passwordPrompt()
+void setPasswordPrompt(std::nullptr_t)
+{
+    promptSlot() = nullptr;
+}
+
+const ServerPasswordPrompt &passwordPrompt()
 {
     return promptSlot();
+}
+
+void setServerWaitPrompt(ServerWaitPrompt prompt)
+{
+    waitSlot() = std::move(prompt);
+}
+
+const ServerWaitPrompt &serverWaitPrompt()
+{
+    return waitSlot();
+}
+
+ServerTimeouts &serverTimeouts()
+{
+    static ServerTimeouts timeouts;
+    return timeouts;
+}
+
+QString connectionStringProblem(const QString &conninfo)
+{
+    return pg::conninfoProblem(conninfo);
+}
+
+std::pair<QString, QString> serverAndDatabase(const QString &conninfo)
+{
+    return pg::serverAndDatabase(conninfo);
 }
 
 bool isServerLocator(const QString &locator)
@@ -55,6 +103,13 @@ std::unique_ptr<Store> makeStore(const QString &locator)
     if (isServerLocator(locator))
         return std::make_unique<pg::PgStore>(locator);
     return std::make_unique<sqlite::SqliteStore>(locator);
+}
+
+std::unique_ptr<Store> makeStore(const StoreTarget &target)
+{
+    if (target.isServer())
+        return std::make_unique<pg::PgStore>(target.locator);
+    return std::make_unique<sqlite::SqliteStore>(target.locator);
 }
 
 } // namespace db

@@ -7,9 +7,11 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace db {
 
@@ -103,6 +105,16 @@ public:
     // After rows were stored with their own keys: the automatic key of
     // table continues after the highest key stored.
     virtual void continueKeysAfterMax(const QString &table, const QString &keyColumn) = 0;
+
+    // ---- a change whose commit went unanswered
+    enum class WriteOutcome { Stored, NotStored, Unknown };
+    // What became of the unit of work an UncertainWriteError named: asks the
+    // store again when it is not known yet.
+    virtual WriteOutcome writeOutcome(const QString &token)
+    {
+        Q_UNUSED(token);
+        return WriteOutcome::NotStored;
+    }
 };
 
 // Asked for a password when a server wants one that its own sources (the
@@ -111,13 +123,64 @@ public:
 // or nothing when the user gives up. Set by the application; the store never
 // keeps the password after the connection is made.
 using PasswordPrompt = std::function<std::optional<QString>(const QString &user, const QString &message)>;
+// The same, also told the server and database the login is for
+// ("host:port" and the database's name).
+using ServerPasswordPrompt = std::function<std::optional<QString>(const QString &server, const QString &database,
+                                                                  const QString &user, const QString &message)>;
 void setPasswordPrompt(PasswordPrompt prompt);
-const PasswordPrompt &passwordPrompt();
+void setPasswordPrompt(ServerPasswordPrompt prompt);
+void setPasswordPrompt(std::nullptr_t);
+const ServerPasswordPrompt &passwordPrompt();
+
+// Shown when the server has not answered a statement for a while (see
+// ServerTimeouts::waitBoxMs): gets the server's name and what cancels the
+// statement; returns what takes the box away again. Set by the
+// application; without one the program just waits.
+using ServerWaitPrompt =
+    std::function<std::function<void()>(const QString &server, std::function<void()> cancel)>;
+void setServerWaitPrompt(ServerWaitPrompt prompt);
+const ServerWaitPrompt &serverWaitPrompt();
+
+// How long the program waits for a server. A connection string's own
+// connect_timeout, keepalives_* and tcp_user_timeout settings win over these.
+struct ServerTimeouts {
+    int connectSeconds = 5;        // connect_timeout
+    int keepaliveIdleSeconds = 5;  // keepalives_idle
+    int keepaliveIntervalSeconds = 5;
+    int keepaliveCount = 3;
+    int tcpUserTimeoutMs = 20000;  // unacknowledged data: the peer is gone
+    int waitBoxMs = 1000;          // unanswered this long: the wait box shows
+    int cancelGraceMs = 3000;      // after "cancel", the connection is given up
+};
+ServerTimeouts &serverTimeouts();
+
+// Where the program's store lies, as its choice found it: a file, or a
+// server with its connection string. A choice that failed carries the
+// report instead (opening it reports that and tries nothing).
+struct StoreTarget {
+    enum class Kind { File, Server };
+    Kind kind = Kind::File;
+    QString locator;  // the file's path, or the connection string
+    QString problem;  // non-empty: the store cannot be reached; this says why
+
+    static StoreTarget file(const QString &path) { return {Kind::File, path, {}}; }
+    static StoreTarget server(const QString &conninfo) { return {Kind::Server, conninfo, {}}; }
+    bool isServer() const { return kind == Kind::Server; }
+};
+
+// Why a text is no connection string a server store can use (libpq's own
+// reason), or an empty text when it is one.
+QString connectionStringProblem(const QString &conninfo);
+// The server ("host:port") and database a connection string names, with
+// libpq's defaults where it names none.
+std::pair<QString, QString> serverAndDatabase(const QString &conninfo);
 
 // Whether a locator names a server (a libpq connection string or URI)
 // rather than a file.
 bool isServerLocator(const QString &locator);
 // A store for a file path or a server connection string; not opened yet.
 std::unique_ptr<Store> makeStore(const QString &locator);
+// A store for a chosen target; not opened yet.
+std::unique_ptr<Store> makeStore(const StoreTarget &target);
 
 } // namespace db

@@ -1,5 +1,7 @@
 #include "kit/window_base.h"
 
+#include "data/datamodule.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -82,6 +84,10 @@ VypWindow::VypWindow(const QString &caption, const QSize &outerSize, QWidget *pa
 void VypWindow::setVisible(bool visible)
 {
     if (visible) {
+        // A window opened while the server could not be reached tries it
+        // again: its data shows when the server answers now.
+        if (DataModule1 && !isVisible())
+            DataModule1->retryServer();
         clearDefaultButtons(this);
         if (!m_placed) {
             m_placed = true;

@@ -1,6 +1,9 @@
 #include "prompts/error_reporter.h"
 
 #include "prompts/login_dialog.h"
+#include "prompts/server_wait_box.h"
+
+#include <QPointer>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -104,12 +107,23 @@ bool ErrorReporter::confirm(const QString &caption, const QString &text)
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<QString> ErrorReporter::askPassword(const QString &user, const QString &serverMessage)
+std::optional<QString> ErrorReporter::askPassword(const QString &server, const QString &database,
+                                                 const QString &user, const QString &serverMessage)
 {
-    LoginDialog dialog(user, serverMessage, boxOwner());
+    LoginDialog dialog(server, database, user, serverMessage, boxOwner());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.takePassword();
+}
+
+std::function<void()> ErrorReporter::showServerWait(const QString &server, std::function<void()> cancel)
+{
+    QPointer<ServerWaitBox> box = new ServerWaitBox(server, std::move(cancel), boxOwner());
+    box->show();
+    return [box] {
+        if (box)
+            delete box.data();
+    };
 }
 
 int ErrorReporter::choose(const QString &caption, const QString &text, const QStringList &answers)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -52,10 +53,16 @@ public:
     virtual bool confirm(const QString &caption, const QString &text);
 
     // The server wants a password that none of libpq's own sources gave:
-    // asks the user in the login dialog (user name preset, password hidden,
-    // the server's message after a failed try). Returns the password, or
-    // nothing when the user gives up.
-    virtual std::optional<QString> askPassword(const QString &user, const QString &serverMessage);
+    // asks the user in the login dialog (server, database and user name
+    // preset, password hidden, the server's message after a failed try).
+    // Returns the password, or nothing when the user gives up.
+    virtual std::optional<QString> askPassword(const QString &server, const QString &database, const QString &user,
+                                               const QString &serverMessage);
+
+    // The server has not answered a statement for a while: shows the small
+    // modal wait box "Ожидание ответа сервера…" with "Отмена", which calls
+    // cancel (as its close box does). Returns what takes the box away.
+    virtual std::function<void()> showServerWait(const QString &server, std::function<void()> cancel);
 
     // A question with several answers, one button each: the first is the
     // default (Enter), the last is also taken by Esc and the close box.

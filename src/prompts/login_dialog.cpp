@@ -9,13 +9,20 @@
 
 using namespace Qt::StringLiterals;
 
-LoginDialog::LoginDialog(const QString &user, const QString &serverMessage, QWidget *parent)
+LoginDialog::LoginDialog(const QString &server, const QString &database, const QString &user,
+                         const QString &serverMessage, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(u"LoginDialog"_s);
     setWindowTitle(u"Вход на сервер"_s);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
+    m_server = new QLineEdit(server, this);
+    m_server->setObjectName(u"ServerEdit"_s);
+    m_server->setReadOnly(true);
+    m_database = new QLineEdit(database, this);
+    m_database->setObjectName(u"DatabaseEdit"_s);
+    m_database->setReadOnly(true);
     m_user = new QLineEdit(user, this);
     m_user->setObjectName(u"UserEdit"_s);
     m_user->setReadOnly(true);
@@ -37,6 +44,8 @@ LoginDialog::LoginDialog(const QString &user, const QString &serverMessage, QWid
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *form = new QFormLayout;
+    form->addRow(u"Сервер:"_s, m_server);
+    form->addRow(u"База данных:"_s, m_database);
     form->addRow(u"Пользователь:"_s, m_user);
     form->addRow(u"Пароль:"_s, m_password);
     auto *layout = new QVBoxLayout(this);
@@ -44,6 +53,7 @@ LoginDialog::LoginDialog(const QString &user, const QString &serverMessage, QWid
     layout->addLayout(form);
     layout->addWidget(m_message);
     layout->addWidget(buttons);
+    setMinimumWidth(360); // the server's name shows whole
     m_password->setFocus();
 }
 

@@ -4,7 +4,18 @@
 #include "db/store.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
 
 #include <cstring>
 #include <vector>
@@ -34,20 +45,6 @@ QString oneLine(const char *text)
     return QString::fromUtf8(text).replace(blanks, u" "_s).trimmed();
 }
 
-// What the server said, without libpq's "connection to server ... failed:"
-// and the severity word; the whole text when it has another shape.
-QString serverMessage(PGconn *conn)
-{
-    QString text = connectionMessage(conn);
-    const qsizetype failed = text.lastIndexOf(u"failed: "_s);
-    if (failed >= 0)
-        text = text.mid(failed + 8);
-    const qsizetype severity = text.indexOf(u":  "_s);
-    if (severity > 0 && severity < 16)
-        text = text.mid(severity + 3);
-    return text.trimmed();
-}
-
 // Overwrites a password held in memory before it is released.
 void wipe(QByteArray &bytes)
 {
@@ -56,29 +53,100 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// Waits until the socket is ready to read (or write), or the deadline
+// passes; false then. The event loop keeps running meanwhile (without the
+// user's input) when this thread has one.
+bool waitForSocket(int fd, bool forRead, const QDeadlineTimer &deadline)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        pollfd p{fd, short(forRead ? POLLIN : POLLOUT), 0};
+        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
+        return ::poll(&p, 1, int(std::min<qint64>(left, INT_MAX))) > 0;
+    }
+    QEventLoop loop;
+    bool ready = false, late = false;
+    QSocketNotifier notifier(qintptr(fd), forRead ? QSocketNotifier::Read : QSocketNotifier::Write);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        ready = true;
+        notifier.setEnabled(false);
+        loop.wakeUp();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        late = true;
+        loop.wakeUp();
+    });
+    if (!deadline.isForever())
+        timer.start(int(std::max<qint64>(0, deadline.remainingTime())));
+    while (!ready && !late)
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    return ready;
+}
+
+// The connect_timeout in effect for a connection, in seconds (0: none).
+int connectTimeoutOf(PGconn *conn)
+{
+    ConninfoPtr options(PQconninfo(conn));
+    const int seconds = optionValue(options.get(), "connect_timeout").toInt();
+    // As libpq does when it connects by itself: at least two seconds.
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+} // namespace
+
+bool finishConnecting(PGconn *conn, bool reset)
+{
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return false;
+    // libpq keeps connect_timeout only when it waits by itself.
+    const int seconds = connectTimeoutOf(conn);
+    const QDeadlineTimer deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (state == PGRES_POLLING_OK)
+            return true;
+        if (state == PGRES_POLLING_FAILED)
+            return false;
+        if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_READING, deadline))
+            return false; // still under way: connectionMessage() says the time ran out
+        state = reset ? PQresetPoll(conn) : PQconnectPoll(conn);
+    }
+}
+
+namespace {
+
 ConnPtr connectOnce(const QByteArray &locator, const QByteArray *password)
 {
     // Settings before "dbname" are defaults the locator can override;
     // a password typed by the user overrides the locator's.
-    std::vector<const char *> keys{"connect_timeout", "fallback_application_name", "dbname"};
-    std::vector<const char *> values{"15", "vypusknik", locator.constData()};
+    const ServerTimeouts &t = serverTimeouts();
+    const QByteArray connectTimeout = QByteArray::number(t.connectSeconds);
+    const QByteArray idle = QByteArray::number(t.keepaliveIdleSeconds);
+    const QByteArray interval = QByteArray::number(t.keepaliveIntervalSeconds);
+    const QByteArray count = QByteArray::number(t.keepaliveCount);
+    const QByteArray userTimeout = QByteArray::number(t.tcpUserTimeoutMs);
+    std::vector<const char *> keys{"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                                   "keepalives_count", "tcp_user_timeout", "fallback_application_name", "dbname"};
+    std::vector<const char *> values{connectTimeout.constData(), "1", idle.constData(), interval.constData(),
+                                     count.constData(), userTimeout.constData(), "vypusknik", locator.constData()};
     if (password) {
         keys.push_back("password");
         values.push_back(password->constData());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return ConnPtr(PQconnectdbParams(keys.data(), values.data(), 1));
+    ConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 1));
+    finishConnecting(conn.get(), false);
+    return conn;
 }
 
-} // namespace
+struct Named {
+    QString host, port, database;
+};
 
-QString connectionMessage(PGconn *conn)
-{
-    return conn ? oneLine(PQerrorMessage(conn)) : u"out of memory"_s;
-}
-
-QString locatorDisplayName(const QString &locator)
+Named namedBy(const QString &locator)
 {
     char *error = nullptr;
     ConninfoPtr parsed(PQconninfoParse(locator.toUtf8().constData(), &error));
@@ -89,18 +157,72 @@ QString locatorDisplayName(const QString &locator)
         QString v = optionValue(parsed.get(), key);
         return v.isEmpty() ? optionValue(defaults.get(), key) : v;
     };
-    QString host = value("host");
-    if (host.isEmpty())
-        host = value("hostaddr");
-    if (host.isEmpty())
-        host = u"localhost"_s;
-    const QString port = value("port");
-    QString database = value("dbname");
-    if (database.isEmpty())
-        database = value("user");
-    if (database.isEmpty() && parsed)
-        database = optionValue(parsed.get(), "service");
-    return host + (port.isEmpty() ? QString() : u':' + port) + u'/' + database;
+    Named n;
+    n.host = value("host");
+    if (n.host.isEmpty())
+        n.host = value("hostaddr");
+    if (n.host.isEmpty())
+        n.host = u"localhost"_s;
+    n.port = value("port");
+    n.database = value("dbname");
+    if (n.database.isEmpty())
+        n.database = value("user");
+    if (n.database.isEmpty() && parsed)
+        n.database = optionValue(parsed.get(), "service");
+    return n;
+}
+
+} // namespace
+
+QString connectionMessage(PGconn *conn)
+{
+    if (!conn)
+        return u"out of memory"_s;
+    const ConnStatusType status = PQstatus(conn);
+    if (status != CONNECTION_OK && status != CONNECTION_BAD)
+        return u"timeout expired"_s; // given up while it was being made
+    return oneLine(PQerrorMessage(conn));
+}
+
+QString locatorDisplayName(const QString &locator)
+{
+    const Named n = namedBy(locator);
+    return n.host + (n.port.isEmpty() ? QString() : u':' + n.port) + u'/' + n.database;
+}
+
+std::pair<QString, QString> serverAndDatabase(const QString &locator)
+{
+    const Named n = namedBy(locator);
+    return {n.host + (n.port.isEmpty() ? QString() : u':' + n.port), n.database};
+}
+
+QString conninfoProblem(const QString &locator)
+{
+    char *error = nullptr;
+    ConninfoPtr parsed(PQconninfoParse(locator.toUtf8().constData(), &error));
+    QString problem;
+    if (!parsed)
+        problem = error ? oneLine(error) : u"out of memory"_s;
+    if (error)
+        PQfreemem(error);
+    return problem;
+}
+
+QString serverMessage(const char *libpqMessage)
+{
+    // libpq writes a server's error as "SEVERITY:  message" (two blanks,
+    // whatever the language) after its own words about the connection.
+    const QString text = QString::fromUtf8(libpqMessage);
+    const qsizetype severity = text.indexOf(u":  "_s);
+    if (severity >= 0) {
+        QString said = text.mid(severity + 3);
+        const qsizetype end = said.indexOf(u'\n');
+        if (end >= 0)
+            said.truncate(end);
+        if (!said.trimmed().isEmpty())
+            return said.trimmed();
+    }
+    return oneLine(libpqMessage);
 }
 
 QString prepareSession(PGconn *conn)
@@ -116,12 +238,17 @@ QString prepareSession(PGconn *conn)
     return error;
 }
 
-ConnPtr connectWithLogin(const QString &locator, const QString &displayName)
+ConnPtr connectWithLogin(const QString &locator)
 {
     const QByteArray target = locator.toUtf8();
+    const auto [server, database] = serverAndDatabase(locator);
     auto fail = [&](const QString &why) {
-        return DbError(u"Cannot connect to the database '%1': %2"_s.arg(displayName, why));
+        return ConnectionFailedError(
+            u"Не удалось соединиться с сервером %1 (база данных «%2»): %3"_s.arg(server, database, why));
     };
+    const QString problem = conninfoProblem(locator);
+    if (!problem.isEmpty())
+        throw fail(problem);
 
     ConnPtr conn = connectOnce(target, nullptr);
     bool prompted = false;
@@ -133,11 +260,11 @@ ConnPtr connectWithLogin(const QString &locator, const QString &displayName)
         if (!needsPassword || !passwordPrompt())
             throw fail(connectionMessage(conn.get()));
         const QString user = QString::fromUtf8(PQuser(conn.get()));
-        const QString message = prompted ? serverMessage(conn.get()) : QString();
-        std::optional<QString> typed = passwordPrompt()(user, message);
+        const QString message = prompted ? serverMessage(PQerrorMessage(conn.get())) : QString();
+        std::optional<QString> typed = passwordPrompt()(server, database, user, message);
         if (!typed)
             throw LoginGivenUpError(
-                fail(prompted ? message : u"a password is needed and none was given"_s).message());
+                fail(prompted ? message : u"нужен пароль, а он не введён"_s).message());
         QByteArray password = typed->toUtf8();
         typed->fill(u'\0');
         conn = connectOnce(target, &password);

@@ -25,6 +25,8 @@ PgStatement::PgStatement(std::shared_ptr<Session> session, const QString &sql)
 {
     if (!m_session->isOpen())
         throw DbError(u"The database '%1' is not open."_s.arg(m_session->displayName()));
+    // Only a plain query may be sent again after a lost connection.
+    m_access = m_sql.text.trimmed().left(6).toUpper() == "SELECT" ? Access::Read : Access::Write;
     m_params.resize(size_t(m_sql.parameterCount));
     m_types.resize(size_t(m_sql.parameterCount));
     if (!m_sql.insertTable.isEmpty()) {
@@ -61,7 +63,8 @@ void PgStatement::execute()
         values[i] = m_params[i].isNull() ? nullptr : m_params[i].constData();
         lengths[i] = int(m_params[i].size());
     }
-    m_result = m_session->run(m_sql.text, int(values.size()), m_types.data(), values.data(), lengths.data());
+    m_result = m_session->run(m_sql.text, int(values.size()), m_types.data(), values.data(), lengths.data(),
+                              m_access);
     PGresult *res = m_result.get();
     m_changed = QByteArray(PQcmdTuples(res)).toLongLong();
     m_returnsRows = PQresultStatus(res) == PGRES_TUPLES_OK && m_keyColumn.isEmpty();

@@ -34,6 +34,7 @@ private:
 
     std::shared_ptr<Session> m_session;
     ServerSql m_sql;
+    Access m_access = Access::Write;
     QString m_keyColumn; // an INSERT reports the key it gave in this column
     std::vector<QByteArray> m_params;
     std::vector<uint32_t> m_types;

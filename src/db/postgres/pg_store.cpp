@@ -41,7 +41,7 @@ void PgStore::continueKeysAfterMax(const QString &table, const QString &keyColum
     const QByteArray sql = "SELECT setval(pg_get_serial_sequence($1, $2), coalesce(max(k), 1), max(k) IS NOT NULL) "
                            "FROM (SELECT " + quoteIdentifier(keyColumn).toUtf8() + " AS k FROM "
                            + quoteIdentifier(table).toUtf8() + ") t";
-    m_session->run(sql, {quoteIdentifier(table).toUtf8(), keyColumn.toUtf8()});
+    m_session->run(sql, {quoteIdentifier(table).toUtf8(), keyColumn.toUtf8()}, Access::Write);
 }
 
 } // namespace db::pg

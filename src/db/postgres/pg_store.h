@@ -32,6 +32,7 @@ public:
     void execScript(const QString &sql) override;
     QStringList tableNames() override;
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
+    WriteOutcome writeOutcome(const QString &token) override { return m_session->writeOutcome(token); }
 
 private:
     std::shared_ptr<Session> m_session;
