@@ -73,7 +73,8 @@ public:
         answersOffered << offered;
         return answers.isEmpty() ? int(offered.size()) - 1 : answers.takeFirst();
     }
-    std::optional<QString> askPassword(const QString &user, const QString &message) override
+    std::optional<QString> askPassword(const QString &, const QString &, const QString &user,
+                                       const QString &message) override
     {
         passwordsAsked << user + u'|' + message;
         passwordThreads << QThread::currentThread();

@@ -302,10 +302,10 @@ private slots:
             const launcher::PasswordSession session;
             QVERIFY(bool(db::passwordPrompt()));
             std::unique_ptr<QThread> worker(QThread::create([&] {
-                first = db::passwordPrompt()(u"clerk"_s, QString());
-                again = db::passwordPrompt()(u"clerk"_s, QString());
-                refused = db::passwordPrompt()(u"clerk"_s, u"password authentication failed"_s);
-                otherUser = db::passwordPrompt()(u"admin"_s, QString());
+                first = db::passwordPrompt()(u"db.local:5432"_s, u"vypusknik"_s, u"clerk"_s, QString());
+                again = db::passwordPrompt()(u"db.local:5432"_s, u"vypusknik"_s, u"clerk"_s, QString());
+                refused = db::passwordPrompt()(u"db.local:5432"_s, u"vypusknik"_s, u"clerk"_s, u"password authentication failed"_s);
+                otherUser = db::passwordPrompt()(u"db.local:5432"_s, u"vypusknik"_s, u"admin"_s, QString());
             }));
             worker->start();
             QTRY_VERIFY(worker->isFinished());

@@ -20,8 +20,11 @@ public:
     PasswordSession &operator=(const PasswordSession &) = delete;
 
 private:
-    std::optional<QString> ask(const QString &user, const QString &message);
+    std::optional<QString> ask(const QString &server, const QString &database, const QString &user,
+                               const QString &message);
 
+    QString m_server;
+    QString m_database;
     QString m_user;
     std::optional<QString> m_password;
 };
