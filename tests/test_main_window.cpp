@@ -1,6 +1,7 @@
 // The main window: its look, its group boxes and buttons, tab order,
 // placement and keys.
 
+#include "guarded_application.h"
 #include "app/application.h"
 #include "app/main_window.h"
 #include "kit/window_base.h"
@@ -284,9 +285,7 @@ void TestMainWindow::closingSignalsTheEnd()
 
 int main(int argc, char **argv)
 {
-    VypusknikApplication app(argc, argv);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return runGuardedTest<TestMainWindow>(argc, argv);
 }
 
 #include "test_main_window.moc"

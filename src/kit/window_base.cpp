@@ -1,4 +1,5 @@
 #include "kit/window_base.h"
+#include "prompts/user_action.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -93,14 +94,16 @@ void VypWindow::setVisible(bool visible)
 
 void VypWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (clickFocusedButton(this, event))
-        return;
-    // Esc does not close the window (only its close box does), and Enter
-    // presses no default button: both keys go no further.
-    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return
-        || event->key() == Qt::Key_Enter) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    runReporting([&] {
+        if (clickFocusedButton(this, event))
+            return;
+        // Esc does not close the window (only its close box does), and Enter
+        // presses no default button: both keys go no further.
+        if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }

@@ -1,4 +1,5 @@
 #include "search/search_window.h"
+#include "prompts/user_action.h"
 
 #include "controls/field_link.h"
 #include "db/dataset.h"
@@ -60,7 +61,9 @@ void SearchWindow::runSearch(db::Query &query, const QString &sql, const std::fu
 
 void SearchWindow::changeEvent(QEvent *event)
 {
-    VypWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        activated();
+    runReporting([&] {
+        VypWindow::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            activated();
+    });
 }
