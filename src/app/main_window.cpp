@@ -1,8 +1,8 @@
 #include "app/main_window.h"
-#include "prompts/user_action.h"
 
 #include "controls/field_link.h"
 #include "data/datamodule.h"
+#include "prompts/user_action.h"
 #include "reports/graduate_list.h"
 
 #include "directories/certificate_editor.h"

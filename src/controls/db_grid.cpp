@@ -1,8 +1,8 @@
 #include "controls/db_grid.h"
-#include "prompts/user_action.h"
 
 #include "controls/grid_editor.h"
 #include "controls/lookup_popup.h"
+#include "prompts/user_action.h"
 
 #include <QApplication>
 #include <QTimer>

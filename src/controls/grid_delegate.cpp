@@ -1,7 +1,7 @@
 #include "controls/grid_delegate.h"
-#include "prompts/user_action.h"
 
 #include "controls/grid_editor.h"
+#include "prompts/user_action.h"
 
 DBGridDelegate::DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid)
 {
@@ -65,13 +65,9 @@ void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) co
 
 bool DBGridDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    bool result{};
-    runReporting([&] {
-        result = [&]() -> bool {
-            if (m_grid->m_editor && watched == m_grid->m_editor)
-                return m_grid->editorEvent(m_grid->m_editor, event);
-            return false;
-        }();
+    return runReporting(false, [&]() -> bool {
+        if (m_grid->m_editor && watched == m_grid->m_editor)
+            return m_grid->editorEvent(m_grid->m_editor, event);
+        return false;
     });
-    return result;
 }

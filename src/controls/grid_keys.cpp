@@ -1,7 +1,7 @@
 #include "controls/db_grid.h"
-#include "prompts/user_action.h"
 
 #include "controls/grid_editor.h"
+#include "prompts/user_action.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "controls/lookup_popup.h"
-#include "prompts/user_action.h"
 
 #include "db/dataset.h"
+#include "prompts/user_action.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -122,32 +122,28 @@ void LookupPopup::choose(int line)
 
 bool LookupPopup::eventFilter(QObject *watched, QEvent *event)
 {
-    bool result{};
-    runReporting([&] {
-        result = [&]() -> bool {
-            if (event->type() == QEvent::KeyPress) {
-                auto *ke = static_cast<QKeyEvent *>(event);
-                const bool alt = ke->modifiers() & Qt::AltModifier;
-                if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter
-                    || (alt && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down))) {
-                    choose(m_list->currentRow());
-                    return true;
-                }
-                if (ke->key() == Qt::Key_Escape) {
-                    hide();
-                    return true;
-                }
-            } else if (event->type() == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
-                auto *me = static_cast<QMouseEvent *>(event);
-                if (QListWidgetItem *item = m_list->itemAt(me->position().toPoint())) {
-                    choose(m_list->row(item));
-                    return true;
-                }
+    return runReporting(false, [&]() -> bool {
+        if (event->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            const bool alt = ke->modifiers() & Qt::AltModifier;
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter
+                || (alt && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down))) {
+                choose(m_list->currentRow());
+                return true;
             }
-            return QFrame::eventFilter(watched, event);
-        }();
+            if (ke->key() == Qt::Key_Escape) {
+                hide();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (QListWidgetItem *item = m_list->itemAt(me->position().toPoint())) {
+                choose(m_list->row(item));
+                return true;
+            }
+        }
+        return QFrame::eventFilter(watched, event);
     });
-    return result;
 }
 
 void LookupPopup::mousePressEvent(QMouseEvent *event)

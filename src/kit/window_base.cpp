@@ -1,4 +1,5 @@
 #include "kit/window_base.h"
+
 #include "prompts/user_action.h"
 
 #include <QFont>

@@ -13,6 +13,16 @@
 // caller can keep its state.
 bool runReporting(const std::function<void()> &action);
 
+// The same for a handler that answers (an event filter, say): its answer,
+// or fallback after a reported error.
+template <typename Result, typename Action>
+Result runReporting(Result fallback, Action action)
+{
+    Result result = fallback;
+    runReporting([&] { result = action(); });
+    return result;
+}
+
 // The action as a slot for connect(): its errors are reported there.
 template <typename Action>
 auto reporting(Action action)

@@ -1,8 +1,8 @@
 #include "reports/graduate_card.h"
-#include "prompts/user_action.h"
 
 #include "controls/field_link.h"
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "reports/graduate_card_report.h"
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
 #include "search/search_window.h"
-#include "prompts/user_action.h"
 
 #include "controls/field_link.h"
 #include "db/dataset.h"
 #include "kit/placement.h"
+#include "prompts/user_action.h"
 
 #include <QEvent>
 

@@ -1,7 +1,7 @@
 #include "search/surname_search.h"
-#include "prompts/user_action.h"
 
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "search/search_support.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,5 @@
-// A table the user's role may only read: the datasets over it open
+// A table the user may only read (a server role granted only SELECT on it,
+// a store file that cannot be written): the datasets over it open
 // read-only, and the program's own controls start no edit on them (the
 // navigator's writing buttons disabled, typing refused), instead of a
 // "permission denied" box at every post. Tables the role may write stay
@@ -18,18 +19,43 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using db::DatasetState;
 
-class TestPgReadOnly : public QObject {
+namespace {
+
+// Makes the store's fixture put its stores on the server while it lives.
+struct OnServer {
+    OnServer() { qputenv("VYP_TEST_STORE", "server"); }
+    ~OnServer() { qunsetenv("VYP_TEST_STORE"); }
+};
+
+// A file even root cannot open for writing while it lives.
+struct Immutable {
+    QString path;
+    bool made = false;
+    explicit Immutable(QString p) : path(std::move(p))
+    {
+        made = QProcess::execute(u"chattr"_s, {u"+i"_s, path}) == 0;
+    }
+    ~Immutable()
+    {
+        if (made)
+            QProcess::execute(u"chattr"_s, {u"-i"_s, path});
+    }
+};
+
+} // namespace
+
+class TestReadOnlyTables : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("VYP_TEST_STORE", "server"); }
-
-    void readOnlyTablesThroughTheControls()
+    void readOnlyRoleOnTheServer()
     {
+        OnServer onServer;
         TempStore store;
         store.exec(u"INSERT INTO \"Город\" (\"Код\", \"Наименование\") VALUES (1, 'Томск')"_s);
         store.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование'), (5, 'Экономика')"_s);
@@ -144,7 +170,46 @@ private slots:
         delete specialty;
         delete surname;
     }
+
+    // A store file SQLite can only open for reading.
+    void storeFileThatCannotBeWritten()
+    {
+        TempStore store;
+        store.exec(u"INSERT INTO \"Город\" (\"Код\", \"Наименование\") VALUES (1, 'Томск')"_s);
+        store.conn.reset(); // closed, its log written into the file
+        Immutable locked(store.path);
+        if (!locked.made)
+            QSKIP("chattr +i is not available on this file system: no file root cannot write");
+
+        RecordingReporter reporter;
+        ReporterScope scope(&reporter);
+        auto dm = std::make_unique<TDataModule1>([&](const QString &m) { reporter.errors << m; }, store.path);
+        QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join(u'\n')));
+        QVERIFY(dm->ADOTablegor.isActive());
+        QVERIFY(!dm->ADOTablegor.canModify());
+        QDialog window;
+        auto *city = new DBEdit(&window);
+        city->setDataSource(&dm->DataSourcegor);
+        city->setDataField(u"Наименование"_s);
+        auto *nav = new DBNavigator(&window);
+        nav->move(0, 30);
+        nav->setDataSource(&dm->DataSourcegor);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(!nav->button(DBNavigator::Insert)->isEnabled());
+        QVERIFY(!nav->button(DBNavigator::Edit)->isEnabled());
+        QVERIFY(nav->button(DBNavigator::Refresh)->isEnabled());
+        city->setFocus();
+        typeText(city, u"ск"_s);
+        QCOMPARE(city->text(), u"Томск"_s);
+        QCOMPARE(dm->DataSourcegor.state(), DatasetState::Browse);
+        QVERIFY(reporter.errors.isEmpty());
+        delete nav;
+        delete city;
+        dm.reset();
+    }
 };
 
-QTEST_MAIN(TestPgReadOnly)
-#include "test_pg_read_only.moc"
+QTEST_MAIN(TestReadOnlyTables)
+#include "test_read_only_tables.moc"
