@@ -367,6 +367,8 @@ private slots:
         paste(w.edit.get(), pasted);
         QCOMPARE(w.edit->text(), u"03.02.01"_s);
         QCOMPARE(w.edit->dataSource()->state(), DatasetState::Browse);
+        w.click(DBNavigator::Post);
+        QCOMPARE(storedDateTime(w.store), QDateTime(QDate(2001, 2, 3), QTime(0, 0)));
         // Into a record in edit: the same.
         QTest::keyClick(w.edit.get(), Qt::Key_Home);
         typeText(w.edit.get(), u"04"_s);
