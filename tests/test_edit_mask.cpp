@@ -42,6 +42,8 @@ private slots:
     void twoDigitYears();
     void readingDates_data();
     void readingDates();
+    void pastedDateTimes_data();
+    void pastedDateTimes();
     void typingAndClearing();
     void otherMaskCharacters();
     void dateFormatsOfLocales_data();
@@ -232,6 +234,36 @@ void TestEditMask::readingDates_data()
     QTest::newRow("ru wrong separator") << ru << "25/06/07" << 2024 << QDate();
     QTest::newRow("ru letters") << ru << "2a.06.07" << 2024 << QDate();
     QTest::newRow("ru day zero") << ru << "00.06.07" << 2024 << QDate();
+    QTest::newRow("ru three-digit year") << ru << "25.06.200" << 2024 << QDate();
+}
+
+// Pasted texts in a locale whose short form has a two-digit year and whose
+// time has AM/PM: the locale's own forms, the two-digit window, yyyy-MM-dd.
+void TestEditMask::pastedDateTimes_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("taken"); // invalid: refused
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("us short") << us << "6/25/07" << QDateTime(QDate(2007, 6, 25), QTime(0, 0));
+    QTest::newRow("us short, four digits") << us << "6/25/1950" << QDateTime(QDate(1950, 6, 25), QTime(0, 0));
+    QTest::newRow("us short and time") << us << "6/25/07 2:35 PM" << QDateTime(QDate(2007, 6, 25), QTime(14, 35));
+    QTest::newRow("us long") << us << us.toString(QDate(1961, 4, 12), QLocale::LongFormat)
+                             << QDateTime(QDate(1961, 4, 12), QTime(0, 0));
+    QTest::newRow("us ISO and seconds") << us << "1961-04-12 09:07:05" << QDateTime(QDate(1961, 4, 12), QTime(9, 7, 5));
+    QTest::newRow("us day first refused") << us << "25/06/07" << QDateTime();
+    QTest::newRow("ru ISO with T refused") << ru << "2007-06-25T14:35" << QDateTime();
+    QTest::newRow("ru time past midnight refused") << ru << "25.06.2007 24:30" << QDateTime();
+    QTest::newRow("ru empty") << ru << "  " << QDateTime();
+}
+
+void TestEditMask::pastedDateTimes()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(QDateTime, taken);
+    QCOMPARE(readPastedDateTime(text, locale, 2024), taken);
 }
 
 void TestEditMask::readingDates()

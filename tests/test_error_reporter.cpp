@@ -1,13 +1,23 @@
 // The error report texts, the default message boxes, the application title,
-// exceptions escaping event handlers, and the start-up failure description.
+// errors raised in event handlers (reported by the handlers themselves, the
+// application's guard only the last resort), and the start-up failure
+// description.
 
+#include "guarded_application.h"
 #include "app/application.h"
 #include "app/startup.h"
 #include "db/errors.h"
+#include "controls/db_edit.h"
+#include "controls/db_grid.h"
+#include "controls/db_navigator.h"
+#include "data/datamodule.h"
 #include "prompts/error_reporter.h"
+#include "prompts/user_action.h"
 #include "recording_reporter.h"
+#include "store_fixture.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -86,6 +96,8 @@ private slots:
     void confirmBoxCentredOnScreen();
 
     void exceptionsInHandlersAreReported();
+    void exceptionsInControlsStopAtTheirHandlers();
+    void lastGuardCountsWhatEscapes();
     void exceptionInNestedModalLoopIsReported();
 
     void startupFailureDescription_data();
@@ -291,13 +303,16 @@ void TestErrorReporter::exceptionsInHandlersAreReported()
     QPushButton stdButton(u"std"_s, &window);
     stdButton.move(0, 40);
     int clicksAfterThrow = 0;
-    QObject::connect(&dbButton, &QPushButton::clicked, [] {
+    // Slots as the windows connect their handlers: through the one helper
+    // where the user's action enters the program.
+    QObject::connect(&dbButton, &QPushButton::clicked, reporting([] {
         raiseDbError(u"ADOTablevbip: Cannot update"_s);
-    });
-    QObject::connect(&stdButton, &QPushButton::clicked, [&clicksAfterThrow] {
+    }));
+    QObject::connect(&stdButton, &QPushButton::clicked, reporting([&clicksAfterThrow](bool checked) {
+        QVERIFY(!checked); // the signal's values still reach the handler
         ++clicksAfterThrow;
         throw std::runtime_error("Ошибка автоматизации");
-    });
+    }));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -317,13 +332,80 @@ void TestErrorReporter::exceptionsInHandlersAreReported()
 
     // A timer's handler is covered as well.
     bool fired = false;
-    QTimer::singleShot(0, [&fired] {
+    QTimer::singleShot(0, reporting([&fired] {
         fired = true;
         raiseConvertError(u"'abc' is not a valid integer value"_s);
-    });
+    }));
     QTRY_VERIFY(fired);
     QCOMPARE(recorder.errors.size(), 5);
     QCOMPARE(recorder.errors.last(), u"'abc' is not a valid integer value"_s);
+    // None of them went through Qt's event dispatch to the last guard.
+    QCOMPARE(VypusknikApplication::takeEscapedExceptions(), 0);
+}
+
+void TestErrorReporter::exceptionsInControlsStopAtTheirHandlers()
+{
+    // The program's own controls on a store that refuses a post: the
+    // navigator's, the edit's and the grid's handlers report the engine's
+    // error themselves.
+    RecordingReporter recorder;
+    ReporterScope scope(&recorder);
+    TempStore store;
+    store.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование'), (5, 'Экономика')"_s);
+    auto dm = std::make_unique<TDataModule1>([&](const QString &m) { recorder.errors << m; }, store.path);
+    QDialog window;
+    auto *code = new DBEdit(&window);
+    code->setDataSource(&dm->DataSourcespec);
+    code->setDataField(u"Код"_s);
+    auto *grid = new DBGrid(&window);
+    grid->move(0, 30);
+    grid->resize(300, 100);
+    grid->setDataSource(&dm->DataSourcespec);
+    auto *nav = new DBNavigator(&window);
+    nav->move(0, 140);
+    nav->setDataSource(&dm->DataSourcespec);
+    window.resize(320, 180);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+
+    // A duplicate key, posted by the navigator.
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, u"5"_s);
+    QTest::mouseClick(nav->button(DBNavigator::Post), Qt::LeftButton);
+    QCOMPARE(recorder.errors.size(), 1);
+    QCOMPARE(dm->DataSourcespec.state(), db::DatasetState::Edit);
+    // The same, stored by a move in the grid (its key handler).
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(recorder.errors.size(), 2);
+    QCOMPARE(dm->DataSourcespec.state(), db::DatasetState::Edit);
+    QTest::mouseClick(nav->button(DBNavigator::Cancel), Qt::LeftButton);
+    QCOMPARE(dm->DataSourcespec.state(), db::DatasetState::Browse);
+    QCOMPARE(store.scalar(u"SELECT count(*) FROM \"Специальность\""_s).toInt(), 2);
+    QCOMPARE(VypusknikApplication::takeEscapedExceptions(), 0);
+    delete nav;
+    delete grid;
+    delete code;
+}
+
+void TestErrorReporter::lastGuardCountsWhatEscapes()
+{
+    // A handler that forgot to catch: the application's last guard still
+    // shows the error and the program goes on, but it counts it, so every
+    // test run under the application fails on such a handler.
+    RecordingReporter recorder;
+    ReporterScope scope(&recorder);
+    QPushButton button(u"raw"_s);
+    QObject::connect(&button, &QPushButton::clicked, [] { raiseDbError(u"ADOQuery1: failed"_s); });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QTest::ignoreMessage(QtCriticalMsg, "An exception escaped an event handler: ADOQuery1: failed");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(recorder.errors, QStringList{u"ADOQuery1: failed"_s});
+    QCOMPARE(VypusknikApplication::takeEscapedExceptions(), 1);
+    QCOMPARE(VypusknikApplication::takeEscapedExceptions(), 0);
 }
 
 void TestErrorReporter::exceptionInNestedModalLoopIsReported()
@@ -333,7 +415,7 @@ void TestErrorReporter::exceptionInNestedModalLoopIsReported()
 
     QDialog dialog;
     QPushButton button(u"x"_s, &dialog);
-    QObject::connect(&button, &QPushButton::clicked, [] { raiseDbError(u"ADOQuery1: failed"_s); });
+    QObject::connect(&button, &QPushButton::clicked, reporting([] { raiseDbError(u"ADOQuery1: failed"_s); }));
     bool stillModal = false;
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(&button, Qt::LeftButton);
@@ -345,6 +427,7 @@ void TestErrorReporter::exceptionInNestedModalLoopIsReported()
 
     QCOMPARE(recorder.errors, QStringList{u"ADOQuery1: failed"_s});
     QVERIFY(stillModal);
+    QCOMPARE(VypusknikApplication::takeEscapedExceptions(), 0);
 }
 
 void TestErrorReporter::startupFailureDescription_data()
@@ -405,9 +488,7 @@ void TestErrorReporter::dbErrorOffsetPointsIntoExecutable()
 
 int main(int argc, char **argv)
 {
-    VypusknikApplication app(argc, argv);
-    TestErrorReporter test;
-    return QTest::qExec(&test, argc, argv);
+    return runGuardedTest<TestErrorReporter>(argc, argv);
 }
 
 #include "test_error_reporter.moc"

@@ -4,6 +4,7 @@
 // the machine lacks it): Qt's own texts in Russian, the C library's numbers
 // with a point.
 
+#include "guarded_application.h"
 #include "app/application.h"
 #include "app/main_window.h"
 #include "kit/window_base.h"
@@ -387,9 +388,7 @@ void TestMainWindow::numbersOfTheCLibraryKeepThePoint()
 int main(int argc, char **argv)
 {
     claimRussianLocale();
-    VypusknikApplication app(argc, argv);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return runGuardedTest<TestMainWindow>(argc, argv);
 }
 
 #include "test_main_window.moc"

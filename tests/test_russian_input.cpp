@@ -1,10 +1,13 @@
 // What office users type with Russian regional settings (decimal comma,
-// dates dd.MM.yyyy) into the data-aware edits: each failure reported once
+// dates dd.MM.yyyy) into the data-aware edits, under a real ru_RU.UTF-8
+// (the test fails when the machine lacks it): each failure reported once
 // whichever way the edit is left, dates that keep what the user did not
-// touch, and the point typed into a real number.
+// touch, four-digit years, pasted dates and times, the edit menu, and the
+// point typed into a real number.
 #include "controls/db_edit.h"
 #include "controls/db_navigator.h"
 #include "data/datamodule.h"
+#include "db/field.h"
 #include "key_input.h"
 #include "recording_reporter.h"
 #include "store_fixture.h"
@@ -14,7 +17,11 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLocale>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
+
+#include <clocale>
 
 using namespace Qt::StringLiterals;
 using db::DatasetState;
@@ -77,6 +84,14 @@ QStringList graduate(const char *grade, const char *date)
             u"INSERT INTO \"Выпускник\" (\"Фамилия\") VALUES ('Петров')"_s};
 }
 
+QDateTime storedDateTime(TempStore &store)
+{
+    const QVariant value = store.scalar(u"SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 1"_s);
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return db::parseStoredDateTime(value.toString());
+}
+
 QDate storedDate(TempStore &store)
 {
     return QDate::fromString(store.scalar(u"SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 1"_s)
@@ -98,12 +113,62 @@ void paste(DBEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Opens the edit's context menu as a right click does and clicks the entry
+// whose text begins with Qt's own caption (as QLineEdit translates it);
+// false when the menu does not offer it enabled.
+bool chooseFromMenu(DBEdit *edit, const char *caption)
+{
+    const QPoint at(5, 5);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &menuEvent);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    const QString text = QLineEdit::tr(caption);
+    for (QAction *action : menu->actions()) {
+        if (action->text() != text && !action->text().startsWith(text + u'\t'))
+            continue;
+        if (!action->isEnabled())
+            break;
+        const QPointer<QMenu> open(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000);
+    }
+    menu->close();
+    return false;
+}
+
+QStringList menuCaptions(DBEdit *edit)
+{
+    const QPoint at(5, 5);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &menuEvent);
+    QStringList captions;
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                captions << action->text().section(u'\t', 0, 0);
+        menu->close();
+    }
+    return captions;
+}
+
 } // namespace
 
 class TestRussianInput : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    // The whole test runs under the user's settings ru_RU.UTF-8 (set before
+    // the application starts, see main()): a machine without that locale
+    // would run it in C, so that is a failure here, not a silent pass.
+    void initTestCase()
+    {
+        const char *ctype = std::setlocale(LC_CTYPE, nullptr);
+        QVERIFY2(ctype && QByteArray(ctype) == "ru_RU.UTF-8",
+                 "the locale ru_RU.UTF-8 is missing on this machine (package locales, locale-gen)");
+        QCOMPARE(QLocale().name(), u"ru_RU"_s);
+        QCOMPARE(QLocale().dateFormat(QLocale::ShortFormat), u"dd.MM.yyyy"_s);
+    }
 
     // A text the field refuses, left by a navigator button: the error box
     // takes the activation from the edit, which must not report it again.
@@ -177,51 +242,195 @@ private slots:
     }
 
     // Typed separators go to the next group; digits no place takes are
-    // refused, never moved into another group.
+    // refused, never moved into another group. The year group takes four
+    // digits while typing: such a year is that year; two digits keep the
+    // mask's window. After leaving, the edit shows the stored date, and the
+    // mask's form again when it takes the focus.
     void typedDate_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("four-digit year: the last digits refused") << u"25.06.2007"_s << u"25.06.20"_s;
-        QTest::newRow("one-digit day and month") << u"1.10.2010"_s << u" 1.10.20"_s;
-        QTest::newRow("one-digit month") << u"25.6.07"_s << u"25. 6.07"_s;
-        QTest::newRow("digits only") << u"250607"_s << u"25.06.07"_s;
+        QTest::addColumn<QDate>("stored");
+        const int window07 = db::expandTwoDigitYear(7, QDate::currentDate().year());
+        QTest::newRow("four-digit year") << u"25.06.2007"_s << u"25.06.2007"_s << QDate(2007, 6, 25);
+        QTest::newRow("four-digit year outside the window") << u"25061950"_s << u"25.06.1950"_s << QDate(1950, 6, 25);
+        QTest::newRow("one-digit day and month") << u"1.10.2010"_s << u" 1.10.2010"_s << QDate(2010, 10, 1);
+        QTest::newRow("a fifth year digit refused") << u"25.06.20071"_s << u"25.06.2007"_s << QDate(2007, 6, 25);
+        QTest::newRow("one-digit month, two-digit year") << u"25.6.07"_s << u"25. 6.07"_s << QDate(window07, 6, 25);
+        QTest::newRow("digits only, two-digit year") << u"250607"_s << u"25.06.07"_s << QDate(window07, 6, 25);
     }
 
     void typedDate()
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        QFETCH(QDate, stored);
         EditWindow w(graduate("NULL", "NULL"), &TDataModule1::DataSourcevbip, u"Годвыпуска"_s, u"Фамилия"_s);
         QTest::keyClick(w.edit.get(), Qt::Key_Home);
         typeText(w.edit.get(), typed);
         QCOMPARE(w.edit->text(), shown);
+        w.leaveByClick();
+        QCOMPARE(w.edit->text(), QLocale().toString(stored, QLocale::ShortFormat));
+        w.click(DBNavigator::Post);
+        QCOMPARE(storedDateTime(w.store), QDateTime(stored, QTime(0, 0)));
+        QVERIFY(w.reporter.errors.isEmpty());
+        w.edit->setFocus();
+        QCOMPARE(w.edit->text(), stored.toString(u"dd.MM.yy"_s));
     }
 
-    // A whole date pasted in the short or long format is that date.
+    // Backspace takes the year digits typed past the mask's places first;
+    // a year of three digits is no date.
+    void yearDigitsErased()
+    {
+        EditWindow w(graduate("NULL", "NULL"), &TDataModule1::DataSourcevbip, u"Годвыпуска"_s, u"Фамилия"_s);
+        QTest::keyClick(w.edit.get(), Qt::Key_Home);
+        typeText(w.edit.get(), u"25.06.2007"_s);
+        QTest::keyClick(w.edit.get(), Qt::Key_Backspace);
+        QCOMPARE(w.edit->text(), u"25.06.200"_s);
+        w.leaveByClick();
+        QApplication::processEvents();
+        QCOMPARE(w.reporter.errors, QStringList{u"'25.06.200' is not a valid date and time"_s});
+        QTRY_VERIFY(w.edit->hasFocus());
+        w.edit->setCursorPosition(int(w.edit->text().size()));
+        QTest::keyClick(w.edit.get(), Qt::Key_Backspace);
+        QTest::keyClick(w.edit.get(), Qt::Key_Backspace);
+        QCOMPARE(w.edit->text(), u"25.06.2_"_s);
+        typeText(w.edit.get(), u"7"_s);
+        w.click(DBNavigator::Post);
+        QCOMPARE(storedDate(w.store), QDate(db::expandTwoDigitYear(27, QDate::currentDate().year()), 6, 25));
+    }
+
+    // A whole date pasted in the short or long format, with or without a
+    // time, or as yyyy-MM-dd[ HH:mm[:ss]], is that date and time.
     void pastedDate_data()
     {
         QTest::addColumn<QString>("pasted");
-        QTest::addColumn<QDate>("stored");
-        const QLocale ru(QLocale::Russian, QLocale::Russia);
-        QTest::newRow("short format") << u"25.06.2007"_s << QDate(2007, 6, 25);
-        QTest::newRow("grid text of a year outside the window") << u"25.06.1950"_s << QDate(1950, 6, 25);
-        QTest::newRow("one-digit day") << u"1.10.2010"_s << QDate(2010, 10, 1);
-        QTest::newRow("long format") << ru.toString(QDate(1961, 4, 12), QLocale::LongFormat) << QDate(1961, 4, 12);
-        QTest::newRow("blanks around") << u" 12.04.1961\n"_s << QDate(1961, 4, 12);
+        QTest::addColumn<QDateTime>("stored");
+        const QLocale ru;
+        const auto at = [](int y, int m, int d, int h = 0, int min = 0, int s = 0) {
+            return QDateTime(QDate(y, m, d), QTime(h, min, s));
+        };
+        QTest::newRow("short format") << u"25.06.2007"_s << at(2007, 6, 25);
+        QTest::newRow("grid text of a year outside the window") << u"25.06.1950"_s << at(1950, 6, 25);
+        QTest::newRow("one-digit day") << u"1.10.2010"_s << at(2010, 10, 1);
+        QTest::newRow("the edit's own text") << u"25.06.07"_s
+                                             << at(db::expandTwoDigitYear(7, QDate::currentDate().year()), 6, 25);
+        QTest::newRow("long format") << ru.toString(QDate(1961, 4, 12), QLocale::LongFormat) << at(1961, 4, 12);
+        QTest::newRow("long format without the weekday") << u"12 апреля 1961 г."_s << at(1961, 4, 12);
+        QTest::newRow("blanks around") << u" 12.04.1961\n"_s << at(1961, 4, 12);
+        QTest::newRow("short format and time") << u"25.06.2007 14:35"_s << at(2007, 6, 25, 14, 35);
+        QTest::newRow("short format and seconds") << u"25.06.2007 14:35:07"_s << at(2007, 6, 25, 14, 35, 7);
+        QTest::newRow("long format and time")
+            << ru.toString(QDate(1961, 4, 12), QLocale::LongFormat) + u" 9:07"_s << at(1961, 4, 12, 9, 7);
+        QTest::newRow("ISO date") << u"2007-06-25"_s << at(2007, 6, 25);
+        QTest::newRow("ISO date and time") << u"2007-06-25 14:35"_s << at(2007, 6, 25, 14, 35);
+        QTest::newRow("ISO date and seconds") << u"2007-06-25 14:35:59"_s << at(2007, 6, 25, 14, 35, 59);
     }
 
     void pastedDate()
     {
         QFETCH(QString, pasted);
-        QFETCH(QDate, stored);
+        QFETCH(QDateTime, stored);
         EditWindow w(graduate("NULL", "'2001-01-01'"), &TDataModule1::DataSourcevbip, u"Годвыпуска"_s, u"Фамилия"_s);
         selectDate(w.edit.get());
         paste(w.edit.get(), pasted);
-        QCOMPARE(w.edit->text(), stored.toString(u"dd.MM.yy"_s));
+        QCOMPARE(w.edit->text(), stored.date().toString(u"dd.MM.yy"_s));
         w.leaveByClick();
         w.click(DBNavigator::Post);
-        QCOMPARE(storedDate(w.store), stored);
+        QCOMPARE(storedDateTime(w.store), stored);
+        QVERIFY(w.reporter.errors.isEmpty());
+        // Shown with its time of day, as the locale writes it.
+        QCOMPARE(w.edit->text(), stored.time() == QTime(0, 0) ? QLocale().toString(stored.date(), QLocale::ShortFormat)
+                                                              : QLocale().toString(stored, QLocale::ShortFormat));
+    }
+
+    // Any other pasted text is refused and changes nothing: not the text,
+    // not the record's mode, not the stored date (Ctrl+A, paste, post).
+    void refusedPaste_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("a word") << u"завтра"_s;
+        QTest::newRow("day and month only") << u"25.06"_s;
+        QTest::newRow("no such day") << u"31.02.2007"_s;
+        QTest::newRow("no such month, ISO") << u"2007-13-01"_s;
+        QTest::newRow("a time alone") << u"14:35"_s;
+        QTest::newRow("three-digit year") << u"25.06.200"_s;
+        QTest::newRow("a date and a word") << u"25.06.2007 утром"_s;
+        QTest::newRow("a number") << u"20070625"_s;
+    }
+
+    void refusedPaste()
+    {
+        QFETCH(QString, pasted);
+        EditWindow w(graduate("NULL", "'2001-02-03'"), &TDataModule1::DataSourcevbip, u"Годвыпуска"_s, u"Фамилия"_s);
+        selectDate(w.edit.get());
+        paste(w.edit.get(), pasted);
+        QCOMPARE(w.edit->text(), u"03.02.01"_s);
+        QCOMPARE(w.edit->dataSource()->state(), DatasetState::Browse);
+        w.click(DBNavigator::Post);
+        QCOMPARE(storedDateTime(w.store), QDateTime(QDate(2001, 2, 3), QTime(0, 0)));
+        // Into a record in edit: the same.
+        QTest::keyClick(w.edit.get(), Qt::Key_Home);
+        typeText(w.edit.get(), u"04"_s);
+        QCOMPARE(w.edit->dataSource()->state(), DatasetState::Edit);
+        w.edit->selectAll();
+        paste(w.edit.get(), pasted);
+        QCOMPARE(w.edit->text(), u"04.02.01"_s);
+        w.edit->selectAll();
+        QTest::keyClick(w.edit.get(), Qt::Key_Escape);
+        w.click(DBNavigator::Post);
+        QCOMPARE(storedDateTime(w.store), QDateTime(QDate(2001, 2, 3), QTime(0, 0)));
+        QVERIFY(w.reporter.errors.isEmpty());
+    }
+
+    // The data-aware edits offer Qt's own edit menu; its cut, paste and
+    // delete follow the rules of the keys: automatic edit, the mask, the
+    // field's size, the paste rules.
+    void editMenu()
+    {
+        EditWindow w(graduate("NULL", "'2001-02-03'"), &TDataModule1::DataSourcevbip, u"Годвыпуска"_s, u"Фамилия"_s);
+        const QStringList captions = menuCaptions(w.edit.get());
+        for (const char *caption : {"&Undo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"})
+            QVERIFY2(captions.contains(QLineEdit::tr(caption)), qPrintable(captions.join(u", "_s)));
+
+        // The date: a pasted date goes in through automatic edit; a word
+        // is refused.
+        QApplication::clipboard()->setText(u"2007-06-25 14:35"_s);
+        QVERIFY(chooseFromMenu(w.edit.get(), "&Paste"));
+        QCOMPARE(w.edit->dataSource()->state(), DatasetState::Edit);
+        QCOMPARE(w.edit->text(), u"25.06.07"_s);
+        QApplication::clipboard()->setText(u"завтра"_s);
+        w.edit->selectAll();
+        QVERIFY(chooseFromMenu(w.edit.get(), "&Paste"));
+        QCOMPARE(w.edit->text(), u"25.06.07"_s);
+        w.click(DBNavigator::Post);
+        QCOMPARE(storedDateTime(w.store), QDateTime(QDate(2007, 6, 25), QTime(14, 35)));
+
+        // Delete from the menu empties the selected places, as the key does.
+        w.edit->setFocus();
+        w.edit->setSelection(0, 3);
+        QVERIFY(chooseFromMenu(w.edit.get(), "Delete"));
+        QCOMPARE(w.edit->text(), u"__.06.07"_s);
+        QCOMPARE(w.edit->dataSource()->state(), DatasetState::Edit);
+        QTest::keyClick(w.edit.get(), Qt::Key_Escape);
+        w.click(DBNavigator::Cancel);
+
+        // A text field: cut puts the record into edit; a paste keeps to
+        // the field's size.
+        w.other->setFocus();
+        QCOMPARE(w.other->text(), u"Иванов"_s);
+        w.other->setSelection(0, 2);
+        QVERIFY(chooseFromMenu(w.other.get(), "Cu&t"));
+        QCOMPARE(w.other->text(), u"анов"_s);
+        QCOMPARE(QApplication::clipboard()->text(), u"Ив"_s);
+        QCOMPARE(w.other->dataSource()->state(), DatasetState::Edit);
+        QApplication::clipboard()->setText(QString(60, u'Ж'));
+        w.other->selectAll();
+        QVERIFY(chooseFromMenu(w.other.get(), "&Paste"));
+        QCOMPARE(w.other->text(), QString(50, u'Ж'));
+        w.click(DBNavigator::Post);
+        QCOMPARE(w.store.scalar(u"SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1"_s).toString(),
+                 QString(50, u'Ж'));
         QVERIFY(w.reporter.errors.isEmpty());
     }
 
@@ -243,5 +452,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRussianInput)
+int main(int argc, char **argv)
+{
+    // The user's regional settings, as the desktop session gives them.
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    qputenv("LANG", "ru_RU.UTF-8");
+    QApplication app(argc, argv);
+    TestRussianInput test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_russian_input.moc"

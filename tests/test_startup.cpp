@@ -1,6 +1,7 @@
 // Start-up, the windows it makes, the buttons of the main window that open
 // them, and the end of the program.
 
+#include "guarded_application.h"
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -336,9 +337,7 @@ void TestStartup::closingTheMainWindowEndsWithZero()
 
 int main(int argc, char **argv)
 {
-    VypusknikApplication app(argc, argv);
-    TestStartup test;
-    return QTest::qExec(&test, argc, argv);
+    return runGuardedTest<TestStartup>(argc, argv);
 }
 
 #include "test_startup.moc"

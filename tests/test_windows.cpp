@@ -1,6 +1,7 @@
 // The fifteen windows opened from the main window: caption, size, title bar,
 // placement, closing, and the keys that must not close or confirm them.
 
+#include "guarded_application.h"
 #include "app/application.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
@@ -240,9 +241,7 @@ void TestWindows::enterPressesOnlyTheFocusedButton()
 
 int main(int argc, char **argv)
 {
-    VypusknikApplication app(argc, argv);
-    TestWindows test;
-    return QTest::qExec(&test, argc, argv);
+    return runGuardedTest<TestWindows>(argc, argv);
 }
 
 #include "test_windows.moc"

@@ -2,6 +2,7 @@
 
 #include "controls/field_link.h"
 #include "data/datamodule.h"
+#include "prompts/user_action.h"
 #include "reports/graduate_list.h"
 
 #include "directories/certificate_editor.h"
@@ -75,22 +76,22 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Button16 = makeButton(GroupBox4, "Button16", u"Список выпускников"_s, 8, 80, 345, 49);
     Button17 = makeButton(GroupBox4, "Button17", u"Карточка выпускника"_s, 8, 144, 345, 49);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
-    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
-    connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
-    connect(Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
-    connect(Button17, &QPushButton::clicked, this, &TForm1::Button17Click);
+    connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, reporting([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, reporting([this] { Button3Click(); }));
+    connect(Button4, &QPushButton::clicked, this, reporting([this] { Button4Click(); }));
+    connect(Button5, &QPushButton::clicked, this, reporting([this] { Button5Click(); }));
+    connect(Button6, &QPushButton::clicked, this, reporting([this] { Button6Click(); }));
+    connect(Button7, &QPushButton::clicked, this, reporting([this] { Button7Click(); }));
+    connect(Button8, &QPushButton::clicked, this, reporting([this] { Button8Click(); }));
+    connect(Button10, &QPushButton::clicked, this, reporting([this] { Button10Click(); }));
+    connect(Button11, &QPushButton::clicked, this, reporting([this] { Button11Click(); }));
+    connect(Button12, &QPushButton::clicked, this, reporting([this] { Button12Click(); }));
+    connect(Button13, &QPushButton::clicked, this, reporting([this] { Button13Click(); }));
+    connect(Button14, &QPushButton::clicked, this, reporting([this] { Button14Click(); }));
+    connect(Button15, &QPushButton::clicked, this, reporting([this] { Button15Click(); }));
+    connect(Button16, &QPushButton::clicked, this, reporting([this] { Button16Click(); }));
+    connect(Button17, &QPushButton::clicked, this, reporting([this] { Button17Click(); }));
 }
 
 void TForm1::setVisible(bool visible)
@@ -105,15 +106,19 @@ void TForm1::setVisible(bool visible)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    QWidget::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    runReporting([&] {
+        QWidget::closeEvent(event);
+        if (event->isAccepted())
+            emit closed();
+    });
 }
 
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
-    if (!clickFocusedButton(this, event))
-        QWidget::keyPressEvent(event);
+    runReporting([&] {
+        if (!clickFocusedButton(this, event))
+            QWidget::keyPressEvent(event);
+    });
 }
 
 void TForm1::Button1Click()

@@ -73,19 +73,23 @@ bool DBCheckBox::hitButton(const QPoint &pos) const
 
 void DBCheckBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        loadFromField();
-        event->accept();
-        return;
-    }
-    QCheckBox::keyPressEvent(event);
+    runReporting([&] {
+        if (event->key() == Qt::Key_Escape) {
+            loadFromField();
+            event->accept();
+            return;
+        }
+        QCheckBox::keyPressEvent(event);
+    });
 }
 
 void DBCheckBox::focusOutEvent(QFocusEvent *event)
 {
-    if (m_modified && leavesControl(event))
-        runReporting([this] { updateField(); });
-    QCheckBox::focusOutEvent(event);
+    runReporting([&] {
+        if (m_modified && leavesControl(event))
+            runReporting([this] { updateField(); });
+        QCheckBox::focusOutEvent(event);
+    });
 }
 
 void DBCheckBox::updateField()

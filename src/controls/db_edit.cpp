@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QLocale>
+#include <QMenu>
 #include <QTimer>
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
@@ -78,6 +79,7 @@ void DBEdit::loadFromField()
     else
         setMaxLength(32767);
     m_shownYear = storedYear();
+    m_pastedTime = QTime();
     const bool focused = hasFocus() && m_link.canModify();
     setText(f ? (focused ? editText() : f->displayText()) : QString());
     if (!hasFocus())
@@ -94,8 +96,13 @@ void DBEdit::updateReadOnly()
 
 bool DBEdit::startEdit()
 {
-    if (!m_link.canModify())
+    if (!m_link.canModify()) {
+        // A record that cannot be written (a table the user may only read,
+        // a field that cannot be written) refuses every change.
+        if (m_link.active())
+            QApplication::beep();
         return false;
+    }
     if (m_link.editing())
         return true;
     bool ok = false;
@@ -114,107 +121,184 @@ bool DBEdit::acceptsChar(QChar c) const
 
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_mask && hasFocus() && maskedKey(event))
-        return;
-    const int key = event->key();
-    if (key == Qt::Key_Escape) {
-        // Put the field's value back and select it.
-        db::Field *f = field();
-        if (f) {
-            setText(hasFocus() && m_link.canModify() ? editText() : f->displayText());
-            m_shownYear = storedYear();
-            m_modified = false;
-            selectAll();
-        }
-        event->accept();
-        return;
-    }
-    const bool cut = event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier));
-    const bool paste = event->matches(QKeySequence::Paste);
-    QString text = event->text();
-    const bool typing = !text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    const bool erasing = key == Qt::Key_Backspace || key == Qt::Key_Delete;
-    const db::Field *f = field();
-    if (typing && f && f->dataType() == db::FieldType::Float && text == u".") {
-        // The point serves as the decimal separator too, shown as the
-        // user's own.
-        text = QLocale().decimalPoint();
-    }
-    if (typing) {
-        for (QChar c : text)
-            if (!acceptsChar(c)) {
-                QApplication::beep();
-                event->accept();
-                return;
+    runReporting([&] {
+        if (m_mask && hasFocus() && maskedKey(event))
+            return;
+        const int key = event->key();
+        if (key == Qt::Key_Escape) {
+            // Put the field's value back and select it.
+            db::Field *f = field();
+            if (f) {
+                setText(hasFocus() && m_link.canModify() ? editText() : f->displayText());
+                m_shownYear = storedYear();
+                m_pastedTime = QTime();
+                m_modified = false;
+                selectAll();
             }
-    }
-    if (typing || erasing || cut || paste) {
-        if (!startEdit()) {
             event->accept();
             return;
         }
-    }
-    if (typing && text != event->text()) {
-        QKeyEvent separator(event->type(), key, event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
-        QLineEdit::keyPressEvent(&separator);
-        event->setAccepted(separator.isAccepted());
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
+        const bool cut = event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier));
+        const bool paste = event->matches(QKeySequence::Paste);
+        QString text = event->text();
+        const bool typing = !text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool erasing = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+        const db::Field *f = field();
+        if (typing && f && f->dataType() == db::FieldType::Float && text == u".") {
+            // The point serves as the decimal separator too, shown as the
+            // user's own.
+            text = QLocale().decimalPoint();
+        }
+        if (typing) {
+            for (QChar c : text)
+                if (!acceptsChar(c)) {
+                    QApplication::beep();
+                    event->accept();
+                    return;
+                }
+        }
+        if (typing || erasing || cut || paste) {
+            if (!startEdit()) {
+                event->accept();
+                return;
+            }
+        }
+        if (typing && text != event->text()) {
+            QKeyEvent separator(event->type(), key, event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
+            QLineEdit::keyPressEvent(&separator);
+            event->setAccepted(separator.isAccepted());
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    });
 }
 
 void DBEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!event->commitString().isEmpty() && !startEdit()) {
-        event->accept();
-        return;
+    runReporting([&] {
+        if (!event->commitString().isEmpty() && !startEdit()) {
+            event->accept();
+            return;
+        }
+        QLineEdit::inputMethodEvent(event);
+    });
+}
+
+QMenu *DBEdit::createEditMenu()
+{
+    // Qt's own edit menu, built as for a writable edit whenever the record
+    // can be written (in browse mode the edit is read-only only until a key
+    // starts the edit).
+    const bool readOnly = isReadOnly();
+    if (m_link.canModify())
+        setReadOnly(false);
+    QMenu *menu = createStandardContextMenu();
+    setReadOnly(readOnly);
+    const auto is = [](const QAction *action, const char *text) {
+        const QString caption = QLineEdit::tr(text);
+        return action->text() == caption || action->text().startsWith(caption + u'\t');
+    };
+    const auto asKey = [this](QAction *action, int key, Qt::KeyboardModifiers modifiers) {
+        // Through the same path as the keys: automatic edit, the mask, the
+        // size, the paste rules.
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, key, modifiers] {
+            if (!hasFocus()) {
+                // The selection the menu was opened on is what it acts on.
+                const int start = selectionStart();
+                const int length = int(selectedText().size());
+                const int cursor = cursorPosition();
+                setFocus(Qt::OtherFocusReason);
+                if (start >= 0)
+                    setSelection(start, length);
+                else
+                    setCursorPosition(cursor);
+            }
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            keyPressEvent(&press);
+        });
+    };
+    const auto keyOf = [](QKeySequence::StandardKey standard) {
+        const QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+        return keys.isEmpty() ? QKeyCombination() : keys.first()[0];
+    };
+    for (QAction *action : menu->actions()) {
+        if (is(action, "Cu&t")) {
+            asKey(action, keyOf(QKeySequence::Cut).key(), keyOf(QKeySequence::Cut).keyboardModifiers());
+        } else if (is(action, "&Paste")) {
+            asKey(action, keyOf(QKeySequence::Paste).key(), keyOf(QKeySequence::Paste).keyboardModifiers());
+        } else if (is(action, "Delete")) {
+            asKey(action, Qt::Key_Delete, Qt::NoModifier);
+        } else if (is(action, "&Undo") || is(action, "&Redo")) {
+            const bool undo = is(action, "&Undo");
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, undo] {
+                runReporting([&] {
+                    if (!startEdit())
+                        return;
+                    undo ? QLineEdit::undo() : QLineEdit::redo();
+                });
+            });
+        }
     }
-    QLineEdit::inputMethodEvent(event);
+    return menu;
 }
 
 void DBEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The menu's cut and paste would bypass automatic edit.
-    event->accept();
+    runReporting([&] {
+        QMenu *menu = createEditMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        event->accept();
+    });
 }
 
 void DBEdit::focusInEvent(QFocusEvent *event)
 {
-    QLineEdit::focusInEvent(event);
-    if (!m_modified && field() && m_link.canModify()) {
-        setText(editText());
-        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-            selectAll();
-    }
+    runReporting([&] {
+        QLineEdit::focusInEvent(event);
+        if (!m_modified && field() && m_link.canModify()) {
+            // (The same text again would lose the selection, as when the
+            // focus comes back from the edit menu.)
+            if (text() != editText())
+                setText(editText());
+            if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+                selectAll();
+        }
+    });
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
-    // Only leaving for another control writes the text: when a box or
-    // another window takes the activation, it stays as typed until the user
-    // leaves the edit or the record is posted.
-    if (leavesControl(event) && m_modified && m_link.editing()) {
-        if (m_mask && !checkMaskedText()) {
-            QLineEdit::focusOutEvent(event);
-            return;
+    runReporting([&] {
+        // Only leaving for another control writes the text: when a box or
+        // another window takes the activation, it stays as typed until the user
+        // leaves the edit or the record is posted.
+        if (leavesControl(event) && m_modified && m_link.editing()) {
+            if (m_mask && !checkMaskedText()) {
+                QLineEdit::focusOutEvent(event);
+                return;
+            }
+            const bool ok = runReporting([this] { updateField(); });
+            if (!ok) {
+                // The text stays for correction: back into the edit, selected.
+                QTimer::singleShot(0, this, [this] {
+                    setFocus();
+                    selectAll();
+                });
+                QLineEdit::focusOutEvent(event);
+                return;
+            }
         }
-        const bool ok = runReporting([this] { updateField(); });
-        if (!ok) {
-            // The text stays for correction: back into the edit, selected.
-            QTimer::singleShot(0, this, [this] {
-                setFocus();
-                selectAll();
-            });
-            QLineEdit::focusOutEvent(event);
-            return;
+        QLineEdit::focusOutEvent(event);
+        // A pop-up (the edit menu among them) leaves the edit as it is.
+        if (!m_modified && event->reason() != Qt::PopupFocusReason) {
+            db::Field *f = field();
+            setText(f ? f->displayText() : QString());
+            setCursorPosition(0);
         }
-    }
-    QLineEdit::focusOutEvent(event);
-    if (!m_modified) {
-        db::Field *f = field();
-        setText(f ? f->displayText() : QString());
-        setCursorPosition(0);
-    }
+    });
 }
 
 void DBEdit::updateField()
@@ -233,10 +317,18 @@ void DBEdit::updateField()
         } else if (!m_mask->isComplete(typed)) {
             throw db::DbError(EditMask::kInvalidInputText);
         } else if (f->dataType() == db::FieldType::DateTime) {
-            // Year digits the user left as they were keep their century.
-            const QDate date =
-                readMaskedDate(m_mask->fieldText(typed), QLocale(), QDate::currentDate().year(), m_shownYear);
-            f->setValue(QDateTime(date, QTime(0, 0)));
+            // Year digits the user left as they were keep their century; a
+            // year typed with four digits is that year.
+            const QDate date = readMaskedDate(m_mask->fieldText(typed.left(m_mask->length())) + typed.mid(m_mask->length()),
+                                              QLocale(), QDate::currentDate().year(), m_shownYear);
+            f->setValue(QDateTime(date, m_pastedTime.isValid() ? m_pastedTime : QTime(0, 0)));
+            m_modified = false;
+            // From now on the edit shows the date as the mask does.
+            if (hasFocus())
+                setText(editText());
+            m_shownYear = date.year();
+            m_pastedTime = QTime();
+            return;
         } else {
             f->setAsString(m_mask->fieldText(typed));
         }
@@ -268,19 +360,48 @@ bool DBEdit::checkMaskedText()
     return false;
 }
 
+void DBEdit::clearMasked(QString &text, int from, int to) const
+{
+    m_mask->clearPlaces(text, from, std::min(to, m_mask->length()));
+    const int extraFrom = std::max(from, m_mask->length());
+    if (to > extraFrom)
+        text.remove(extraFrom, to - extraFrom);
+}
+
+bool DBEdit::typeYearDigit(QString &text, int &cursor, QChar c) const
+{
+    // The year group, when it ends the mask, takes up to four digits: the
+    // digits typed past its two places follow them.
+    const db::Field *f = field();
+    const int length = m_mask->length();
+    if (!f || f->dataType() != db::FieldType::DateTime || !c.isDigit() || cursor != text.size()
+        || text.size() < length || text.size() >= length + 2 || !m_mask->isPlace(length - 1)
+        || DateFormat::of(QLocale()).order[2] != DateFormat::Year)
+        return false;
+    int start = length;
+    while (start > 0 && m_mask->isPlace(start - 1))
+        --start;
+    for (int i = start; i < text.size(); ++i)
+        if (!text.at(i).isDigit())
+            return false;
+    text += c;
+    ++cursor;
+    return true;
+}
+
 void DBEdit::maskedType(const QString &chars)
 {
     QString t = text();
     int cursor = cursorPosition();
     if (hasSelectedText()) {
         cursor = selectionStart();
-        m_mask->clearPlaces(t, selectionStart(), selectionStart() + int(selectedText().size()));
+        clearMasked(t, selectionStart(), selectionStart() + int(selectedText().size()));
     }
     bool typed = false;
     for (const QChar c : chars) {
         // A separator typed goes past its literal; a character no place
         // can take is refused, never carried into a later place.
-        if (m_mask->typeChar(t, cursor, c) || m_mask->typeLiteral(t, cursor, c))
+        if (m_mask->typeChar(t, cursor, c) || m_mask->typeLiteral(t, cursor, c) || typeYearDigit(t, cursor, c))
             typed = true;
         else
             QApplication::beep();
@@ -288,6 +409,7 @@ void DBEdit::maskedType(const QString &chars)
     if (typed || t != text()) {
         setText(t);
         m_modified = true;
+        m_pastedTime = QTime();
     }
     setCursorPosition(cursor);
 }
@@ -296,15 +418,23 @@ void DBEdit::maskedErase(bool backwards)
 {
     QString t = text();
     int cursor = cursorPosition();
+    const int length = m_mask->length();
     if (hasSelectedText()) {
         cursor = selectionStart();
-        m_mask->clearPlaces(t, selectionStart(), selectionStart() + int(selectedText().size()));
+        clearMasked(t, selectionStart(), selectionStart() + int(selectedText().size()));
+    } else if (backwards && cursor > length) {
+        t.remove(cursor - 1, 1); // a year digit past the mask's places
+        --cursor;
     } else if (backwards) {
         const int place = m_mask->priorPlace(cursor - 1);
         if (place < 0)
             return;
         m_mask->clearPlaces(t, place, place + 1);
         cursor = place;
+    } else if (cursor >= length) {
+        if (cursor >= t.size())
+            return;
+        t.remove(cursor, 1);
     } else {
         const int place = m_mask->nextPlace(cursor);
         if (place < 0)
@@ -314,21 +444,25 @@ void DBEdit::maskedErase(bool backwards)
     setText(t);
     setCursorPosition(cursor);
     m_modified = true;
+    m_pastedTime = QTime();
 }
 
-bool DBEdit::maskedPasteDate(const QString &pasted)
+QDateTime DBEdit::pastedDateTime() const
 {
     const db::Field *f = field();
     if (!f || f->dataType() != db::FieldType::DateTime)
-        return false;
-    const QDate date = readPastedDate(pasted, QLocale(), QDate::currentDate().year(), m_shownYear);
-    if (!date.isValid())
-        return false;
-    setText(maskedDateText(*m_mask, date));
-    m_shownYear = date.year();
+        return {};
+    return readPastedDateTime(QApplication::clipboard()->text(), QLocale(), QDate::currentDate().year());
+}
+
+void DBEdit::maskedPasteDate(const QDateTime &pasted)
+{
+    // A whole date replaces the whole text, its time of day kept for the field.
+    setText(maskedDateText(*m_mask, pasted.date()));
+    m_shownYear = pasted.date().year();
+    m_pastedTime = pasted.time();
     m_modified = true;
     setCursorPosition(m_mask->length());
-    return true;
 }
 
 bool DBEdit::maskedKey(QKeyEvent *event)
@@ -344,16 +478,24 @@ bool DBEdit::maskedKey(QKeyEvent *event)
     if (!(typing || erasing || cut || paste))
         return false; // moving the cursor, selecting, copying
     event->accept();
+    QDateTime pasted;
+    if (paste) {
+        // Only a whole date (and time) is taken; any other text is refused
+        // and changes nothing, not even the record's mode.
+        pasted = pastedDateTime();
+        if (!pasted.isValid()) {
+            QApplication::beep();
+            return true;
+        }
+    }
     if (!startEdit())
         return true;
-    if (m_mask->length() != text().size())
+    if (text().size() < m_mask->length() || text().size() > m_mask->length() + 2)
         setText(editText());
     if (typing) {
         maskedType(chars);
     } else if (paste) {
-        const QString pasted = QApplication::clipboard()->text();
-        if (!maskedPasteDate(pasted))
-            maskedType(pasted);
+        maskedPasteDate(pasted);
     } else if (cut) {
         copy();
         maskedErase(false);

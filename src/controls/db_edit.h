@@ -4,7 +4,9 @@
 
 #include "controls/edit_mask.h"
 
+#include <QDateTime>
 #include <QLineEdit>
+#include <QTime>
 
 #include <optional>
 
@@ -27,6 +29,9 @@ public:
     // error (the record stays in edit and the text stays for correction).
     void updateField();
     bool isTextModified() const { return m_modified; }
+    // Qt's standard edit menu, whose undo, cut, paste and delete act as
+    // their keys do (automatic edit, the mask, the size, the paste rules).
+    QMenu *createEditMenu();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -46,8 +51,12 @@ private:
     // Typing under the field's edit mask (the graduation date).
     bool maskedKey(QKeyEvent *event);
     void maskedType(const QString &chars);
-    // A pasted whole date goes in as that date; false when the text is none.
-    bool maskedPasteDate(const QString &pasted);
+    // The clipboard's text as a whole date and time; invalid when it is none.
+    QDateTime pastedDateTime() const;
+    void maskedPasteDate(const QDateTime &pasted);
+    // Empties the places in [from, to) and drops year digits typed past them.
+    void clearMasked(QString &text, int from, int to) const;
+    bool typeYearDigit(QString &text, int &cursor, QChar c) const;
     void maskedErase(bool backwards);
     // Checks the masked text on leaving; false after reporting what is wrong.
     bool checkMaskedText();
@@ -60,4 +69,6 @@ private:
     // The full year that the year digits of a masked date stand for while
     // they show it: the stored date's, or a pasted date's (0: none).
     int m_shownYear = 0;
+    // The time of day of a pasted date and time, until the text is changed.
+    QTime m_pastedTime;
 };

@@ -2,6 +2,7 @@
 
 #include "controls/grid_editor.h"
 #include "controls/lookup_popup.h"
+#include "prompts/user_action.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -65,10 +66,10 @@ DBGrid::DBGrid(QWidget *parent)
         if (m_editor && isVisible())
             m_editor->setFocus();
     });
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, reporting([this](QWidget *old, QWidget *now) {
         if (old && now && isOwnWidget(old) && !isOwnWidget(now) && now->window() == window())
             focusLeftGrid();
-    });
+    }));
 }
 
 DBGrid::~DBGrid()
@@ -162,9 +163,11 @@ void DBGrid::setCurrentColumn(int column)
 
 void DBGrid::changeEvent(QEvent *event)
 {
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        applyColumnWidths();
+    runReporting([&] {
+        QTableView::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            applyColumnWidths();
+    });
 }
 
 // ---------------------------------------------------------- current index

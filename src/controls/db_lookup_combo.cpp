@@ -241,62 +241,70 @@ QSize DBLookupComboBox::sizeHint() const
 
 void DBLookupComboBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QFrame::mousePressEvent(event);
-        return;
-    }
-    setFocus(Qt::MouseFocusReason);
-    if (isDroppedDown())
-        closeUp();
-    else
-        dropDown();
+    runReporting([&] {
+        if (event->button() != Qt::LeftButton) {
+            QFrame::mousePressEvent(event);
+            return;
+        }
+        setFocus(Qt::MouseFocusReason);
+        if (isDroppedDown())
+            closeUp();
+        else
+            dropDown();
+    });
 }
 
 void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    const bool alt = event->modifiers() & Qt::AltModifier;
-    if (alt && (key == Qt::Key_Down || key == Qt::Key_Up)) {
-        dropDown();
-        return;
-    }
-    if (key == Qt::Key_F4) {
-        dropDown();
-        return;
-    }
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        m_search.clear();
-        stepBy(key == Qt::Key_Up ? -1 : 1);
-        return;
-    }
-    if (key == Qt::Key_Backspace || key == Qt::Key_Escape) {
-        m_search.clear();
-        if (key == Qt::Key_Escape)
-            event->ignore();
-        return;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        search(text);
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    runReporting([&] {
+        const int key = event->key();
+        const bool alt = event->modifiers() & Qt::AltModifier;
+        if (alt && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            dropDown();
+            return;
+        }
+        if (key == Qt::Key_F4) {
+            dropDown();
+            return;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            m_search.clear();
+            stepBy(key == Qt::Key_Up ? -1 : 1);
+            return;
+        }
+        if (key == Qt::Key_Backspace || key == Qt::Key_Escape) {
+            m_search.clear();
+            if (key == Qt::Key_Escape)
+                event->ignore();
+            return;
+        }
+        const QString text = event->text();
+        if (!text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            search(text);
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    });
 }
 
 void DBLookupComboBox::focusInEvent(QFocusEvent *event)
 {
-    QFrame::focusInEvent(event);
-    update();
+    runReporting([&] {
+        QFrame::focusInEvent(event);
+        update();
+    });
 }
 
 void DBLookupComboBox::focusOutEvent(QFocusEvent *event)
 {
-    QFrame::focusOutEvent(event);
-    // The list itself takes the focus while it is open; anything else closes it.
-    QTimer::singleShot(0, this, [this] {
-        QWidget *focus = QApplication::focusWidget();
-        if (isDroppedDown() && focus != this && !(focus && m_popup->isAncestorOf(focus)))
-            closeUp();
+    runReporting([&] {
+        QFrame::focusOutEvent(event);
+        // The list itself takes the focus while it is open; anything else closes it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *focus = QApplication::focusWidget();
+            if (isDroppedDown() && focus != this && !(focus && m_popup->isAncestorOf(focus)))
+                closeUp();
+        });
+        update();
     });
-    update();
 }

@@ -175,7 +175,7 @@ void DBNavigator::updateButtons()
         canModify && ds->state() == db::DatasetState::Browse,
         canModify && editing,
         canModify && editing,
-        canModify,
+        open, // a dataset the user may only read can still be read again
     };
     for (int i = 0; i < ButtonCount; ++i)
         m_buttons[size_t(i)]->setEnabled(enabled[i]);

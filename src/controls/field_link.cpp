@@ -97,16 +97,3 @@ bool leavesControl(const QFocusEvent *event)
 {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
-
-bool runReporting(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const db::DbError &e) {
-        errorReporter().reportError(e.message());
-    } catch (const std::exception &e) {
-        errorReporter().reportError(QString::fromUtf8(e.what()));
-    }
-    return false;
-}

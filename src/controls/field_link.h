@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/dataset.h"
+#include "prompts/user_action.h"
 
 #include <functional>
 
@@ -49,6 +50,3 @@ bool fieldAcceptsChar(const db::Field *field, QChar c);
 // raised while it is written elsewhere (a post, a move) is reported once.
 bool leavesControl(const QFocusEvent *event);
 
-// Runs an action of a control; a data error is shown by the error report
-// and false returned, so the control can keep its state.
-bool runReporting(const std::function<void()> &action);

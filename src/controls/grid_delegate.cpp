@@ -1,6 +1,7 @@
 #include "controls/grid_delegate.h"
 
 #include "controls/grid_editor.h"
+#include "prompts/user_action.h"
 
 DBGridDelegate::DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid)
 {
@@ -21,7 +22,7 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
         editor->setReadOnly(true);
         if (writable) {
             editor->addDropDownButton();
-            QObject::connect(editor->button, &QToolButton::clicked, m_grid, [grid = m_grid] { grid->dropDown(); });
+            QObject::connect(editor->button, &QToolButton::clicked, m_grid, reporting([grid = m_grid] { grid->dropDown(); }));
         }
     } else {
         if (field->dataType() == db::FieldType::Text && field->size() > 0)
@@ -64,7 +65,9 @@ void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) co
 
 bool DBGridDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_grid->m_editor && watched == m_grid->m_editor)
-        return m_grid->editorEvent(m_grid->m_editor, event);
-    return false;
+    return runReporting(false, [&]() -> bool {
+        if (m_grid->m_editor && watched == m_grid->m_editor)
+            return m_grid->editorEvent(m_grid->m_editor, event);
+        return false;
+    });
 }

@@ -85,15 +85,11 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
 
 bool DBGrid::run(const std::function<void()> &action)
 {
-    try {
-        action();
+    if (runReporting(action))
         return true;
-    } catch (const db::DbError &e) {
-        errorReporter().reportError(e.message());
-        if (m_editor)
-            m_editor->setFocus();
-        return false;
-    }
+    if (m_editor)
+        m_editor->setFocus();
+    return false;
 }
 
 bool DBGrid::autoEdit()

@@ -1,6 +1,7 @@
 #include "controls/db_grid.h"
 
 #include "controls/grid_editor.h"
+#include "prompts/user_action.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -204,29 +205,33 @@ bool DBGrid::event(QEvent *event)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (handleKey(event, false) || typeIntoCell(event)) {
-        event->accept();
-        return;
-    }
-    event->ignore();
+    runReporting([&] {
+        if (handleKey(event, false) || typeIntoCell(event)) {
+            event->accept();
+            return;
+        }
+        event->ignore();
+    });
 }
 
 // ------------------------------------------------------------------ mouse
 
 void DBGrid::mousePressEvent(QMouseEvent *event)
 {
-    event->accept();
-    if (!isOwnWidget(QApplication::focusWidget()))
-        setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid())
-        return;
-    if (index.row() == m_model->currentRow() && index.column() == m_column)
-        openEditor();
-    else
-        moveToCell(index.row(), index.column());
+    runReporting([&] {
+        event->accept();
+        if (!isOwnWidget(QApplication::focusWidget()))
+            setFocus(Qt::MouseFocusReason);
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (!index.isValid())
+            return;
+        if (index.row() == m_model->currentRow() && index.column() == m_column)
+            openEditor();
+        else
+            moveToCell(index.row(), index.column());
+    });
 }
 
 void DBGrid::mouseMoveEvent(QMouseEvent *event)

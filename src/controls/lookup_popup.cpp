@@ -1,6 +1,7 @@
 #include "controls/lookup_popup.h"
 
 #include "db/dataset.h"
+#include "prompts/user_action.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -121,42 +122,48 @@ void LookupPopup::choose(int line)
 
 bool LookupPopup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const bool alt = ke->modifiers() & Qt::AltModifier;
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter
-            || (alt && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down))) {
-            choose(m_list->currentRow());
-            return true;
+    return runReporting(false, [&]() -> bool {
+        if (event->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            const bool alt = ke->modifiers() & Qt::AltModifier;
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter
+                || (alt && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down))) {
+                choose(m_list->currentRow());
+                return true;
+            }
+            if (ke->key() == Qt::Key_Escape) {
+                hide();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (QListWidgetItem *item = m_list->itemAt(me->position().toPoint())) {
+                choose(m_list->row(item));
+                return true;
+            }
         }
-        if (ke->key() == Qt::Key_Escape) {
-            hide();
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (QListWidgetItem *item = m_list->itemAt(me->position().toPoint())) {
-            choose(m_list->row(item));
-            return true;
-        }
-    }
-    return QFrame::eventFilter(watched, event);
+        return QFrame::eventFilter(watched, event);
+    });
 }
 
 void LookupPopup::mousePressEvent(QMouseEvent *event)
 {
-    // A click outside closes the list; on the control it dropped from, it
-    // only closes it (the click is not handed on to open it again).
-    if (!rect().contains(event->position().toPoint())) {
-        setAttribute(Qt::WA_NoMouseReplay, m_anchor.contains(event->globalPosition().toPoint()));
-        hide();
-        return;
-    }
-    QFrame::mousePressEvent(event);
+    runReporting([&] {
+        // A click outside closes the list; on the control it dropped from, it
+        // only closes it (the click is not handed on to open it again).
+        if (!rect().contains(event->position().toPoint())) {
+            setAttribute(Qt::WA_NoMouseReplay, m_anchor.contains(event->globalPosition().toPoint()));
+            hide();
+            return;
+        }
+        QFrame::mousePressEvent(event);
+    });
 }
 
 void LookupPopup::hideEvent(QHideEvent *event)
 {
-    QFrame::hideEvent(event);
-    emit closed();
+    runReporting([&] {
+        QFrame::hideEvent(event);
+        emit closed();
+    });
 }

@@ -4,6 +4,8 @@
 #include "db/errors.h"
 #include "db/field.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 QChar formatSeparator(const QString &format, QChar fallback)
@@ -99,6 +101,8 @@ QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear
         const QString t = parts[i].trimmed();
         if (t.isEmpty() || t.size() > 4)
             return fail();
+        if (f.order[size_t(i)] == DateFormat::Year && t.size() == 3)
+            return fail();
         int v = 0;
         for (const QChar c : t) {
             if (!c.isDigit())
@@ -118,17 +122,88 @@ QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear
     return date;
 }
 
-QDate readPastedDate(const QString &text, const QLocale &locale, int currentYear, int keptYear)
+namespace {
+
+// A date written in a format of the locale, only when the text is exactly
+// what the locale writes for that date (so "25.06.07" is not read as the
+// year 7 by a four-digit format).
+// A format whose blanks are plain ones, as in a simplified text (locales
+// write no-break spaces, say before "AM").
+QString plainBlanks(QString format)
 {
-    const QString t = text.trimmed();
-    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDate date = locale.toDate(t, format);
-        if (date.isValid())
-            return date;
-    }
-    try {
-        return readMaskedDate(t, locale, currentYear, keptYear);
-    } catch (const db::DbError &) {
+    for (QChar &c : format)
+        if (c.isSpace())
+            c = u' ';
+    return format;
+}
+
+QDate localeDate(const QString &text, const QLocale &locale, QString format)
+{
+    format = plainBlanks(format);
+    const QDate date = locale.toDate(text, format);
+    if (!date.isValid() || plainBlanks(locale.toString(date, format)).compare(text, Qt::CaseInsensitive) != 0)
         return {};
+    return date;
+}
+
+QDate pastedDate(const QString &text, const QLocale &locale, int currentYear)
+{
+    static const QRegularExpression iso(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
+    if (iso.match(text).hasMatch())
+        return QDate::fromString(text, Qt::ISODate);
+    // The short form's numbers, also with fewer digits than the format shows.
+    static const QRegularExpression digitsOnly(u"^[\\d\\s]+$"_s);
+    const QStringList numbers = text.split(DateFormat::of(locale).separator);
+    bool numeric = numbers.size() == 3;
+    for (const QString &n : numbers)
+        numeric = numeric && digitsOnly.match(n).hasMatch();
+    if (numeric) {
+        try {
+            return readMaskedDate(text, locale, currentYear);
+        } catch (const db::DbError &) {
+            return {};
+        }
     }
+    QString longFormat = locale.dateFormat(QLocale::LongFormat);
+    if (const QDate date = localeDate(text, locale, longFormat); date.isValid())
+        return date;
+    // The long form without its day of the week: "25 июня 2007 г.".
+    static const QRegularExpression weekday(u"^d{4}[^dMy']*"_s);
+    longFormat.remove(weekday);
+    return localeDate(text, locale, longFormat);
+}
+
+QTime pastedTime(const QString &text, const QLocale &locale)
+{
+    for (const QString &format : {locale.timeFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::LongFormat)}) {
+        const QTime time = locale.toTime(text, plainBlanks(format));
+        if (time.isValid())
+            return time;
+    }
+    for (const QString &format : {u"H:mm"_s, u"H:mm:ss"_s}) {
+        const QTime time = QTime::fromString(text, format);
+        if (time.isValid())
+            return time;
+    }
+    return {};
+}
+
+} // namespace
+
+QDateTime readPastedDateTime(const QString &text, const QLocale &locale, int currentYear)
+{
+    const QString t = text.simplified();
+    if (t.isEmpty())
+        return {};
+    if (const QDate date = pastedDate(t, locale, currentYear); date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    // A time of day after the date: tried at every blank, from the right.
+    for (qsizetype blank = t.lastIndexOf(u' '); blank > 0; blank = t.lastIndexOf(u' ', blank - 1)) {
+        const QTime time = pastedTime(t.mid(blank + 1), locale);
+        if (!time.isValid())
+            continue;
+        if (const QDate date = pastedDate(t.left(blank), locale, currentYear); date.isValid())
+            return QDateTime(date, time);
+    }
+    return {};
 }

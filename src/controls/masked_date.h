@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 
@@ -36,11 +37,15 @@ QString maskedDateText(const EditMask &mask, const QDate &date, const QLocale &l
 // the locale's order of day, month and year; a year of one or two digits is
 // expanded with db::expandTwoDigitYear(), except that digits equal to the
 // last two of keptYear (the year the text showed before the user changed
-// it, 0 for none) stand for keptYear itself. Blanks around the numbers are
-// allowed. Throws db::ConvertError "'<text>' is not a valid date and time"
-// when the text is no valid date.
+// it, 0 for none) stand for keptYear itself; a year of four digits is that
+// year. Blanks around the numbers are allowed. Throws db::ConvertError
+// "'<text>' is not a valid date and time" when the text is no valid date
+// (a year of three digits among them).
 QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear, int keptYear = 0);
 
-// A whole date in the locale's short or long date format, or three numbers
-// that readMaskedDate() takes; an invalid date when the text is none.
-QDate readPastedDate(const QString &text, const QLocale &locale, int currentYear, int keptYear = 0);
+// A pasted text that is a whole date, with or without a time of day: the
+// locale's short form (day and month of one or two digits, a year of two or
+// four), its long form (with or without the day of the week), or
+// yyyy-MM-dd; a time follows after a blank, as the locale writes it or as
+// HH:mm or HH:mm:ss. An invalid QDateTime when the text is none of these.
+QDateTime readPastedDateTime(const QString &text, const QLocale &locale, int currentYear);

@@ -120,7 +120,9 @@ public:
     DatasetState state() const { return m_state; }
     // Open, and its rows can be written back: the table written to (a
     // table dataset's own, a query's update table) has its key "Код" among
-    // the columns read.
+    // the columns read, and the user may write that table (the store's
+    // rights, read when the dataset opens: a table the user may only read
+    // gives a read-only dataset).
     bool canModify() const;
 
     // ---- moving
@@ -290,6 +292,9 @@ private:
     std::vector<Dataset *> m_details;
     Dataset *m_masterDataset = nullptr;
     QHash<QString, int> m_tableKeys; // table -> its column "Код" among those read
+    // Whether the user may write the table written to: read when the
+    // dataset opens.
+    bool m_mayWrite = true;
 
     // A write whose commit the store could not confirm or deny.
     struct UncertainWrite {

@@ -20,6 +20,15 @@ void Dataset::open()
     if (isActive())
         return; // opened with the others when the connection came back
     readRows();
+    // The user's rights on the table written to, once per opening.
+    try {
+        const QString table = updateTable();
+        m_mayWrite = table.isEmpty() || mainKeyColumn() < 0 || store().tableRights(table).mayWrite();
+    } catch (const DbError &e) {
+        m_store.reset(0);
+        m_order.clear();
+        error(e.message());
+    }
     try {
         m_filterExpr = m_filtered ? parseFilter(m_filterText) : nullptr;
     } catch (const DbError &) {

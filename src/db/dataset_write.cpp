@@ -24,7 +24,7 @@ int Dataset::mainKeyColumn() const
 
 bool Dataset::canModify() const
 {
-    return isActive() && mainKeyColumn() >= 0;
+    return isActive() && mainKeyColumn() >= 0 && m_mayWrite;
 }
 
 QString Dataset::columnOf(const Field *f)

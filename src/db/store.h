@@ -90,6 +90,17 @@ public:
     virtual void release(const QString &name) = 0;
     virtual void rollbackTo(const QString &name) = 0;
 
+    // What the current user may do to the rows of a table (named as the
+    // store names it). Asked when a dataset over the table opens; a table
+    // the user may only read gives a read-only dataset. Throws DbError.
+    struct TableRights {
+        bool insert = true;
+        bool update = true;
+        bool remove = true;
+        bool mayWrite() const { return insert || update || remove; }
+    };
+    virtual TableRights tableRights(const QString &table) = 0;
+
     // Runs one statement without result rows; values only as parameters.
     // Returns the number of rows it changed.
     qint64 exec(const QString &sql, const QVariantList &params = {});

@@ -1,6 +1,7 @@
 #include "kit/window_base.h"
 
 #include "data/datamodule.h"
+#include "prompts/user_action.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -99,14 +100,16 @@ void VypWindow::setVisible(bool visible)
 
 void VypWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (clickFocusedButton(this, event))
-        return;
-    // Esc does not close the window (only its close box does), and Enter
-    // presses no default button: both keys go no further.
-    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return
-        || event->key() == Qt::Key_Enter) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    runReporting([&] {
+        if (clickFocusedButton(this, event))
+            return;
+        // Esc does not close the window (only its close box does), and Enter
+        // presses no default button: both keys go no further.
+        if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }

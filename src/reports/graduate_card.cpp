@@ -2,6 +2,7 @@
 
 #include "controls/field_link.h"
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "reports/graduate_card_report.h"
 
 using namespace Qt::StringLiterals;
@@ -22,7 +23,7 @@ TForm17::TForm17(QWidget *parent) : VypWindow(u"Карточка выпускн�
     Button1 = new QPushButton(u"Сформировать"_s, this);
     Button1->setObjectName(u"Button1"_s);
     Button1->setGeometry(160, 8, 89, 25);
-    connect(Button1, &QPushButton::clicked, this, &TForm17::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
     setTabOrder(DBLookupComboBox1, Button1);
 }
 

@@ -1,6 +1,7 @@
 #include "search/average_grade_search.h"
 
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "search/search_support.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ TForm13::TForm13(QWidget *parent) : SearchWindow(u"Поиск по средне�
     search::installKeyPressHandler(Edit1, [this](QChar &key) { Edit1KeyPress(Edit1, key); });
     Button1 = placeButton(264);
     DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource2));
-    connect(Button1, &QPushButton::clicked, this, &TForm13::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, DBGrid1);
 }

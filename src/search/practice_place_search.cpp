@@ -1,6 +1,7 @@
 #include "search/practice_place_search.h"
 
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "search/search_support.h"
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,7 @@ TForm15::TForm15(QWidget *parent) : SearchWindow(u"По месту практи�
     Button1 = placeButton(296);
     DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource3));
     DBLookupComboBox1 = placeLookup(moduleSource(&TDataModule1::DataSourcemespr), u"Наименованиепр"_s);
-    connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
     setTabOrder(Button1, DBGrid1);
     setTabOrder(DBGrid1, DBLookupComboBox1);
 }

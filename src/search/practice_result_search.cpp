@@ -1,6 +1,7 @@
 #include "search/practice_result_search.h"
 
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "search/search_support.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ TForm14::TForm14(QWidget *parent) : SearchWindow(u"Поиск по резуль�
     search::installKeyPressHandler(Edit1, [this](QChar &key) { Edit1KeyPress(Edit1, key); });
     Button1 = placeButton(296);
     DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource3));
-    connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, DBGrid1);
 }

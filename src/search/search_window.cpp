@@ -3,6 +3,7 @@
 #include "controls/field_link.h"
 #include "db/dataset.h"
 #include "kit/placement.h"
+#include "prompts/user_action.h"
 
 #include <QEvent>
 
@@ -64,7 +65,9 @@ void SearchWindow::runSearch(db::Query &query, const QString &sql, const std::fu
 
 void SearchWindow::changeEvent(QEvent *event)
 {
-    VypWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        activated();
+    runReporting([&] {
+        VypWindow::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            activated();
+    });
 }

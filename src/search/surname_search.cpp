@@ -1,6 +1,7 @@
 #include "search/surname_search.h"
 
 #include "kit/module_source.h"
+#include "prompts/user_action.h"
 #include "search/search_support.h"
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,7 @@ TForm12::TForm12(QWidget *parent) : SearchWindow(u"Поиск по фамили�
     Edit1 = placeEdit(216);
     Button1 = placeButton(344);
     DBGrid1 = placeGrid(moduleSource(&TDataModule1::DataSource2));
-    connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, DBGrid1);
 }

@@ -82,6 +82,22 @@ ColumnInfo Catalog::columnInfo(const QString &name, uint32_t tableOid, int table
     return info;
 }
 
+Store::TableRights Catalog::tableRights(const QString &table)
+{
+    ResultPtr res = m_session.run(
+        "SELECT coalesce(has_table_privilege(r, 'INSERT'), true), coalesce(has_table_privilege(r, 'UPDATE'), true), "
+        "  coalesce(has_table_privilege(r, 'DELETE'), true) "
+        "FROM (SELECT to_regclass(quote_ident($1)) AS r) t",
+        {table.toUtf8()});
+    Store::TableRights rights;
+    if (PQntuples(res.get()) == 1) {
+        rights.insert = PQgetvalue(res.get(), 0, 0)[0] == 't';
+        rights.update = PQgetvalue(res.get(), 0, 1)[0] == 't';
+        rights.remove = PQgetvalue(res.get(), 0, 2)[0] == 't';
+    }
+    return rights;
+}
+
 void Catalog::clear()
 {
     m_tables.clear();

@@ -41,6 +41,11 @@ public:
     ColumnInfo columnInfo(const QString &name, uint32_t tableOid, int tableColumn, uint32_t type,
                           int typeModifier);
 
+    // What the connection's role may do to a table's rows (named as
+    // written in SQL, without quotes), asked of the server each time: a
+    // table it does not know gives every right (the write itself reports).
+    Store::TableRights tableRights(const QString &table);
+
     void clear();
 
 private:

@@ -27,6 +27,7 @@ public:
     void savepoint(const QString &name) override { m_session->savepoint(name); }
     void release(const QString &name) override { m_session->release(name); }
     void rollbackTo(const QString &name) override { m_session->rollbackTo(name); }
+    TableRights tableRights(const QString &table) override { return m_session->catalog().tableRights(table); }
 
     QString schemaDialect() const override { return u"postgresql"_s; }
     void execScript(const QString &sql) override;

@@ -271,4 +271,10 @@ void SqliteStore::continueKeysAfterMax(const QString &table, const QString &keyC
     }
 }
 
+Store::TableRights SqliteStore::tableRights(const QString &)
+{
+    const bool readOnly = !m_db || sqlite3_db_readonly(m_db, "main") == 1;
+    return TableRights{!readOnly, !readOnly, !readOnly};
+}
+
 } // namespace db::sqlite

@@ -38,6 +38,9 @@ public:
     void savepoint(const QString &name) override;
     void release(const QString &name) override;
     void rollbackTo(const QString &name) override;
+    // A file opened read-only (or one SQLite could only open so, not being
+    // writable) may only be read; otherwise every table may be written.
+    TableRights tableRights(const QString &table) override;
 
     QString schemaDialect() const override { return u"sqlite"_s; }
     void execScript(const QString &sql) override;
