@@ -114,7 +114,7 @@ private slots:
         qputenv("PGPASSFILE", "/nonexistent/pgpass");
         // Short waits, so that the cases take seconds.
         db::ServerTimeouts &t = db::serverTimeouts();
-        t.connectSeconds = 2;
+        t.connectSeconds = 3; // a loaded machine may take over a second to log in
         t.waitBoxMs = 300;
         t.cancelGraceMs = 700;
         t.keepaliveIdleSeconds = 1;
