@@ -59,3 +59,10 @@ void benchGrid(const QString &storePath);
 // pg_post_ms) on a throwaway cluster holding a copy of the store at
 // storePath, each against raw libpq.
 void benchServer(const QString &storePath);
+
+// Desks that follow each other, on the store locator names: figures prefix +
+// "live_latency_ms", "live_idle_cpu_pct", "live_burst_ms" and
+// "live_burst_stall_ms", with a second process (runLiveWriter) committing.
+void benchLive(const QString &locator, const std::string &prefix);
+// The second process: "vypusknik-bench --live-writer STORE".
+int runLiveWriter(const QString &locator);

@@ -6,6 +6,8 @@
 
 #include "data/datamodule.h"
 #include "db/postgres/pg_sql.h"
+#include "store_making/store_maker.h"
+#include "store_making/store_upgrade.h"
 
 #include <libpq-fe.h>
 
@@ -117,6 +119,21 @@ void benchModule(const QString &conninfo)
 
 } // namespace
 
+// Desks following each other on the server: a store of an office's size
+// made there (with the change notices) and the generated one copied there
+// (the notices added), as on the file.
+void benchLiveServer(const BenchCluster &cluster)
+{
+    Connection admin = connect(cluster.conninfo(u"postgres"_s));
+    PQclear(PQexec(admin.get(), "CREATE DATABASE vypusknik_office"));
+    const QString office = cluster.conninfo(u"vypusknik_office"_s);
+    store::createGenerated(office, 5000, 5000);
+    benchLive(office, "pg_");
+    const QString big = cluster.conninfo(u"vypusknik_bench"_s);
+    store::upgradeStore(big);
+    benchLive(big, "pg_big_");
+}
+
 void benchServer(const QString &storePath)
 {
     BenchCluster cluster;
@@ -135,4 +152,6 @@ void benchServer(const QString &storePath)
         *rows = rawExec(raw.get(), sql, param);
         return secondsSince(t);
     });
+    raw.reset();
+    benchLiveServer(cluster);
 }

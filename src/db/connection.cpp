@@ -1,6 +1,10 @@
 #include "db/connection.h"
 
+#include "db/dataset.h"
 #include "db/errors.h"
+#include "db/store_follower.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +17,9 @@ Connection::Connection(QString name, QString locator) : m_name(std::move(name)),
 Connection::~Connection()
 {
     close();
+    m_follower.reset();
+    for (Dataset *d : m_datasets)
+        d->m_connection = nullptr;
 }
 
 void Connection::open()
@@ -26,6 +33,8 @@ void Connection::open()
     ++m_openAttempts;
     try {
         m_store->open();
+        if (m_follow)
+            startWatching();
     } catch (const StoreLockedError &e) {
         m_lockedReport = e.message();
         throw;
@@ -38,8 +47,44 @@ void Connection::open()
 void Connection::close()
 {
     m_lockedReport.clear();
-    if (m_store)
+    if (m_store) {
+        m_store->stopWatching();
         m_store->close();
+    }
+}
+
+void Connection::addDataset(Dataset *dataset)
+{
+    m_datasets.push_back(dataset);
+}
+
+void Connection::removeDataset(Dataset *dataset)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset), m_datasets.end());
+    if (m_follower)
+        m_follower->forget(dataset);
+}
+
+bool Connection::followStore()
+{
+    m_follow = true;
+    if (!m_follower)
+        m_follower = std::make_unique<StoreFollower>(*this);
+    return isOpen() && startWatching();
+}
+
+void Connection::stopFollowingStore()
+{
+    m_follow = false;
+    if (m_store)
+        m_store->stopWatching();
+    m_follower.reset();
+}
+
+bool Connection::startWatching()
+{
+    StoreFollower *follower = m_follower.get();
+    return m_store->watchChanges([follower](const QList<StoreChange> &changes) { follower->storeChanged(changes); });
 }
 
 void Connection::exec(const QString &sql, const QVariantList &params)

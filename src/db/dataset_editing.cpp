@@ -200,6 +200,7 @@ void Dataset::post()
     m_state = DatasetState::Browse;
     notifyState();
     notifyDataSetChanged();
+    leftEditing();
 }
 
 void Dataset::cancel()
@@ -222,6 +223,7 @@ void Dataset::cancel()
     m_state = DatasetState::Browse;
     notifyState();
     notifyDataSetChanged();
+    leftEditing();
 }
 
 void Dataset::remove()
@@ -261,6 +263,7 @@ void Dataset::refresh()
         haveKey = cellKey(m_store, m_store.cell(m_view[size_t(m_cur)], keyColumn), &key);
     const int oldCur = m_cur;
     readRows();
+    m_changesWaiting = false;
     rebuildView(false);
     int pos = -1;
     if (haveKey) {

@@ -38,6 +38,7 @@ void Dataset::close()
     if (!isActive())
         return;
     m_state = DatasetState::Inactive;
+    m_changesWaiting = false;
     m_store.reset(0);
     m_order.clear();
     m_view.clear();

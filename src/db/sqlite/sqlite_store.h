@@ -10,6 +10,8 @@ struct sqlite3;
 
 namespace db::sqlite {
 
+class SqliteWatch;
+
 // An SQLite store file, opened read-write and never created. It remembers
 // which file it opened (device and inode): once the path names another file
 // or none (the file was replaced or removed while the program ran), every
@@ -36,6 +38,9 @@ public:
     QStringList tableNames() override;
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
 
+    bool watchChanges(ChangeHandler handler) override;
+    void stopWatching() override;
+
     sqlite3 *handle() const { return m_db; }
     static constexpr int kBusyTimeoutMs = 3000;
 
@@ -60,6 +65,7 @@ private:
     FileId m_wal;      // its write-ahead log and shared index, as opened
     FileId m_shm;
     bool m_lost = false;
+    std::unique_ptr<SqliteWatch> m_watch; // commits of others, while open
 };
 
 } // namespace db::sqlite
