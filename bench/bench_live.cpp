@@ -233,7 +233,9 @@ void benchLive(const QString &locator, const std::string &prefix)
         // The writer answers once its last commit is done.
         const qint64 lastCommit = writer.answer();
         report((prefix + "live_burst_ms").c_str(), double(held - start) / 1e6);
+        // The raw baseline: the other process's own time for its commits.
         report((prefix + "live_burst_commits_ms").c_str(), double(lastCommit - start) / 1e6);
+        report((prefix + "live_burst_ratio").c_str(), double(held - start) / double(lastCommit - start));
         report((prefix + "live_burst_stall_ms").c_str(), double(stall));
         report((prefix + "live_burst_rounds").c_str(), dm.ADOConnection1.follower()->rounds() - roundsBefore);
         report((prefix + "live_burst_rereads").c_str(), dm.ADOConnection1.follower()->rereads() - rereadsBefore);

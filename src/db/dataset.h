@@ -218,7 +218,7 @@ public:
     // The same for the rows of some keys of the table (a table dataset's
     // own table); what is not a table dataset, or too many keys, reads all.
     bool rereadRowsFromStore(const QList<qint64> &keys);
-    static constexpr int kMostKeysReadAgain = 500;
+    static constexpr int kMostKeysReadAgain = 5000;
     // Changes of others wait for the record in edit or insert.
     bool hasChangesWaiting() const { return m_changesWaiting; }
     // The rows of a lookup dataset of this one changed: the names shown
