@@ -4,11 +4,13 @@
 // a record in edit alone, and never reading their own changes twice. Runs on
 // the file and (test_live_server) on the server.
 #include "controls/dataset_table_model.h"
+#include "controls/db_grid.h"
 #include "data/datamodule.h"
 #include "db/store_follower.h"
 #include "store_fixture.h"
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -342,6 +344,39 @@ private slots:
             QCOMPARE(args.at(1).toModelIndex().row(), 38);
         }
         QVERIFY(!painted.isEmpty());
+    }
+
+    // A grid the user scrolled away from its current row stays where it
+    // is when others delete and change rows; its current cell stays on the
+    // same record.
+    void theGridKeepsItsScrollPosition()
+    {
+        TempStore s;
+        s.conn->store()->savepoint(u"rows"_s);
+        for (int i = 0; i < 200; ++i)
+            s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {u"Город %1"_s.arg(i + 1)});
+        s.conn->store()->release(u"rows"_s);
+        CityDesk desk(s.path);
+        DBGrid grid;
+        grid.setDataSource(&desk.source);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        desk.cities.locate(u"Код"_s, 100);
+        QCOMPARE(grid.currentIndex().row(), 99);
+        QVERIFY(grid.verticalScrollBar()->value() > 50);
+        grid.verticalScrollBar()->setValue(20);
+
+        s.conn->store()->savepoint(u"both"_s);
+        s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 10"_s);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Сотый' WHERE \"Код\" = 100"_s);
+        s.conn->store()->release(u"both"_s);
+        const int nameColumn = grid.model()->columnCount() - 1;
+        QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 199, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(grid.model()->index(98, nameColumn).data().toString(), u"Сотый"_s, kWaitMs);
+        QCOMPARE(grid.verticalScrollBar()->value(), 20);
+        QCOMPARE(grid.currentIndex().row(), 98);
+        QCOMPARE(currentKey(desk.cities), 100);
     }
 };
 
