@@ -64,3 +64,10 @@ void benchServer(const QString &storePath);
 // window thread's event handling (launcher_import_gap_ms) and the time
 // against the same import alone (launcher_import_ratio).
 void benchLauncherImport(const QString &mdbPath);
+
+// Desks that follow each other, on the store locator names: figures prefix +
+// "live_latency_ms", "live_idle_cpu_pct", "live_burst_ms" and
+// "live_burst_stall_ms", with a second process (runLiveWriter) committing.
+void benchLive(const QString &locator, const std::string &prefix);
+// The second process: "vypusknik-bench --live-writer STORE".
+int runLiveWriter(const QString &locator);

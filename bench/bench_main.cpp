@@ -15,6 +15,9 @@
 
 using namespace Qt::StringLiterals;
 
+// An office's store: the graduates of some twenty years.
+constexpr int kOfficeGraduates = 5000;
+
 double peakMemoryMb()
 {
     rusage usage{};
@@ -27,6 +30,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--live-writer")
+        return runLiveWriter(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -45,6 +50,17 @@ int main(int argc, char **argv)
     benchSearches(path);
     benchGrid(path);
     benchGraduateList(path);
+    // Desks following each other, on the generated store and on one of an
+    // office's size.
+    const QString office = dir.filePath(u"office.sqlite"_s);
+    store::createGenerated(office, kOfficeGraduates, kOfficeGraduates);
+    try {
+        benchLive(office, "");
+        benchLive(path, "big_");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "live figures: %s\n", e.what());
+        return 1;
+    }
     report("peak_total_mb", peakMemoryMb());
     benchLauncherImport(QString::fromUtf8(VYP_MDB_FIXTURES "/nwind.mdb"));
     try {

@@ -9,6 +9,8 @@
 #include "db/postgres/pg_sql.h"
 #include "search/search_support.h"
 #include "search/surname_search.h"
+#include "store_making/store_maker.h"
+#include "store_making/store_upgrade.h"
 
 #include <libpq-fe.h>
 
@@ -145,6 +147,21 @@ void benchSurname(const QString &conninfo, PGconn *raw)
 
 } // namespace
 
+// Desks following each other on the server: a store of an office's size
+// made there (with the change notices) and the generated one copied there
+// (the notices added), as on the file.
+void benchLiveServer(const BenchCluster &cluster)
+{
+    Connection admin = connect(cluster.conninfo(u"postgres"_s));
+    PQclear(PQexec(admin.get(), "CREATE DATABASE vypusknik_office"));
+    const QString office = cluster.conninfo(u"vypusknik_office"_s);
+    store::createGenerated(office, 5000, 5000);
+    benchLive(office, "pg_");
+    const QString big = cluster.conninfo(u"vypusknik_bench"_s);
+    store::upgradeStore(big);
+    benchLive(big, "pg_big_");
+}
+
 void benchServer(const QString &storePath)
 {
     BenchCluster cluster;
@@ -164,4 +181,6 @@ void benchServer(const QString &storePath)
         return secondsSince(t);
     });
     benchSurname(conninfo, raw.get());
+    raw.reset();
+    benchLiveServer(cluster);
 }

@@ -21,7 +21,7 @@ TempStore::TempStore(bool withSchema)
             QFile schema(u":/store/schema_pg.sql"_s);
             if (!schema.open(QIODevice::ReadOnly))
                 qFatal("the schema resource :/store/schema_pg.sql is missing");
-            database->open()->execScript(QString::fromUtf8(schema.readAll()));
+            database->open()->execScript(QString::fromUtf8(schema.readAll()) + u"\n"_s + store::changeNoticeScript());
         } else {
             // A database that is not there.
             path.replace(u"dbname="_s + database->name(),

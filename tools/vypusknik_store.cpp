@@ -1,5 +1,6 @@
 // vypusknik-store: makes new stores. Each command lives in a file of its own
-// (create_command.cpp, copy_command.cpp, import_command.cpp); this file only
+// (create_command.cpp, copy_command.cpp, import_command.cpp,
+// upgrade_command.cpp); this file only
 // dispatches to them.
 //
 // "vypusknik-store --help" (or "COMMAND --help") prints the usage and
@@ -15,11 +16,14 @@
 using namespace Qt::StringLiterals;
 
 namespace tool {
+
+extern const Command kUpgradeCommand; // upgrade_command.cpp
+
 namespace {
 
 const Command kImportCommand = {"import", importUsage, runImportCommand};
 
-const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand, &kImportCommand};
+const Command *const kCommands[] = {&kCreateCommand, &kCopyCommand, &kImportCommand, &kUpgradeCommand};
 
 } // namespace
 

@@ -76,6 +76,8 @@ void createProgramObjects(const db::StoreTarget &store)
     Form15 = new TForm15(Form1);
     Form16 = new TForm16(Form1);
     Form17 = new TForm17(Form1);
+    // The desk shows what other desks store as soon as the store tells it.
+    DataModule1->ADOConnection1.followStore();
 }
 
 namespace {

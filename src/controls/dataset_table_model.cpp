@@ -1,5 +1,7 @@
 #include "controls/dataset_table_model.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using db::DatasetState;
@@ -12,6 +14,7 @@ public:
     void dataSetScrolled() override { m_model->scrolled(); }
     void recordChanged(db::Field *) override { m_model->recordChanged(); }
     void stateChanged() override { m_model->stateChanged(); }
+    void rowsRefreshed(const db::RowChanges *changes) override { m_model->rowsRefreshed(changes); }
     void updateData() override
     {
         if (m_model->onUpdateData)
@@ -250,6 +253,57 @@ void DatasetTableModel::stateChanged()
 {
     emitIndicator(m_current);
     emit editingChanged();
+}
+
+void DatasetTableModel::rowsRefreshed(const db::RowChanges *changes)
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !changes || m_newRow >= 0) {
+        syncRows();
+        return;
+    }
+    // Rows that went, then rows that came, each run of neighbours at once;
+    // then the rows whose values changed. Nothing else is repainted, so the
+    // grid keeps its scroll position and its current cell.
+    auto runs = [](const std::vector<int> &positions, bool descending, auto apply) {
+        std::vector<int> p = positions;
+        if (descending)
+            std::reverse(p.begin(), p.end());
+        for (size_t i = 0; i < p.size();) {
+            size_t j = i + 1;
+            while (j < p.size() && p[j] == p[j - 1] + (descending ? -1 : 1))
+                ++j;
+            const int a = p[i], b = p[j - 1];
+            apply(std::min(a, b), std::max(a, b));
+            i = j;
+        }
+    };
+    runs(changes->removed, true, [this](int first, int last) {
+        beginRemoveRows({}, first, last);
+        m_rows -= last - first + 1;
+        endRemoveRows();
+    });
+    runs(changes->inserted, false, [this](int first, int last) {
+        beginInsertRows({}, first, last);
+        m_rows += last - first + 1;
+        endInsertRows();
+    });
+    if (m_rows != ds->recordCount()) {
+        syncRows();
+        return;
+    }
+    if (!m_fields.empty())
+        runs(changes->changed, false, [this](int first, int last) {
+            emit dataChanged(index(first, 0), index(last, int(m_fields.size()) - 1));
+        });
+    const int oldCurrent = m_current;
+    m_current = ds->recNo();
+    if (m_current != oldCurrent) {
+        emitIndicator(oldCurrent);
+        emitIndicator(m_current);
+    }
+    emit rowsChanged();
+    emit currentRowChanged(m_current);
 }
 
 void DatasetTableModel::emitIndicator(int row)

@@ -77,6 +77,7 @@ private:
     void scrolled();
     void recordChanged();
     void stateChanged();
+    void rowsRefreshed(const db::RowChanges *changes);
     void emitIndicator(int row);
     int newRowOfDataset() const;
 

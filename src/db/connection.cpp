@@ -1,6 +1,10 @@
 #include "db/connection.h"
 
+#include "db/dataset.h"
 #include "db/errors.h"
+#include "db/store_follower.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +21,9 @@ Connection::Connection(QString name, StoreTarget target) : m_name(std::move(name
 Connection::~Connection()
 {
     close();
+    m_follower.reset();
+    for (Dataset *d : m_datasets)
+        d->m_connection = nullptr;
 }
 
 void Connection::open()
@@ -37,6 +44,8 @@ void Connection::open()
     ++m_openAttempts;
     try {
         m_store->open();
+        if (m_follow)
+            startWatching();
     } catch (const StoreLockedError &e) {
         m_failed = true;
         m_lockedReport = e.message();
@@ -61,8 +70,44 @@ void Connection::open()
 void Connection::close()
 {
     m_lockedReport.clear();
-    if (m_store)
+    if (m_store) {
+        m_store->stopWatching();
         m_store->close();
+    }
+}
+
+void Connection::addDataset(Dataset *dataset)
+{
+    m_datasets.push_back(dataset);
+}
+
+void Connection::removeDataset(Dataset *dataset)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset), m_datasets.end());
+    if (m_follower)
+        m_follower->forget(dataset);
+}
+
+bool Connection::followStore()
+{
+    m_follow = true;
+    if (!m_follower)
+        m_follower = std::make_unique<StoreFollower>(*this);
+    return isOpen() && startWatching();
+}
+
+void Connection::stopFollowingStore()
+{
+    m_follow = false;
+    if (m_store)
+        m_store->stopWatching();
+    m_follower.reset();
+}
+
+bool Connection::startWatching()
+{
+    StoreFollower *follower = m_follower.get();
+    return m_store->watchChanges([follower](const QList<StoreChange> &changes) { follower->storeChanged(changes); });
 }
 
 void Connection::exec(const QString &sql, const QVariantList &params)

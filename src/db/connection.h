@@ -8,8 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
+
+class Dataset;
+class StoreFollower;
 
 // The program's connection to its store: a file path or a server
 // connection string. The store is opened read-write and never created: a
@@ -57,7 +61,26 @@ public:
     // Runs one statement without result rows; values only as parameters.
     void exec(const QString &sql, const QVariantList &params = {});
 
+    // ---- following the store
+    // From now on, while the store is open (also after it is opened again),
+    // the datasets on this connection that follow the store read again what
+    // others change (Dataset::rereadFromStore), from the event loop:
+    // notices that come close together are applied together. Returns
+    // whether the store can tell of changes (false: nothing is followed).
+    bool followStore();
+    void stopFollowingStore();
+    bool isFollowingStore() const { return m_follow; }
+    // What follows the store for this connection; null until followStore().
+    StoreFollower *follower() const { return m_follower.get(); }
+
+    // The datasets made on this connection (each adds itself).
+    const std::vector<Dataset *> &datasets() const { return m_datasets; }
+    void addDataset(Dataset *dataset);
+    void removeDataset(Dataset *dataset);
+
 private:
+    bool startWatching();
+
     QString m_name;
     StoreTarget m_target;
     std::unique_ptr<Store> m_store;
@@ -66,6 +89,9 @@ private:
     bool m_failed = false;
     std::function<void()> m_reopened;
     int m_openAttempts = 0;
+    std::vector<Dataset *> m_datasets;
+    bool m_follow = false;
+    std::unique_ptr<StoreFollower> m_follower;
 };
 
 } // namespace db

@@ -7,8 +7,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +22,16 @@ class DataSource;
 class FilterExpr;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// How the rows shown changed when a dataset read its rows again after
+// others changed the store. Positions are those of the rows shown, ascending:
+// removed in the rows as they were, inserted and changed in the rows as they
+// are now. The rows not named kept their values and their order.
+struct RowChanges {
+    std::vector<int> removed;
+    std::vector<int> inserted;
+    std::vector<int> changed;
+};
 
 // Something that follows a data source: a bound control, a grid, a navigator,
 // or the master link of a detail dataset. Every method has a do-nothing
@@ -51,6 +63,15 @@ public:
     virtual void updateData() {}
     // The dataset settles a pending edit before a move.
     virtual void checkBrowseMode() {}
+    // The rows were read again because others changed the store (or, with
+    // changes null, the names its lookup fields show may have changed). The
+    // current record is the same one unless it was deleted; the record in
+    // edit or insert is never touched. By default, as dataSetChanged().
+    virtual void rowsRefreshed(const RowChanges *changes)
+    {
+        Q_UNUSED(changes);
+        dataSetChanged();
+    }
 
 private:
     DataSource *m_source = nullptr;
@@ -179,6 +200,33 @@ public:
     // ---- data sources
     const std::vector<DataSource *> &dataSources() const { return m_sources; }
 
+    // ---- following the store
+    // Whether the dataset reads its rows again when others change the tables
+    // it reads. Table datasets do; a query keeps the rows it read (a
+    // search's result is what the user asked for) unless told otherwise.
+    bool followsStore() const { return m_follows.value_or(isTableDataset()); }
+    void setFollowsStore(bool on) { m_follows = on; }
+    // Whether its rows come from the table (compared without case).
+    bool readsTable(const QString &table) const;
+    // Reads the rows again after others changed the store. In browse mode
+    // at once: the current record stays current by its key (when it was
+    // deleted, the next one becomes current, as after a delete here), with
+    // the master's restriction and the filter applied again; the links hear
+    // of what changed only, and of nothing when nothing did. In edit or
+    // insert mode the record is left alone and the rows are read once it is
+    // posted or cancelled. Returns whether the rows shown changed. Throws
+    // DbError (the rows shown stay as they were).
+    bool rereadFromStore();
+    // The same for the rows of some keys of the table (a table dataset's
+    // own table); what is not a table dataset, or too many keys, reads all.
+    bool rereadRowsFromStore(const QList<qint64> &keys);
+    static constexpr int kMostKeysReadAgain = 5000;
+    // Changes of others wait for the record in edit or insert.
+    bool hasChangesWaiting() const { return m_changesWaiting; }
+    // The rows of a lookup dataset of this one changed: the names shown
+    // (and a filter on them) are worked out again.
+    void lookupRowsChanged();
+
     [[noreturn]] void error(const QString &message) const;
 
 protected:
@@ -191,10 +239,13 @@ protected:
     // columns go back to the table each comes from); empty: read only.
     virtual QString updateTable() const { return {}; }
     virtual bool isTableDataset() const { return false; }
+    // The tables the rows are read from.
+    virtual QStringList tablesRead() const;
 
 private:
     friend class DataSource;
     friend class Field;
+    friend class Connection;
     class MasterLink;
 
     void readRows();
@@ -246,6 +297,10 @@ private:
     void notifyState();
     void notifyUpdateData();
     void notifyCheckBrowseMode();
+    void notifyRowsRefreshed(const RowChanges *changes);
+    bool reread(const RowStore &replaced, const std::function<void()> &read);
+    void readRowsAgain(const QList<qint64> &keys, int keyColumn);
+    void leftEditing();
 
     QString m_name;
     Connection *m_connection;
@@ -311,6 +366,10 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::shared_ptr<FilterExpr> m_filterExpr;
+
+    // Following the store.
+    std::optional<bool> m_follows;
+    bool m_changesWaiting = false;
 };
 
 // A table dataset: every row of one table.
@@ -324,6 +383,7 @@ protected:
     QString orderSql() const override;
     QString updateTable() const override { return m_table; }
     bool isTableDataset() const override { return true; }
+    QStringList tablesRead() const override { return {m_table}; }
 
 private:
     QString m_table;

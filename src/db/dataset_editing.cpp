@@ -202,6 +202,7 @@ void Dataset::post()
     m_state = DatasetState::Browse;
     notifyState();
     notifyDataSetChanged();
+    leftEditing();
 }
 
 void Dataset::cancel()
@@ -225,6 +226,7 @@ void Dataset::cancel()
     m_state = DatasetState::Browse;
     notifyState();
     notifyDataSetChanged();
+    leftEditing();
 }
 
 void Dataset::remove()
@@ -264,6 +266,7 @@ void Dataset::refresh()
         haveKey = cellKey(m_store, m_store.cell(m_view[size_t(m_cur)], keyColumn), &key);
     const int oldCur = m_cur;
     readRows();
+    m_changesWaiting = false;
     rebuildView(false);
     int pos = -1;
     if (haveKey) {

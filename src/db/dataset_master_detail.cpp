@@ -19,6 +19,9 @@ public:
     // Edit and cancel of the master are settled by the master itself; a
     // new master record empties the detail.
     void stateChanged() override { m_detail->masterChanged(false); }
+    // Rows others changed: the detail follows only when the master's
+    // current record went; a pending detail row is not settled otherwise.
+    void rowsRefreshed(const RowChanges *) override { m_detail->masterChanged(false); }
     void checkBrowseMode() override
     {
         if (m_detail->isActive())
@@ -32,10 +35,14 @@ private:
 // Made and destroyed where the master link is complete.
 Dataset::Dataset(QString name, Connection *connection) : m_name(std::move(name)), m_connection(connection)
 {
+    if (m_connection)
+        m_connection->addDataset(this);
 }
 
 Dataset::~Dataset()
 {
+    if (m_connection)
+        m_connection->removeDataset(this);
     for (Dataset *d : m_details)
         d->m_masterDataset = nullptr;
     if (m_masterDataset) {

@@ -50,6 +50,7 @@ void Dataset::close()
         return;
     m_state = DatasetState::Inactive;
     m_uncertain.reset();
+    m_changesWaiting = false;
     m_store.reset(0);
     m_order.clear();
     m_view.clear();

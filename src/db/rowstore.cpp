@@ -76,6 +76,21 @@ QString RowStore::text(const Cell &cell) const
     return QString::fromUtf8(textData(cell), qsizetype(cell.length));
 }
 
+bool RowStore::sameValue(const Cell &cell, const RowStore &other, const Cell &otherCell) const
+{
+    if (cell.kind != otherCell.kind)
+        return false;
+    switch (cell.kind) {
+    case Cell::Null: return true;
+    case Cell::Int: return cell.i == otherCell.i;
+    case Cell::Real: return cell.d == otherCell.d || (cell.d != cell.d && otherCell.d != otherCell.d);
+    case Cell::Text:
+        return cell.length == otherCell.length
+            && (cell.length == 0 || std::memcmp(textData(cell), other.textData(otherCell), cell.length) == 0);
+    }
+    return false;
+}
+
 QByteArray RowStore::utf8(const Cell &cell) const
 {
     if (cell.length == 0)

@@ -49,6 +49,8 @@ public:
     void setText(int row, int column, const QString &text);
     QString text(const Cell &cell) const;
     QByteArray utf8(const Cell &cell) const;
+    // Whether a cell of this store holds the same value as a cell of other.
+    bool sameValue(const Cell &cell, const RowStore &other, const Cell &otherCell) const;
 
 private:
     static constexpr size_t kRowBlockBits = 12;

@@ -2,6 +2,7 @@
 
 #include "db/field.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -65,6 +66,18 @@ public:
     virtual qint64 changedRows() const = 0;
 };
 
+// Rows others committed to one table. The store tells what it knows: the
+// keys ("Код") of the rows inserted, changed or deleted, or none when any
+// row of the table may have changed. An empty table name: any table may
+// have changed (a store that cannot tell, or notices that may have been
+// missed while a watch was broken).
+struct StoreChange {
+    QString table;
+    QList<qint64> keys;
+    bool wholeTable() const { return keys.isEmpty(); }
+};
+using ChangeHandler = std::function<void(const QList<StoreChange> &changes)>;
+
 // One open store: an SQLite file or a PostgreSQL database. The engine talks
 // to it only through this interface.
 class Store {
@@ -126,6 +139,18 @@ public:
         Q_UNUSED(token);
         return WriteOutcome::NotStored;
     }
+
+    // ---- changes committed by others (other desks, other programs)
+    // Starts telling handler, from the event loop, which tables others
+    // changed since it last told; this store's own commits are not told.
+    // Returns false when the store cannot tell (then nothing is told). The
+    // store must be open; stopWatching() (or close()) ends it.
+    virtual bool watchChanges(ChangeHandler handler)
+    {
+        Q_UNUSED(handler);
+        return false;
+    }
+    virtual void stopWatching() {}
 };
 
 // Asked for a password when a server wants one that its own sources (the

@@ -45,6 +45,15 @@ QString resourceScript(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
+} // namespace
+
+QString changeNoticeScript()
+{
+    return resourceScript(u":/store/changes_pg.sql"_s);
+}
+
+namespace {
+
 // The schema in the store's own dialect.
 QString schemaOf(db::Store &store)
 {
@@ -52,7 +61,7 @@ QString schemaOf(db::Store &store)
     if (dialect == u"sqlite"_s)
         return resourceScript(u":/store/schema.sql"_s);
     if (dialect == u"postgresql"_s)
-        return resourceScript(u":/store/schema_pg.sql"_s);
+        return resourceScript(u":/store/schema_pg.sql"_s) + u"\n"_s + changeNoticeScript();
     fail(u"нет схемы для диалекта «%1»"_s.arg(dialect));
 }
 

@@ -37,4 +37,9 @@ void createGenerated(const QString &target, int graduates, int detailRowsPerTabl
 // copyStore). Returns the count of each table.
 QList<TableCount> copyInto(const QString &source, const QString &target, const CopyProgress &progress = {});
 
+// The server's change notices (changes_pg.sql): the triggers that tell the
+// desks listening which rows a committed statement changed. Part of every
+// store made on a server; upgradeStore adds them to an older one.
+QString changeNoticeScript();
+
 } // namespace store

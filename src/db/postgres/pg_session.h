@@ -74,6 +74,8 @@ public:
     Store::WriteOutcome writeOutcome(const QString &token);
 
     Catalog &catalog() { return m_catalog; }
+    // The live connection, or null: for its server process id and password.
+    const PGconn *connectionHandle() const { return m_conn.get(); }
     qint64 lastInsertedKey() const { return m_lastKey; }
     void setLastInsertedKey(qint64 key) { m_lastKey = key; }
 

@@ -6,12 +6,36 @@
 
 namespace db::pg {
 
-PgStore::PgStore(const QString &locator) : m_session(std::make_shared<Session>(locator)) {}
+PgStore::PgStore(const QString &locator) : m_locator(locator), m_session(std::make_shared<Session>(locator)) {}
 
 PgStore::~PgStore()
 {
     // Statements still alive keep the session; the connection ends here.
+    m_listener.reset();
     m_session->close();
+}
+
+void PgStore::close()
+{
+    m_listener.reset();
+    m_session->close();
+}
+
+bool PgStore::watchChanges(ChangeHandler handler)
+{
+    if (!m_session->isOpen())
+        return false;
+    Session *session = m_session.get();
+    m_listener = std::make_unique<PgListener>(
+        m_locator, [session] { return session->connectionHandle(); }, std::move(handler));
+    // One that cannot listen now keeps trying from the event loop.
+    m_listener->start();
+    return true;
+}
+
+void PgStore::stopWatching()
+{
+    m_listener.reset();
 }
 
 std::unique_ptr<Statement> PgStore::prepare(const QString &sql)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/postgres/pg_listener.h"
 #include "db/postgres/pg_session.h"
 #include "db/store.h"
 
@@ -19,7 +20,7 @@ public:
     QString displayName() const override { return m_session->displayName(); }
     bool isOpen() const override { return m_session->isOpen(); }
     void open() override { m_session->open(); }
-    void close() override { m_session->close(); }
+    void close() override;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
     qint64 lastInsertedKey() override { return m_session->lastInsertedKey(); }
@@ -35,8 +36,15 @@ public:
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
     WriteOutcome writeOutcome(const QString &token) override { return m_session->writeOutcome(token); }
 
+    bool watchChanges(ChangeHandler handler) override;
+    void stopWatching() override;
+    // The connection that hears change notices; null while not watching.
+    PgListener *listener() const { return m_listener.get(); }
+
 private:
+    QString m_locator;
     std::shared_ptr<Session> m_session;
+    std::unique_ptr<PgListener> m_listener;
 };
 
 } // namespace db::pg

@@ -2,6 +2,7 @@
 
 #include "db/errors.h"
 #include "db/sqlite/sqlite_statement.h"
+#include "db/sqlite/sqlite_watch.h"
 #include "db/sqlite/unicode_like.h"
 
 #include <sqlite3.h>
@@ -173,8 +174,22 @@ void SqliteStore::checkIdentity()
                           .arg(m_absolute));
 }
 
+bool SqliteStore::watchChanges(ChangeHandler handler)
+{
+    if (!m_db)
+        return false;
+    m_watch = std::make_unique<SqliteWatch>(m_db, std::move(handler));
+    return true;
+}
+
+void SqliteStore::stopWatching()
+{
+    m_watch.reset();
+}
+
 void SqliteStore::close()
 {
+    m_watch.reset();
     if (!m_db)
         return;
     m_watcher.reset();

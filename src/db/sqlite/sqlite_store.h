@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace db::sqlite {
 
+class SqliteWatch;
+
 // An SQLite store file, opened read-write and never created. It remembers
 // which file it opened (device and inode): once the path names another file
 // or none (the file was replaced or removed while the program ran), every
@@ -47,6 +49,9 @@ public:
     QStringList tableNames() override;
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
 
+    bool watchChanges(ChangeHandler handler) override;
+    void stopWatching() override;
+
     sqlite3 *handle() const { return m_db; }
     static constexpr int kBusyTimeoutMs = 3000;
 
@@ -77,6 +82,7 @@ private:
     bool m_madeWal = false;  // the log and index did not exist before open()
     bool m_madeShm = false;
     std::unique_ptr<QFileSystemWatcher> m_watcher; // the store's folder
+    std::unique_ptr<SqliteWatch> m_watch; // commits of others, while open
 };
 
 } // namespace db::sqlite

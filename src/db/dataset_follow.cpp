@@ -1,0 +1,279 @@
+// Following the store: reading the rows again after others changed them,
+// keeping the current record, and telling the links only what changed.
+#include "db/dataset.h"
+
+#include "db/dataset_cells.h"
+#include "db/filter.h"
+#include "db/store_follower.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+QStringList Dataset::tablesRead() const
+{
+    QStringList tables;
+    for (const auto &f : m_fields)
+        if (!f->isLookup() && !f->originTable.isEmpty() && !tables.contains(f->originTable))
+            tables << f->originTable;
+    for (auto it = m_tableKeys.cbegin(); it != m_tableKeys.cend(); ++it)
+        if (!tables.contains(it.key()))
+            tables << it.key();
+    return tables;
+}
+
+bool Dataset::readsTable(const QString &table) const
+{
+    const QStringList tables = tablesRead();
+    return std::any_of(tables.begin(), tables.end(),
+                       [&](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
+}
+
+void Dataset::notifyRowsRefreshed(const RowChanges *changes)
+{
+    const auto sources = m_sources;
+    for (DataSource *s : sources) {
+        const auto links = s->links();
+        for (DataLink *l : links)
+            l->rowsRefreshed(changes);
+    }
+}
+
+void Dataset::leftEditing()
+{
+    // Changes of others that waited for this record are read now, from the
+    // event loop (the caller of post or cancel goes on first).
+    if (m_changesWaiting && m_connection && m_connection->follower())
+        m_connection->follower()->catchUp(this);
+}
+
+namespace {
+
+bool sameRow(const RowStore &a, int rowA, const RowStore &b, int rowB)
+{
+    if (a.columns() != b.columns())
+        return false;
+    for (int c = 0; c < a.columns(); ++c)
+        if (!a.sameValue(a.cell(rowA, c), b, b.cell(rowB, c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Dataset::rereadFromStore()
+{
+    if (!isActive() || !followsStore())
+        return false;
+    if (m_state != DatasetState::Browse) {
+        m_changesWaiting = true;
+        return false;
+    }
+    m_changesWaiting = false;
+    RowStore old;
+    return reread(old, [&] {
+        old = std::move(m_store);
+        try {
+            readRows();
+        } catch (...) {
+            m_store = std::move(old);
+            throw;
+        }
+    });
+}
+
+bool Dataset::rereadRowsFromStore(const QList<qint64> &keys)
+{
+    if (!isActive() || !followsStore())
+        return false;
+    const int keyColumn = mainKeyColumn();
+    if (!isTableDataset() || keyColumn < 0 || keys.isEmpty() || keys.size() > kMostKeysReadAgain)
+        return rereadFromStore();
+    if (m_state != DatasetState::Browse) {
+        m_changesWaiting = true;
+        return false;
+    }
+    RowStore unused;
+    return reread(unused, [&] { readRowsAgain(keys, keyColumn); });
+}
+
+void Dataset::readRowsAgain(const QList<qint64> &keys, int keyColumn)
+{
+    // The rows as they are now, appended to the rows held: those they
+    // replace keep their old values (for telling what changed) but leave
+    // the order.
+    QString marks;
+    for (int i = 0; i < keys.size(); ++i)
+        marks += i ? u", ?"_s : u"?"_s;
+    const Field *keyField = nullptr;
+    for (const auto &f : m_fields)
+        if (!f->isLookup() && f->column == keyColumn)
+            keyField = f.get();
+    const QString keyName = keyField ? columnOf(keyField) : u"Код"_s;
+    std::unique_ptr<Statement> stmt;
+    std::vector<int> fresh;
+    storeStep(*this, [&] {
+        stmt = store().prepare(selectSql() + u" WHERE "_s + quoteIdentifier(keyName) + u" IN ("_s + marks + u')');
+        for (int i = 0; i < keys.size(); ++i)
+            stmt->bind(i, QVariant::fromValue(keys[i]));
+        stmt->execute();
+        if (stmt->columnCount() != m_store.columns())
+            error(u"The table's columns changed; open it again"_s);
+        while (stmt->next())
+            fresh.push_back(stmt->appendRow(m_store));
+    });
+
+    const QSet<qint64> asked(keys.begin(), keys.end());
+    auto keyOf = [&](int row, qint64 *k) { return cellKey(m_store, m_store.cell(row, keyColumn), k); };
+    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                 [&](int r) {
+                                     qint64 k;
+                                     return keyOf(r, &k) && asked.contains(k);
+                                 }),
+                  m_order.end());
+    // Each row where reading the table would put it: by its master key for
+    // a detail (rows without one first), then by its key; a table whose
+    // key is typed in keeps no order, and a new row goes last.
+    const Field *key = findField(u"Код"_s);
+    const bool byKey = key && key->dataType() == FieldType::AutoInc;
+    auto rank = [&](int row) {
+        qint64 master = std::numeric_limits<qint64>::min();
+        if (m_detailColumn >= 0 && !cellKey(m_store, m_store.cell(row, m_detailColumn), &master))
+            master = std::numeric_limits<qint64>::min();
+        qint64 k = 0;
+        keyOf(row, &k);
+        return std::pair{master, byKey ? k : 0};
+    };
+    for (int row : fresh) {
+        if (m_detailColumn < 0 && !byKey) {
+            m_order.push_back(row);
+            continue;
+        }
+        const auto r = rank(row);
+        const auto at = std::upper_bound(m_order.begin(), m_order.end(), r,
+                                         [&](const auto &value, int other) { return value < rank(other); });
+        m_order.insert(at, row);
+    }
+    m_detailRangesValid = false;
+    invalidateIndexes();
+}
+
+bool Dataset::reread(const RowStore &replaced, const std::function<void()> &read)
+{
+    // The rows shown before, by key where the rows have one.
+    const int keyColumn = mainKeyColumn();
+    auto keysOf = [&](const std::vector<int> &view, std::vector<qint64> *keys) {
+        keys->clear();
+        keys->reserve(view.size());
+        for (int r : view) {
+            qint64 k;
+            if (keyColumn < 0 || r < 0 || !cellKey(m_store, m_store.cell(r, keyColumn), &k))
+                return false;
+            keys->push_back(k);
+        }
+        return true;
+    };
+    std::vector<qint64> oldKeys;
+    bool keyed = keysOf(m_view, &oldKeys);
+    const std::vector<int> oldView = m_view;
+    const std::vector<int> oldOrder = m_order;
+    const int oldCur = m_cur;
+    const bool oldBof = m_bof;
+    const bool oldEof = m_eof;
+    try {
+        read();
+    } catch (...) {
+        m_order = oldOrder;
+        m_detailRangesValid = false;
+        invalidateIndexes();
+        throw;
+    }
+    rebuildView(false);
+    // A read of the whole table moved the rows held into replaced; a read of
+    // some rows added to them. Either way the rows shown before keep their
+    // values.
+    const RowStore &old = replaced.columns() > 0 || replaced.rows() > 0 ? replaced : m_store;
+
+    std::vector<qint64> newKeys;
+    keyed = keyed && keysOf(m_view, &newKeys);
+
+    RowChanges changes;
+    bool whole = false;
+    if (keyed) {
+        QHash<qint64, int> oldPos;
+        oldPos.reserve(qsizetype(oldKeys.size()));
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            oldPos.insert(oldKeys[i], int(i));
+        QHash<qint64, int> newPos;
+        newPos.reserve(qsizetype(newKeys.size()));
+        for (size_t i = 0; i < newKeys.size(); ++i)
+            newPos.insert(newKeys[i], int(i));
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            if (!newPos.contains(oldKeys[i]))
+                changes.removed.push_back(int(i));
+        int lastOld = -1;
+        for (size_t j = 0; j < newKeys.size() && !whole; ++j) {
+            const auto it = oldPos.constFind(newKeys[j]);
+            if (it == oldPos.cend()) {
+                changes.inserted.push_back(int(j));
+                continue;
+            }
+            // Rows that stay keep their order, or the change is told whole.
+            if (*it < lastOld)
+                whole = true;
+            lastOld = *it;
+            if (!sameRow(old, oldView[size_t(*it)], m_store, m_view[j]))
+                changes.changed.push_back(int(j));
+        }
+        // The current record by its key; when it went, the first row after
+        // it that stayed, else the last row.
+        int pos = -1;
+        for (int i = oldCur; i < int(oldKeys.size()) && pos < 0; ++i) {
+            const auto it = newPos.constFind(oldKeys[size_t(i)]);
+            if (it != newPos.cend())
+                pos = *it;
+        }
+        m_cur = pos >= 0 ? pos : std::max(0, int(m_view.size()) - 1);
+    } else {
+        // Rows without keys: equal or changed as a whole.
+        whole = oldView.size() != m_view.size();
+        for (size_t i = 0; i < m_view.size() && !whole; ++i)
+            whole = !sameRow(old, oldView[i], m_store, m_view[i]);
+        m_cur = std::clamp(oldCur, 0, std::max(0, int(m_view.size()) - 1));
+    }
+    if (m_view.empty()) {
+        m_bof = m_eof = true;
+    } else {
+        m_bof = oldBof && m_cur == 0;
+        m_eof = oldEof && m_cur == int(m_view.size()) - 1;
+    }
+
+    if (whole) {
+        notifyRowsRefreshed(nullptr);
+        return true;
+    }
+    if (changes.removed.empty() && changes.inserted.empty() && changes.changed.empty()) {
+        if (m_cur == oldCur)
+            return false;
+    }
+    notifyRowsRefreshed(&changes);
+    return true;
+}
+
+void Dataset::lookupRowsChanged()
+{
+    if (!isActive())
+        return;
+    // A filter may test a looked-up name.
+    if (m_filtered && m_filterExpr && m_state == DatasetState::Browse)
+        rebuildView(true);
+    notifyRowsRefreshed(nullptr);
+}
+
+} // namespace db

@@ -1,0 +1,384 @@
+// Desks that follow each other: another connection to the same store (as
+// another desk would be) inserts, changes and deletes rows, and the datasets
+// of this desk show it without a click, keeping their current record, leaving
+// a record in edit alone, and never reading their own changes twice. Runs on
+// the file and (test_live_server) on the server.
+#include "controls/dataset_table_model.h"
+#include "controls/db_grid.h"
+#include "data/datamodule.h"
+#include "db/store_follower.h"
+#include "store_fixture.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using db::DatasetState;
+
+namespace {
+
+// Long enough for the file's watch (two looks a second) and a round.
+constexpr int kWaitMs = 5000;
+
+// What a data link hears of re-reads.
+class RefreshLink : public db::DataLink {
+public:
+    int whole = 0;
+    int refreshed = 0;
+    std::vector<db::RowChanges> changes;
+    void rowsRefreshed(const db::RowChanges *c) override
+    {
+        ++refreshed;
+        if (c)
+            changes.push_back(*c);
+        else
+            ++whole;
+    }
+};
+
+void seedCities(TempStore &s)
+{
+    for (const QString &name : {u"Архангельск"_s, u"Брянск"_s, u"Владимир"_s})
+        s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {name});
+}
+
+QStringList column(db::Dataset &ds, const QString &field)
+{
+    QStringList out;
+    db::Field *f = ds.fieldByName(field);
+    for (int i = 0; i < ds.recordCount(); ++i)
+        out << f->format(ds.valueAt(i, f));
+    return out;
+}
+
+qint64 currentKey(db::Dataset &ds)
+{
+    return ds.currentValue(ds.fieldByName(u"Код"_s)).toLongLong();
+}
+
+// Lets the event loop run for a while (notices that would arrive, arrive).
+void idle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QTest::qWait(20);
+}
+
+// One desk: a connection of its own and the city table on it, following
+// the store, on the record of "Брянск" (key 2).
+struct CityDesk {
+    db::Connection conn;
+    db::Table cities;
+    db::DataSource source;
+    RefreshLink link;
+    explicit CityDesk(const QString &path)
+        : conn(u"desk"_s, path), cities(u"ADOTablegor"_s, &conn, u"Город"_s), source(u"DataSourcegor"_s, &cities)
+    {
+        link.setDataSource(&source);
+        cities.open();
+        conn.followStore();
+        cities.locate(u"Код"_s, 2);
+    }
+};
+
+} // namespace
+
+class TestLive : public QObject {
+    Q_OBJECT
+private slots:
+    // An insert, an edit and a delete made elsewhere reach a dataset in
+    // browse mode; its current record stays current by its key, or, when it
+    // was deleted, the next one becomes current; the link hears exactly which
+    // rows changed.
+    void othersChangesReachABrowsingDataset_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<std::vector<int>>("removed");
+        QTest::addColumn<std::vector<int>>("inserted");
+        QTest::addColumn<std::vector<int>>("changed");
+        QTest::newRow("insert") << u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Галич')"_s
+                                << QStringList{u"Архангельск"_s, u"Брянск"_s, u"Владимир"_s, u"Галич"_s} << 2LL
+                                << std::vector<int>{} << std::vector<int>{3} << std::vector<int>{};
+        QTest::newRow("edit of the current record")
+            << u"UPDATE \"Город\" SET \"Наименование\" = 'Брянск-2' WHERE \"Код\" = 2"_s
+            << QStringList{u"Архангельск"_s, u"Брянск-2"_s, u"Владимир"_s} << 2LL << std::vector<int>{}
+            << std::vector<int>{} << std::vector<int>{1};
+        QTest::newRow("delete of the current record") << u"DELETE FROM \"Город\" WHERE \"Код\" = 2"_s
+                                                      << QStringList{u"Архангельск"_s, u"Владимир"_s} << 3LL
+                                                      << std::vector<int>{1} << std::vector<int>{} << std::vector<int>{};
+        QTest::newRow("delete after the current record") << u"DELETE FROM \"Город\" WHERE \"Код\" = 3"_s
+                                                            << QStringList{u"Архангельск"_s, u"Брянск"_s} << 2LL
+                                                            << std::vector<int>{2} << std::vector<int>{}
+                                                            << std::vector<int>{};
+        QTest::newRow("delete before the current record") << u"DELETE FROM \"Город\" WHERE \"Код\" = 1"_s
+                                                          << QStringList{u"Брянск"_s, u"Владимир"_s} << 2LL
+                                                          << std::vector<int>{0} << std::vector<int>{}
+                                                          << std::vector<int>{};
+    }
+    void othersChangesReachABrowsingDataset()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, names);
+        QFETCH(qint64, current);
+        QFETCH(std::vector<int>, removed);
+        QFETCH(std::vector<int>, inserted);
+        QFETCH(std::vector<int>, changed);
+        TempStore s;
+        seedCities(s);
+        CityDesk desk(s.path);
+        QCOMPARE(currentKey(desk.cities), 2);
+
+        s.exec(sql);
+        QTRY_COMPARE_WITH_TIMEOUT(column(desk.cities, u"Наименование"_s), names, kWaitMs);
+        QCOMPARE(currentKey(desk.cities), current);
+        QCOMPARE(desk.cities.state(), DatasetState::Browse);
+        QCOMPARE(desk.link.refreshed, 1);
+        QCOMPARE(desk.link.changes.size(), size_t(1));
+        QCOMPARE(desk.link.changes[0].removed, removed);
+        QCOMPARE(desk.link.changes[0].inserted, inserted);
+        QCOMPARE(desk.link.changes[0].changed, changed);
+    }
+
+    // The record in edit (or a new one in insert) is left alone while
+    // others change the table; once it is posted or cancelled the dataset
+    // catches up, and what was posted stays.
+    void aRecordInEditWaitsForPostOrCancel_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("edit, posted") << false << true
+                                      << QStringList{u"Архангельск"_s, u"Мой"_s, u"Владимир-2"_s, u"Галич"_s};
+        QTest::newRow("edit, cancelled") << false << false
+                                         << QStringList{u"Архангельск"_s, u"Брянск"_s, u"Владимир-2"_s, u"Галич"_s};
+        QTest::newRow("insert, posted")
+            << true << true << QStringList{u"Архангельск"_s, u"Брянск"_s, u"Владимир-2"_s, u"Галич"_s, u"Мой"_s};
+        QTest::newRow("insert, cancelled") << true << false
+                                           << QStringList{u"Архангельск"_s, u"Брянск"_s, u"Владимир-2"_s, u"Галич"_s};
+    }
+    void aRecordInEditWaitsForPostOrCancel()
+    {
+        QFETCH(bool, inserting);
+        QFETCH(bool, post);
+        QFETCH(QStringList, names);
+        TempStore s;
+        seedCities(s);
+        CityDesk desk(s.path);
+        db::Field *name = desk.cities.fieldByName(u"Наименование"_s);
+        if (inserting)
+            desk.cities.append();
+        else
+            desk.cities.edit();
+        desk.cities.setFieldValue(name, u"Мой"_s);
+        const int shown = desk.cities.recordCount();
+
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
+        s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Галич')"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.cities.hasChangesWaiting(), kWaitMs);
+        idle(300);
+        QCOMPARE(desk.cities.state(), inserting ? DatasetState::Insert : DatasetState::Edit);
+        QCOMPARE(desk.cities.currentValue(name).toString(), u"Мой"_s);
+        QCOMPARE(desk.cities.recordCount(), shown);
+        QCOMPARE(desk.link.refreshed, 0);
+
+        if (post)
+            desk.cities.post();
+        else
+            desk.cities.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(column(desk.cities, u"Наименование"_s), names, kWaitMs);
+        QVERIFY(!desk.cities.hasChangesWaiting());
+        QCOMPARE(desk.cities.state(), DatasetState::Browse);
+        // The record posted (or the one that was current) is still current.
+        QCOMPARE(name->format(desk.cities.currentValue(name)), post ? u"Мой"_s : u"Брянск"_s);
+    }
+
+    // A desk's own posts, inserts and deletes are not read back: no re-read,
+    // nothing repainted a second time.
+    void ownChangesAreNotReadAgain()
+    {
+        TempStore s;
+        seedCities(s);
+        CityDesk desk(s.path);
+        db::Field *name = desk.cities.fieldByName(u"Наименование"_s);
+        desk.cities.edit();
+        desk.cities.setFieldValue(name, u"Брянск-2"_s);
+        desk.cities.post();
+        desk.cities.append();
+        desk.cities.setFieldValue(name, u"Галич"_s);
+        desk.cities.post();
+        desk.cities.first();
+        desk.cities.remove();
+        idle(1500);
+        QCOMPARE(desk.conn.follower()->rereads(), 0);
+        QCOMPARE(desk.link.refreshed, 0);
+        QCOMPARE(column(desk.cities, u"Наименование"_s), (QStringList{u"Брянск-2"_s, u"Владимир"_s, u"Галич"_s}));
+
+        // What others do afterwards still arrives.
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(column(desk.cities, u"Наименование"_s),
+                                  (QStringList{u"Брянск-2"_s, u"Владимир-2"_s, u"Галич"_s}), kWaitMs);
+    }
+
+    // A change to a table the dataset does not read repaints nothing.
+    void otherTablesRepaintNothing()
+    {
+        TempStore s;
+        seedCities(s);
+        CityDesk desk(s.path);
+        s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский')"_s);
+        // Then one it reads, so the wait has an end.
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.link.refreshed, 1, kWaitMs);
+        idle(700);
+        QCOMPARE(desk.link.refreshed, 1);
+        QCOMPARE(desk.link.changes.at(0).changed, std::vector<int>{2});
+    }
+
+    // The data module: graduates, a detail restricted to the current
+    // graduate, the names its lookup shows, and the searches' snapshot.
+    void theDataModuleFollows()
+    {
+        TempStore s;
+        s.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование')"_s);
+        s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"_s);
+        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES "
+               u"('Иванов', 'Иван', 230103), ('Петров', 'Пётр', 230103)"_s);
+        s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (2, 2)"_s);
+        QStringList reports;
+        TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+        QVERIFY(dm.ADOConnection1.followStore());
+        // A search for Иванов: its result is a snapshot.
+        dm.ADOQuery1.close();
+        dm.ADOQuery1.setParam(0, u"Иванов"_s);
+        dm.ADOQuery1.open();
+        QCOMPARE(dm.ADOQuery1.recordCount(), 1);
+        QCOMPARE(column(dm.ADOTablevlad, u"TOWN"_s), QStringList{u"Английский"_s});
+
+        // A language for the current graduate and one for the other; the
+        // language renamed; a second Иванов.
+        s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 2), (2, 1)"_s);
+        s.exec(u"UPDATE \"Язык\" SET \"Наименование\" = 'Английский язык' WHERE \"Код\" = 1"_s);
+        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES ('Иванов', 'Олег', 230103)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(column(dm.ADOTablevlad, u"TOWN"_s),
+                                  (QStringList{u"Английский язык"_s, u"Немецкий"_s}), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dm.ADOTablevbip.recordCount(), 3, kWaitMs);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 1);
+        QCOMPARE(dm.ADOQuery1.recordCount(), 1);
+
+        // A language moved to the other graduate leaves this one's grid.
+        s.exec(u"UPDATE \"Владениеязыком\" SET \"Выпскник\" = 2 WHERE \"Код\" = 3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(column(dm.ADOTablevlad, u"TOWN"_s), QStringList{u"Английский язык"_s}, kWaitMs);
+
+        // The current graduate deleted elsewhere: the next one is current,
+        // and the detail shows that graduate's languages.
+        s.exec(u"DELETE FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1"_s);
+        s.exec(u"DELETE FROM \"Выпускник\" WHERE \"Код\" = 1"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(currentKey(dm.ADOTablevbip), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(column(dm.ADOTablevlad, u"TOWN"_s),
+                                  (QStringList{u"Немецкий"_s, u"Немецкий"_s, u"Английский язык"_s}), kWaitMs);
+        QCOMPARE(dm.ADOQuery1.recordCount(), 1);
+
+        // A detail row in edit stays in edit while the master's table
+        // changes elsewhere.
+        dm.ADOTablevlad.edit();
+        dm.ADOTablevlad.setFieldValue(dm.ADOTablevlad.fieldByName(u"Язык"_s), 1);
+        s.exec(u"UPDATE \"Выпускник\" SET \"Имя\" = 'Петя' WHERE \"Код\" = 2"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(dm.ADOTablevbip.currentValue(dm.ADOTablevbip.fieldByName(u"Имя"_s)).toString(),
+                                  u"Петя"_s, kWaitMs);
+        QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Edit);
+    }
+
+    // A burst of single-row commits elsewhere is applied in a few rounds.
+    void aBurstIsAppliedInFewRounds()
+    {
+        TempStore s;
+        seedCities(s);
+        CityDesk desk(s.path);
+        constexpr int kCommits = 300;
+        for (int i = 0; i < kCommits; ++i)
+            s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {u"Город %1"_s.arg(i)});
+        QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 3 + kCommits, kWaitMs);
+        QCOMPARE(currentKey(desk.cities), 2);
+        QVERIFY2(desk.conn.follower()->rereads() < 30, qPrintable(QString::number(desk.conn.follower()->rereads())));
+    }
+
+    // The grid's model: a change elsewhere repaints only the rows it
+    // concerns and keeps the current row.
+    void theGridRepaintsOnlyWhatChanged()
+    {
+        TempStore s;
+        for (int i = 0; i < 50; ++i)
+            s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {u"Город %1"_s.arg(i)});
+        CityDesk desk(s.path);
+        DatasetTableModel model;
+        model.setDataSource(&desk.source);
+        desk.cities.locate(u"Код"_s, 30);
+        QCOMPARE(model.currentRow(), 29);
+        QSignalSpy painted(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        // One commit, so one round sees both.
+        s.conn->store()->savepoint(u"both"_s);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Сорок' WHERE \"Код\" = 40"_s);
+        s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 10"_s);
+        s.conn->store()->release(u"both"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 49, kWaitMs);
+        const int nameColumn = model.columnOf(desk.cities.fieldByName(u"Наименование"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(model.index(38, nameColumn).data().toString(), u"Сорок"_s, kWaitMs);
+        QCOMPARE(model.currentRow(), 28); // key 30, one row further up
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(1).toInt(), 9);
+        QCOMPARE(inserted.count(), 0);
+        for (const auto &args : painted) {
+            QCOMPARE(args.at(0).toModelIndex().row(), 38);
+            QCOMPARE(args.at(1).toModelIndex().row(), 38);
+        }
+        QVERIFY(!painted.isEmpty());
+    }
+
+    // A grid the user scrolled away from its current row stays where it
+    // is when others delete and change rows; its current cell stays on the
+    // same record.
+    void theGridKeepsItsScrollPosition()
+    {
+        TempStore s;
+        s.conn->store()->savepoint(u"rows"_s);
+        for (int i = 0; i < 200; ++i)
+            s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {u"Город %1"_s.arg(i + 1)});
+        s.conn->store()->release(u"rows"_s);
+        CityDesk desk(s.path);
+        DBGrid grid;
+        grid.setDataSource(&desk.source);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        desk.cities.locate(u"Код"_s, 100);
+        QCOMPARE(grid.currentIndex().row(), 99);
+        QVERIFY(grid.verticalScrollBar()->value() > 50);
+        grid.verticalScrollBar()->setValue(20);
+
+        s.conn->store()->savepoint(u"both"_s);
+        s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 10"_s);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Сотый' WHERE \"Код\" = 100"_s);
+        s.conn->store()->release(u"both"_s);
+        const int nameColumn = grid.model()->columnCount() - 1;
+        QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 199, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(grid.model()->index(98, nameColumn).data().toString(), u"Сотый"_s, kWaitMs);
+        QCOMPARE(grid.verticalScrollBar()->value(), 20);
+        QCOMPARE(grid.currentIndex().row(), 98);
+        QCOMPARE(currentKey(desk.cities), 100);
+    }
+};
+
+QTEST_MAIN(TestLive)
+#include "test_live.moc"
