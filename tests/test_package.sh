@@ -115,7 +115,7 @@ for b in vypusknik vypusknik-store vypusknik-launcher; do
 done
 
 # --- lintian: no errors (warnings are allowed), no hardening info tags ------
-lintian --info --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 grep -q '^E:' "$work/lintian" && fail "lintian reports errors"
 for tag in hardening-no-fortify-functions hardening-no-bindnow hardening-no-relro hardening-no-pie; do
