@@ -3,7 +3,8 @@
 # gives vypusknik_<version>_amd64.deb with the three programs, the desktop
 # entry and icon (installed next to the targets), a manual page for each
 # program, the README, the changelog and a machine-readable copyright file.
-# Its Depends line is computed from the binaries by dpkg-shlibdeps.
+# Its Depends line is computed from the binaries by dpkg-shlibdeps, after the
+# packages the programs need at run time without linking them (below).
 
 include(GNUInstallDirs)
 
@@ -53,7 +54,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VYP_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n") # Qt's own texts (menus, buttons) in the user's language
+# The windows are laid out for a narrow, metric-compatible sans serif
+# (Liberation Sans stands in for "MS Sans Serif"): with only the DejaVu fonts
+# a bare desk has, labels are cut or run into their fields. Qt's standard
+# menus and buttons speak Russian with Qt's own translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
 # Opens the store's folder in the file manager from the launcher.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")

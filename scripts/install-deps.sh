@@ -5,7 +5,7 @@
 set -eu
 PKGS="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n libsqlite3-dev sqlite3 libxlsxwriter-dev mdbtools-dev xvfb xauth python3-openpyxl fonts-dejavu-core fonts-liberation2 libpq-dev postgresql locales"
 # Making and checking the Debian package.
-PKGS="$PKGS dpkg-dev lintian file binutils"
+PKGS="$PKGS dpkg-dev lintian file binutils desktop-file-utils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -48,8 +48,13 @@ fi
 grep -q '^\./usr/bin/.*\(test\|bench\)' "$work/files" && fail "a test or benchmark is packaged"
 
 dpkg-deb -x "$deb" "$work/root"
-grep -qx 'Exec=vypusknik-launcher' "$work/root/usr/share/applications/vypusknik.desktop" \
-    || fail "the desktop entry does not run the launcher"
+desktop="$work/root/usr/share/applications/vypusknik.desktop"
+grep -qx 'Exec=vypusknik-launcher' "$desktop" || fail "the desktop entry does not run the launcher"
+# The entry as the menus read it: valid keys and categories, one main
+# category (two list the program twice); even a hint counts.
+if ! validation=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$validation" ]; then
+    fail "desktop-file-validate: $validation"
+fi
 head -1 "$work/root/usr/share/doc/vypusknik/copyright" \
     | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     || fail "the copyright file is not in the machine-readable format"
@@ -86,11 +91,36 @@ done <"$work/needed"
 for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libxlsxwriter[0-9]+' qt6-translations-l10n; do
     has_dep "$pkg" || fail "Depends lacks $pkg"
 done
+# What the windows need without linking it: the font they are laid out for
+# (Liberation Sans stands in for "MS Sans Serif", see src/kit/window_base.cpp)
+# and Qt's own Russian texts.
+for pkg in qt6-translations-l10n; do
+    has_dep "$pkg" || fail "Depends lacks $pkg"
+done
+font=$(fc-list 'Liberation Sans:style=Regular' file | head -1 | sed 's/: *$//')
+if [ -z "$font" ]; then
+    fail "no Liberation Sans on this machine (fonts-liberation2)"
+else
+    owner=$(dpkg -S "$font" 2>/dev/null | head -1 | cut -d: -f1)
+    [ -n "$owner" ] && has_dep "$owner" || fail "Liberation Sans ($font) comes from \"$owner\", which Depends does not name"
+fi
 
-# --- lintian: no errors (warnings are allowed) -------------------------------
-lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+# --- hardening: Debian's flags (dpkg-buildflags) ------------------------------
+# Fortified C library calls and relocations bound at start, in every program.
+for b in vypusknik vypusknik-store vypusknik-launcher; do
+    readelf -d "$work/root/usr/bin/$b" | grep -Eq '\((BIND_NOW|FLAGS)\).*\b(BIND_NOW|NOW)\b' \
+        || fail "/usr/bin/$b is not linked with -z now (bindnow)"
+    readelf -r "$work/root/usr/bin/$b" | grep -q '__[a-z_]*_chk' \
+        || fail "/usr/bin/$b calls no fortified function (_FORTIFY_SOURCE)"
+done
+
+# --- lintian: no errors (warnings are allowed), no hardening info tags ------
+lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 grep -q '^E:' "$work/lintian" && fail "lintian reports errors"
+for tag in hardening-no-fortify-functions hardening-no-bindnow hardening-no-relro hardening-no-pie; do
+    grep -q " $tag" "$work/lintian" && fail "lintian: $tag"
+done
 
 # --- the unpacked programs --------------------------------------------------
 # --version answers without a display: no window is made.
