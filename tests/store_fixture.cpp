@@ -50,3 +50,13 @@ QVariant TempStore::scalar(const QString &sql, const QVariantList &params)
         qFatal("%s: %s", qPrintable(sql), qPrintable(e.message()));
     }
 }
+
+QString storeFailureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}

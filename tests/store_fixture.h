@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // Which back end the fixture's stores live on: the file, or with
@@ -32,3 +33,6 @@ struct TempStore {
     // The single value a query gives (or an invalid QVariant for no row).
     QVariant scalar(const QString &sql, const QVariantList &params = {});
 };
+
+// The message of the DbError that f throws; empty when it throws none.
+QString storeFailureOf(const std::function<void()> &f);

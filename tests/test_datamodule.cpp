@@ -50,16 +50,6 @@ QStringList column(db::Dataset &ds, const QString &field)
     return out;
 }
 
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestDataModule : public QObject {
@@ -117,7 +107,7 @@ private slots:
             QVERIFY(!ds->isActive());
         if (!server)
             QVERIFY(!QFile::exists(s.path)); // nothing was created
-        QVERIFY(failureOf([&] { l.dm->ADOTablevbip.first(); }).startsWith("ADOTablevbip: "));
+        QVERIFY(storeFailureOf([&] { l.dm->ADOTablevbip.first(); }).startsWith("ADOTablevbip: "));
         // Once the store is there, opening a dataset tries the connection again.
         if (server) {
             pgtest::adminExec(u"CREATE DATABASE \"%1_missing\""_s.arg(s.database->name()));
@@ -351,12 +341,12 @@ private slots:
         vbip.edit();
         vbip.fieldByName("Фамилия")->setValue(QString(60, QChar(u'ж')));
         QCOMPARE(vbip.fieldByName("Фамилия")->asString().size(), 50);
-        QCOMPARE(failureOf([&] { vbip.fieldByName("Код")->setValue(5); }),
+        QCOMPARE(storeFailureOf([&] { vbip.fieldByName("Код")->setValue(5); }),
                  u"ADOTablevbip: Field 'Код' cannot be modified"_s);
         vbip.cancel();
-        QCOMPARE(failureOf([&] { vbip.fieldByName("Имя")->setValue("x"); }),
+        QCOMPARE(storeFailureOf([&] { vbip.fieldByName("Имя")->setValue("x"); }),
                  u"ADOTablevbip: Dataset not in edit or insert mode"_s);
-        QCOMPARE(failureOf([&] { vbip.fieldByName("Нет"); }), u"ADOTablevbip: Field 'Нет' not found"_s);
+        QCOMPARE(storeFailureOf([&] { vbip.fieldByName("Нет"); }), u"ADOTablevbip: Field 'Нет' not found"_s);
         // Dates come back from ISO text, with or without a time.
         QCOMPARE(vbip.fieldByName("Годвыпуска")->value().toDateTime(), QDateTime(QDate(2007, 6, 25), QTime(0, 0)));
         vbip.next();
@@ -411,7 +401,7 @@ private slots:
         // No detail row without a stored graduate: while the master is new...
         vbip.append();
         QCOMPARE(vlad.recordCount(), 0);
-        const QString refused = failureOf([&] { vlad.insert(); });
+        const QString refused = storeFailureOf([&] { vlad.insert(); });
         QVERIFY2(refused.startsWith("ADOTablevlad: ") && refused.contains("master"), qPrintable(refused));
         QCOMPARE(vlad.state(), DatasetState::Browse);
         QCOMPARE(vbip.state(), DatasetState::Insert); // the graduate being typed is kept
@@ -425,7 +415,7 @@ private slots:
         TempStore empty;
         Loaded e(empty.path);
         QVERIFY(e.dm->ADOTablevlad.isEmpty());
-        QVERIFY(!failureOf([&] { e.dm->ADOTablevlad.edit(); }).isEmpty());
+        QVERIFY(!storeFailureOf([&] { e.dm->ADOTablevlad.edit(); }).isEmpty());
         QCOMPARE(empty.scalar("SELECT count(*) FROM \"Владениеязыком\"").toInt(), 0);
     }
 
@@ -511,7 +501,7 @@ private slots:
         QCOMPARE(column(l.dm->ADOTablevlad, "Язык"), (QStringList{"1", "2"}));
         // A malformed expression is refused when switched on.
         vbip.setFilter("[Фамилия] = 'x");
-        QVERIFY(failureOf([&] { vbip.setFiltered(true); }).startsWith("ADOTablevbip: "));
+        QVERIFY(storeFailureOf([&] { vbip.setFiltered(true); }).startsWith("ADOTablevbip: "));
         QVERIFY(!vbip.isFiltered());
     }
 
@@ -606,7 +596,7 @@ private slots:
         q2.edit();
         q2.fieldByName("Имя")->setValue("Никто");
         q2.fieldByName("Прошел")->setValue(5);
-        QCOMPARE(failureOf([&] { q2.post(); }), u"ADOQuery2: "_s + db::kRowNotFoundText);
+        QCOMPARE(storeFailureOf([&] { q2.post(); }), u"ADOQuery2: "_s + db::kRowNotFoundText);
         QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), u"Иван"_s);
         q2.cancel();
         // Delete removes the practice result, never the graduate.
@@ -616,7 +606,7 @@ private slots:
 
         // The average is read only.
         QVERIFY(!l.dm->ADOQuery3.canModify());
-        QVERIFY(!failureOf([&] { l.dm->ADOQuery3.edit(); }).isEmpty());
+        QVERIFY(!storeFailureOf([&] { l.dm->ADOQuery3.edit(); }).isEmpty());
     }
 
     void likeFoldsCaseWithoutBlowingUp()
@@ -701,7 +691,7 @@ private slots:
         }
         // A group separator is no decimal separator.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QVERIFY(failureOf([&] { vbip.fieldByName("Среднийбалл")->setAsString("4,5"); }).contains("not a valid floating point"));
+        QVERIFY(storeFailureOf([&] { vbip.fieldByName("Среднийбалл")->setAsString("4,5"); }).contains("not a valid floating point"));
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     }
 
@@ -730,7 +720,7 @@ private slots:
         gb.edit();
         gb.fieldByName("Фамилия")->setValue("Второй");
         ga.post();
-        QCOMPARE(failureOf([&] { gb.post(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
+        QCOMPARE(storeFailureOf([&] { gb.post(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
         QCOMPARE(gb.state(), DatasetState::Edit);
         QCOMPARE(gb.fieldByName("Фамилия")->asString(), u"Второй"_s);
         QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), u"Первый"_s);
@@ -744,10 +734,10 @@ private slots:
         ga.remove();
         gb.edit();
         gb.fieldByName("Имя")->setValue("Кто-то");
-        QCOMPARE(failureOf([&] { gb.post(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
+        QCOMPARE(storeFailureOf([&] { gb.post(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
         QCOMPARE(gb.state(), DatasetState::Edit);
         gb.cancel();
-        QCOMPARE(failureOf([&] { gb.remove(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
+        QCOMPARE(storeFailureOf([&] { gb.remove(); }), u"ADOTablevbip: "_s + db::kRowNotFoundText);
         QCOMPARE(gb.recordCount(), 3);
     }
 
@@ -761,7 +751,7 @@ private slots:
         spec.append();
         spec.fieldByName("Код")->setValue(230103);
         spec.fieldByName("Наименование")->setValue("Дубликат");
-        const QString message = failureOf([&] { spec.post(); });
+        const QString message = storeFailureOf([&] { spec.post(); });
         QVERIFY2(message.startsWith("ADOTablespec: ")
                      && message.contains(storesOnServer() ? "violates unique constraint" : "UNIQUE"),
                  qPrintable(message));

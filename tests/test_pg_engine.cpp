@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "pg_server.h"
+#include "store_fixture.h"
 #include "recording_reporter.h"
 
 #include "db/errors.h"
@@ -14,16 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}
 
 qint64 count(const pgtest::Database &database, const QString &sql)
 {
@@ -120,7 +111,7 @@ private slots:
         vbip.edit();
         vbip.fieldByName("Фамилия")->setValue("Петров");
         QVERIFY(cluster.halt());
-        QString message = failureOf([&] { vbip.post(); });
+        QString message = storeFailureOf([&] { vbip.post(); });
         QVERIFY2(message.startsWith(u"ADOTablevbip: Соединение с сервером "_s), qPrintable(message));
         QCOMPARE(vbip.state(), db::DatasetState::Edit);
         QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
@@ -133,7 +124,7 @@ private slots:
         vbip.append();
         vbip.fieldByName("Фамилия")->setValue("Сидоров");
         QVERIFY(cluster.halt());
-        message = failureOf([&] { vbip.post(); });
+        message = storeFailureOf([&] { vbip.post(); });
         QVERIFY2(message.startsWith(u"ADOTablevbip: Соединение с сервером "_s), qPrintable(message));
         QCOMPARE(vbip.state(), db::DatasetState::Insert);
         QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Сидоров"_s);

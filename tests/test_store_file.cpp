@@ -22,16 +22,6 @@ QByteArray contents(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}
-
 // A second store file with rows of its own, fully checkpointed.
 void makeReplacement(const QString &path)
 {
@@ -89,21 +79,21 @@ private slots:
                                     .arg(s.path);
         ds.edit();
         surname->setValue(u"Записанная"_s);
-        QCOMPARE(failureOf([&] { ds.post(); }), refused);
+        QCOMPARE(storeFailureOf([&] { ds.post(); }), refused);
         QCOMPARE(ds.state(), db::DatasetState::Edit);
         QCOMPARE(surname->value().toString(), u"Записанная"_s);
 
         if (removeFirst) {
             QVERIFY(QFile::copy(copy, s.path));
-            QCOMPARE(failureOf([&] { ds.post(); }), refused);
+            QCOMPARE(storeFailureOf([&] { ds.post(); }), refused);
         }
         // Inserting and deleting are refused alike.
         ds.cancel();
         ds.append();
         ds.fieldByName(u"Имя"_s)->setValue(u"Новая"_s);
-        QCOMPARE(failureOf([&] { ds.post(); }), refused);
+        QCOMPARE(storeFailureOf([&] { ds.post(); }), refused);
         ds.cancel();
-        QCOMPARE(failureOf([&] { ds.remove(); }), refused);
+        QCOMPARE(storeFailureOf([&] { ds.remove(); }), refused);
         QCOMPARE(contents(s.path), replacement);
 
         dm.reset(); // the program ends

@@ -5,6 +5,7 @@
 // field's size with a warning.
 
 #include "import_sink.h"
+#include "sqlite_rows.h"
 
 #include "import/import_plan.h"
 #include "import/import_rows.h"
@@ -138,20 +139,7 @@ void TestImportPlan::graduatePlanIsTheStoresSchema()
     store::createEmpty(path);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    const auto rows = [db](const QString &sql) {
-        sqlite3_stmt *stmt = nullptr;
-        QStringList out;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            return out;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList values;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
-            out.append(values.join(QLatin1Char('|')));
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    };
+    const auto rows = [db](const QString &sql) { return sqliteRows(db, sql); };
 
     const Plan plan = graduatePlan();
     QStringList planTables;

@@ -4,6 +4,7 @@
 // it leaves behind when it fails.
 
 #include "access_fixtures.h"
+#include "sqlite_rows.h"
 
 #include "import/access_import.h"
 #include "import/import_store.h"
@@ -22,36 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace accessdb;
 
 namespace {
-
-// Rows of a query on a store file, each row's values joined by '|' (NULL as
-// "∅"), read with the plain SQLite API.
-QStringList rowsOf(const QString &path, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    QStringList out;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open " + path.toStdString());
-    }
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        const std::string why = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        throw std::runtime_error(sql.toStdString() + ": " + why);
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList values;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            values.append(sqlite3_column_type(stmt, c) == SQLITE_NULL
-                              ? u"∅"_s
-                              : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
-        }
-        out.append(values.join(QLatin1Char('|')));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
 
 PlanColumn col(const char *name, ValueKind kind, int maxLength = 0)
 {
@@ -160,22 +131,22 @@ void TestImportStore::writesRowsWithTheirKeys()
         // The counters continue after the highest key stored.
         target->exec(u"INSERT INTO \"Employees\" (\"LastName\") VALUES (?)"_s, {u"Neu"_s});
         QCOMPARE(target->lastInsertedKey(), 9); // 8 is the highest stored
-        const qint64 highestOrder = rowsOf(path, u"SELECT max(\"OrderID\") FROM \"Orders\""_s).value(0).toLongLong();
+        const qint64 highestOrder = sqliteFileRows(path, u"SELECT max(\"OrderID\") FROM \"Orders\""_s).value(0).toLongLong();
         target->exec(u"INSERT INTO \"Orders\" (\"EmployeeID\") VALUES (?)"_s, {qint64(1)});
         QCOMPARE(target->lastInsertedKey(), highestOrder + 1);
         target->close();
     }
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Employees\" ORDER BY 1"_s),
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Employees\" ORDER BY 1"_s),
              QStringList({"1|Davol|Sales Representative|1948-12-08", "2|Fulle|Vice President, Sales|1952-02-19",
                           "5|Bucha|Sales Manager|1955-03-04", "8|Calla|Inside Sales Coordinator|1958-01-09",
                           "9|Neu|∅|∅"}));
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Orders\" WHERE \"OrderID\" IN (10330, 10333)"_s),
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Orders\" WHERE \"OrderID\" IN (10330, 10333)"_s),
              QStringList({"10333|5|0.59|∅"}));
-    QCOMPARE(rowsOf(path, u"SELECT count(*), count(DISTINCT \"EmployeeID\") FROM \"Orders\" WHERE \"Freight\" IS NOT NULL"_s),
+    QCOMPARE(sqliteFileRows(path, u"SELECT count(*), count(DISTINCT \"EmployeeID\") FROM \"Orders\" WHERE \"Freight\" IS NOT NULL"_s),
              QStringList({"365|4"}));
     // A rule of the store itself (here: no discontinued products) refuses
     // rows one by one; the rest goes in.
-    QCOMPARE(rowsOf(path, u"SELECT \"Discontinued\", count(*) FROM \"Products\" GROUP BY 1"_s),
+    QCOMPARE(sqliteFileRows(path, u"SELECT \"Discontinued\", count(*) FROM \"Products\" GROUP BY 1"_s),
              QStringList({"0|69"}));
     const TableReport &products = import.report().tables[2];
     QCOMPARE(products.skipped, 8);
@@ -224,14 +195,14 @@ void TestImportStore::writesTheGraduateTables()
         QCOMPARE(target->lastInsertedKey(), 4); // 4 was refused, 3 is the highest stored
         target->close();
     }
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Специальность\""_s), QStringList({"230103|Программирование"}));
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Олимпиада\""_s), QStringList({"4|Олимп|1|1|∅"}));
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Рез\" ORDER BY 1"_s), QStringList({"1|не явился", "5|отлично!"}));
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Выпускник\" WHERE \"Код\" <> 13 ORDER BY 1"_s),
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Специальность\""_s), QStringList({"230103|Программирование"}));
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Олимпиада\""_s), QStringList({"4|Олимп|1|1|∅"}));
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Рез\" ORDER BY 1"_s), QStringList({"1|не явился", "5|отлично!"}));
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Выпускник\" WHERE \"Код\" <> 13 ORDER BY 1"_s),
              QStringList({"5|Иванов|Иван|∅|230103|4.5|2020-06-30",
                           u"12|%1|∅|∅|∅|∅|2021-07-01 10:30:00"_s.arg(QString(50, QChar(0x0416)))}));
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Владениеязыком\" WHERE \"Код\" = 3"_s), QStringList({"3|5|1"}));
-    QCOMPARE(rowsOf(path, u"SELECT * FROM \"Участиеволимп\""_s), QStringList({"7|12|4|1 место"}));
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Владениеязыком\" WHERE \"Код\" = 3"_s), QStringList({"3|5|1"}));
+    QCOMPARE(sqliteFileRows(path, u"SELECT * FROM \"Участиеволимп\""_s), QStringList({"7|12|4|1 место"}));
     QCOMPARE(report.tables[4].skippedRows.value(0).text,
              u"«Выпскник» 44: такой строки нет в таблице «Выпускник»"_s);
 }
@@ -257,8 +228,8 @@ void TestImportStore::leavesNothingWhenItFails()
     QCOMPARE(import.report().tables[1].stored, 365); // written, then undone
     target->close();
     for (const char *table : {"Employees", "Orders", "Products"})
-        QCOMPARE(rowsOf(path, u"SELECT count(*) FROM \"%1\""_s.arg(QLatin1String(table))), QStringList({"0"}));
-    QCOMPARE(rowsOf(path, u"SELECT count(*) FROM \"Рез\""_s), QStringList({"4"}));
+        QCOMPARE(sqliteFileRows(path, u"SELECT count(*) FROM \"%1\""_s.arg(QLatin1String(table))), QStringList({"0"}));
+    QCOMPARE(sqliteFileRows(path, u"SELECT count(*) FROM \"Рез\""_s), QStringList({"4"}));
 }
 
 void TestImportStore::takesOnlyAStoreWithoutRows()

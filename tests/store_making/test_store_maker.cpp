@@ -2,6 +2,7 @@
 // overwrite, and the demo and generated data sets.
 
 #include "store_making/store_maker.h"
+#include "sqlite_rows.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -53,26 +54,7 @@ public:
     }
 
     // Every row of a query, each row's values joined by '|' (NULL as "∅").
-    QStringList rows(const QString &sql)
-    {
-        sqlite3_stmt *stmt = prepare(sql);
-        QStringList result;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            QStringList values;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
-                    values << u"∅"_s;
-                else
-                    values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
-            }
-            result << values.join(QLatin1Char('|'));
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sql.toStdString() + ": " + sqlite3_errmsg(m_db));
-        return result;
-    }
+    QStringList rows(const QString &sql) { return sqliteRows(m_db, sql); }
     QString text(const QString &sql)
     {
         const QStringList r = rows(sql);
