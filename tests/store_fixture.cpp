@@ -60,3 +60,12 @@ QString storeFailureOf(const std::function<void()> &f)
     }
     return {};
 }
+
+QStringList shownColumn(db::Dataset &ds, const QString &field)
+{
+    QStringList out;
+    db::Field *f = ds.fieldByName(field);
+    for (int i = 0; i < ds.recordCount(); ++i)
+        out << f->format(ds.valueAt(i, f));
+    return out;
+}

@@ -2,6 +2,7 @@
 
 #include "store_making/store_maker.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 #include "pg_server.h"
 
 #include <QDir>
@@ -36,3 +37,6 @@ struct TempStore {
 
 // The message of the DbError that f throws; empty when it throws none.
 QString storeFailureOf(const std::function<void()> &f);
+
+// A field's values as the dataset shows them, in its order.
+QStringList shownColumn(db::Dataset &ds, const QString &field);

@@ -41,15 +41,6 @@ struct Loaded {
     }
 };
 
-QStringList column(db::Dataset &ds, const QString &field)
-{
-    QStringList out;
-    db::Field *f = ds.fieldByName(field);
-    for (int i = 0; i < ds.recordCount(); ++i)
-        out << f->format(ds.valueAt(i, f));
-    return out;
-}
-
 } // namespace
 
 class TestDataModule : public QObject {
@@ -71,7 +62,7 @@ private slots:
         QVERIFY(vbip.bof());
         QVERIFY(!vbip.eof());
         // Details are restricted to the first graduate once it opened.
-        QCOMPARE(column(l.dm->ADOTablevlad, "TOWN"), (QStringList{"Английский", "Немецкий"}));
+        QCOMPARE(shownColumn(l.dm->ADOTablevlad, "TOWN"), (QStringList{"Английский", "Немецкий"}));
         QCOMPARE(l.dm->ADOTablerezpr.recordCount(), 2);
         // Queries hold the results of their first texts.
         QCOMPARE(l.dm->ADOQuery1.recordCount(), 0);
@@ -368,7 +359,7 @@ private slots:
 
         // Restriction follows the master.
         vbip.next();
-        QCOMPARE(column(vlad, "TOWN"), QStringList{"Английский"});
+        QCOMPARE(shownColumn(vlad, "TOWN"), QStringList{"Английский"});
         vbip.next();
         QCOMPARE(vlad.recordCount(), 1);
         QCOMPARE(vlad.fieldByName("TOWN")->asString(), QString()); // key 7 matches no language
@@ -430,10 +421,10 @@ private slots:
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toInt(), 0);
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Участиеволимп\"").toInt(), 0);
         QCOMPARE(vbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
-        QCOMPARE(column(l.dm->ADOTablevlad, "TOWN"), QStringList{"Английский"});
+        QCOMPARE(shownColumn(l.dm->ADOTablevlad, "TOWN"), QStringList{"Английский"});
         // With the master closed the restriction is lifted: no orphans left.
         vbip.close();
-        QCOMPARE(column(l.dm->ADOTablevlad, "Выпскник"), (QStringList{"2", "3"}));
+        QCOMPARE(shownColumn(l.dm->ADOTablevlad, "Выпскник"), (QStringList{"2", "3"}));
     }
 
     void lookups()
@@ -483,13 +474,13 @@ private slots:
         QCOMPARE(vbip.fieldByName("Код")->asInteger(), 3);
         QVERIFY(vbip.bof());
         // Details follow the filtered master.
-        QCOMPARE(column(l.dm->ADOTablevlad, "Язык"), QStringList{"7"});
+        QCOMPARE(shownColumn(l.dm->ADOTablevlad, "Язык"), QStringList{"7"});
         // Changing the text while on posts a pending edit first.
         vbip.edit();
         vbip.fieldByName("Имя")->setValue("Шон");
         vbip.setFilter("[Фамилия] = 'петров'");
         QCOMPARE(s.scalar("SELECT \"Имя\" FROM \"Выпускник\" WHERE \"Код\" = 3").toString(), u"Шон"_s);
-        QCOMPARE(column(vbip, "Фамилия"), QStringList{"Петров"});
+        QCOMPARE(shownColumn(vbip, "Фамилия"), QStringList{"Петров"});
         vbip.setFilter("[Фамилия] = ''");
         QVERIFY(vbip.isEmpty());
         QVERIFY(l.dm->ADOTablevlad.isEmpty());
@@ -498,7 +489,7 @@ private slots:
         vbip.setFilter("");
         QCOMPARE(vbip.recordCount(), 3);
         QCOMPARE(vbip.recNo(), 0);
-        QCOMPARE(column(l.dm->ADOTablevlad, "Язык"), (QStringList{"1", "2"}));
+        QCOMPARE(shownColumn(l.dm->ADOTablevlad, "Язык"), (QStringList{"1", "2"}));
         // A malformed expression is refused when switched on.
         vbip.setFilter("[Фамилия] = 'x");
         QVERIFY(storeFailureOf([&] { vbip.setFiltered(true); }).startsWith("ADOTablevbip: "));
@@ -526,7 +517,7 @@ private slots:
             QCOMPARE(q.paramCount(), 1);
             q.setParam(0, c.pattern);
             q.open();
-            QCOMPARE(column(q, "Фамилия"), c.surnames);
+            QCOMPARE(shownColumn(q, "Фамилия"), c.surnames);
         }
         QCOMPARE(s.scalar("SELECT count(*) FROM \"Выпускник\"").toInt(), 3);
         // The lookup of a query's specialty, cut to 20 characters.
@@ -555,7 +546,7 @@ private slots:
         q1.setSql("select * from Выпускник where Среднийбалл >= ?");
         q1.setParam(0, 4.5);
         q1.open();
-        QCOMPARE(column(q1, "Фамилия"), (QStringList{"Иванов", "Петров"}));
+        QCOMPARE(shownColumn(q1, "Фамилия"), (QStringList{"Иванов", "Петров"}));
         QVERIFY(q1.canModify());
         q1.last();
         q1.edit();
@@ -577,7 +568,7 @@ private slots:
                   "where Выпускник.Код = Резульатапрактики.Выпускник and Прошел >= ?");
         q2.setParam(0, 4);
         q2.open();
-        QCOMPARE(column(q2, "Фамилия"), (QStringList{"Иванов", "Иванов"}));
+        QCOMPARE(shownColumn(q2, "Фамилия"), (QStringList{"Иванов", "Иванов"}));
         q2.edit();
         q2.fieldByName("Фамилия")->setValue("Иваненко");
         q2.fieldByName("Прошел")->setValue(3);
@@ -585,7 +576,7 @@ private slots:
         QCOMPARE(s.scalar("SELECT \"Фамилия\" FROM \"Выпускник\" WHERE \"Код\" = 1").toString(), u"Иваненко"_s);
         QCOMPARE(s.scalar("SELECT min(\"Прошел\") || ',' || max(\"Прошел\") FROM \"Резульатапрактики\" WHERE \"Выпускник\" = 1").toString(),
                  u"3,4"_s);
-        QCOMPARE(column(q2, "Фамилия"), (QStringList{"Иваненко", "Иваненко"}));
+        QCOMPARE(shownColumn(q2, "Фамилия"), (QStringList{"Иваненко", "Иваненко"}));
         // The second row can be changed too: it was not left stale.
         q2.next();
         q2.edit();
@@ -661,7 +652,7 @@ private slots:
         vbip.next();
         vlad.open();
         vbip.prior();
-        QCOMPARE(column(vlad, "Язык"), (QStringList{"1", "2", "2"}));
+        QCOMPARE(shownColumn(vlad, "Язык"), (QStringList{"1", "2", "2"}));
     }
 
     void conversionsInOtherLocales()

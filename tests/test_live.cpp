@@ -45,15 +45,6 @@ void seedCities(TempStore &s)
         s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {name});
 }
 
-QStringList column(db::Dataset &ds, const QString &field)
-{
-    QStringList out;
-    db::Field *f = ds.fieldByName(field);
-    for (int i = 0; i < ds.recordCount(); ++i)
-        out << f->format(ds.valueAt(i, f));
-    return out;
-}
-
 qint64 currentKey(db::Dataset &ds)
 {
     return ds.currentValue(ds.fieldByName(u"Код"_s)).toLongLong();
@@ -135,7 +126,7 @@ private slots:
         QCOMPARE(currentKey(desk.cities), 2);
 
         s.exec(sql);
-        QTRY_COMPARE_WITH_TIMEOUT(column(desk.cities, u"Наименование"_s), names, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(desk.cities, u"Наименование"_s), names, kWaitMs);
         QCOMPARE(currentKey(desk.cities), current);
         QCOMPARE(desk.cities.state(), DatasetState::Browse);
         QCOMPARE(desk.link.refreshed, 1);
@@ -191,7 +182,7 @@ private slots:
             desk.cities.post();
         else
             desk.cities.cancel();
-        QTRY_COMPARE_WITH_TIMEOUT(column(desk.cities, u"Наименование"_s), names, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(desk.cities, u"Наименование"_s), names, kWaitMs);
         QVERIFY(!desk.cities.hasChangesWaiting());
         QCOMPARE(desk.cities.state(), DatasetState::Browse);
         // The record posted (or the one that was current) is still current.
@@ -217,11 +208,11 @@ private slots:
         idle(1500);
         QCOMPARE(desk.conn.follower()->rereads(), 0);
         QCOMPARE(desk.link.refreshed, 0);
-        QCOMPARE(column(desk.cities, u"Наименование"_s), (QStringList{u"Брянск-2"_s, u"Владимир"_s, u"Галич"_s}));
+        QCOMPARE(shownColumn(desk.cities, u"Наименование"_s), (QStringList{u"Брянск-2"_s, u"Владимир"_s, u"Галич"_s}));
 
         // What others do afterwards still arrives.
         s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(column(desk.cities, u"Наименование"_s),
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(desk.cities, u"Наименование"_s),
                                   (QStringList{u"Брянск-2"_s, u"Владимир-2"_s, u"Галич"_s}), kWaitMs);
     }
 
@@ -259,14 +250,14 @@ private slots:
         dm.ADOQuery1.setParam(0, u"Иванов"_s);
         dm.ADOQuery1.open();
         QCOMPARE(dm.ADOQuery1.recordCount(), 1);
-        QCOMPARE(column(dm.ADOTablevlad, u"TOWN"_s), QStringList{u"Английский"_s});
+        QCOMPARE(shownColumn(dm.ADOTablevlad, u"TOWN"_s), QStringList{u"Английский"_s});
 
         // A language for the current graduate and one for the other; the
         // language renamed; a second Иванов.
         s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 2), (2, 1)"_s);
         s.exec(u"UPDATE \"Язык\" SET \"Наименование\" = 'Английский язык' WHERE \"Код\" = 1"_s);
         s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES ('Иванов', 'Олег', 230103)"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(column(dm.ADOTablevlad, u"TOWN"_s),
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(dm.ADOTablevlad, u"TOWN"_s),
                                   (QStringList{u"Английский язык"_s, u"Немецкий"_s}), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(dm.ADOTablevbip.recordCount(), 3, kWaitMs);
         QCOMPARE(currentKey(dm.ADOTablevbip), 1);
@@ -274,14 +265,14 @@ private slots:
 
         // A language moved to the other graduate leaves this one's grid.
         s.exec(u"UPDATE \"Владениеязыком\" SET \"Выпскник\" = 2 WHERE \"Код\" = 3"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(column(dm.ADOTablevlad, u"TOWN"_s), QStringList{u"Английский язык"_s}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(dm.ADOTablevlad, u"TOWN"_s), QStringList{u"Английский язык"_s}, kWaitMs);
 
         // The current graduate deleted elsewhere: the next one is current,
         // and the detail shows that graduate's languages.
         s.exec(u"DELETE FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1"_s);
         s.exec(u"DELETE FROM \"Выпускник\" WHERE \"Код\" = 1"_s);
         QTRY_COMPARE_WITH_TIMEOUT(currentKey(dm.ADOTablevbip), 2, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(column(dm.ADOTablevlad, u"TOWN"_s),
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(dm.ADOTablevlad, u"TOWN"_s),
                                   (QStringList{u"Немецкий"_s, u"Немецкий"_s, u"Английский язык"_s}), kWaitMs);
         QCOMPARE(dm.ADOQuery1.recordCount(), 1);
 
