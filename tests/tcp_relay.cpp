@@ -193,11 +193,10 @@ void TcpRelay::run()
 {
     char buffer[65536];
     while (!m_stop) {
-        bool hold, refusing;
+        bool hold;
         {
             std::lock_guard lock(m_mutex);
             hold = m_hold;
-            refusing = m_refusing;
         }
         std::vector<pollfd> fds;
         fds.push_back({m_wake[0], POLLIN, 0});
@@ -224,7 +223,15 @@ void TcpRelay::run()
                 const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client < 0)
                     continue;
-                if (refusing) {
+                // Asked when the connection is taken, not when the loop
+                // began: a connection made after setRefusing(false) returned
+                // is never refused, however late this thread gets to it.
+                bool refuse;
+                {
+                    std::lock_guard lock(m_mutex);
+                    refuse = m_refusing;
+                }
+                if (refuse) {
                     ::close(client);
                     continue;
                 }

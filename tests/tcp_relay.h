@@ -43,7 +43,8 @@ public:
     // Cuts the connection that next gets something from the program holding
     // these bytes (a statement's text), before passing it on. Once.
     void cutOnRequestContaining(const QByteArray &text);
-    // New connections are closed at once while on.
+    // New connections are closed at once while on; a change holds for every
+    // connection made after the call returns.
     void setRefusing(bool on);
     // How many connections were cut on request.
     int cuts() const { return m_cuts.load(); }

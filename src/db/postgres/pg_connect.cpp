@@ -72,9 +72,16 @@ bool waitForSocket(int fd, bool forRead, const QDeadlineTimer &deadline)
         notifier.setEnabled(false);
         loop.wakeUp();
     });
+    // A coarse timer may fire a twentieth of its time early: the deadline
+    // itself says when the time is up.
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (!deadline.hasExpired()) {
+            timer.start(int(std::max<qint64>(1, deadline.remainingTime())));
+            return;
+        }
         late = true;
         loop.wakeUp();
     });
@@ -102,7 +109,8 @@ bool finishConnecting(PGconn *conn, bool reset)
         return false;
     // libpq keeps connect_timeout only when it waits by itself.
     const int seconds = connectTimeoutOf(conn);
-    const QDeadlineTimer deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000, Qt::PreciseTimer)
+                                                : QDeadlineTimer(QDeadlineTimer::Forever);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     for (;;) {
         if (state == PGRES_POLLING_OK)
