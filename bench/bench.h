@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Figures are printed as name=value lines.
 inline void report(const char *name, double value)
@@ -33,6 +34,9 @@ class TDataModule1;
 // 20,000 moves of the graduate dataset with five details following: the
 // median and 99th percentile as prefix + "move_us" and "move_p99_us".
 void reportMoves(TDataModule1 &dm, const std::string &prefix);
+// Milliseconds of each of count posted edits of the first graduate's surname
+// (edited, posted; the store's commit included).
+std::vector<double> postedEditTimes(TDataModule1 &dm, int count);
 
 // The raw side of a search: runs sql with its one parameter, reads every
 // value, sets *rows and returns the seconds taken.

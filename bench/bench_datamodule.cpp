@@ -98,6 +98,23 @@ double median(std::vector<double> samples)
 
 } // namespace
 
+std::vector<double> postedEditTimes(TDataModule1 &dm, int count)
+{
+    auto &vbip = dm.ADOTablevbip;
+    vbip.first();
+    db::Field *surname = vbip.fieldByName(u"Фамилия"_s);
+    const QString before = surname->asString();
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        vbip.edit();
+        surname->setValue(i % 2 ? before : before + u"а"_s);
+        vbip.post();
+        samples.push_back(secondsSince(t) * 1e3);
+    }
+    return samples;
+}
+
 void reportMoves(TDataModule1 &dm, const std::string &prefix)
 {
     // One move of the graduate dataset, the five details following it.
@@ -139,18 +156,7 @@ void benchDataModule(const QString &storePath)
     // the log into the file that follows every commit (one more sync).
     const double rawPost = median(rawPosts(storePath, 50, false));
     const double rawCheckpointed = median(rawPosts(storePath, 50, true));
-    auto &vbip = dm->ADOTablevbip;
-    vbip.first();
-    db::Field *surname = vbip.fieldByName(u"Фамилия"_s);
-    const QString before = surname->asString();
-    std::vector<double> samples;
-    for (int i = 0; i < 50; ++i) {
-        const auto t = std::chrono::steady_clock::now();
-        vbip.edit();
-        surname->setValue(i % 2 ? before : before + u"а"_s);
-        vbip.post();
-        samples.push_back(secondsSince(t) * 1e3);
-    }
+    const std::vector<double> samples = postedEditTimes(*dm, 50);
     report("post_ms", median(samples));
     report("raw_post_ms", rawPost);
     report("raw_post_checkpointed_ms", rawCheckpointed);

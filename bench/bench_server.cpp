@@ -104,18 +104,7 @@ void benchModule(const QString &conninfo)
     reportMoves(*dm, "pg_");
 
     // One posted edit of a graduate: the UPDATE's round trip included.
-    auto &vbip = dm->ADOTablevbip;
-    vbip.first();
-    db::Field *surname = vbip.fieldByName(u"Фамилия"_s);
-    const QString before = surname->asString();
-    std::vector<double> samples;
-    for (int i = 0; i < 50; ++i) {
-        const auto t = std::chrono::steady_clock::now();
-        vbip.edit();
-        surname->setValue(i % 2 ? before : before + u"а"_s);
-        vbip.post();
-        samples.push_back(secondsSince(t) * 1e3);
-    }
+    const std::vector<double> samples = postedEditTimes(*dm, 50);
     report("pg_post_ms", median(samples));
     report("pg_post_failures", failures);
 }

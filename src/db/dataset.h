@@ -277,6 +277,13 @@ private:
                      const QHash<QString, std::vector<const Field *>> &changedBy);
     void writeDelete(int row);
     void dropRow(int row, int keyColumn);
+    struct UncertainWrite;
+    // Runs an update's or delete's statements in one unit of work whose
+    // commit the store vouches for. A commit whose outcome the store cannot
+    // tell is kept as pending (what it wrote, with the store's token) and
+    // reported; any other failure undoes the unit of work and goes on up.
+    void writeInUnitOfWork(const QString &savepoint, const std::function<void()> &statements,
+                           UncertainWrite pending);
     // A post whose commit went unanswered: asks the store what became of
     // it. Stored: the post is done (and what was typed since is posted);
     // returns true. Not stored: returns false, the post goes on. Unknown:

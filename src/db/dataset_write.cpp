@@ -157,9 +157,7 @@ void Dataset::writeUpdate()
     // All tables or none: one unit of work around the statements, whose
     // commit the store can vouch for.
     Store &st = store();
-    const QString savepoint = u"vypusknik_post"_s;
-    storeStep(*this, [&] { st.savepoint(savepoint); });
-    try {
+    writeInUnitOfWork(u"vypusknik_post"_s, [&] {
         for (const QString &t : tables) {
             const auto &changed = changedBy[t];
             const int keyColumn = keyColumnOf(t);
@@ -189,10 +187,24 @@ void Dataset::writeUpdate()
             if (changedRows != 1)
                 error(QString::fromLatin1(kRowNotFoundText));
         }
+    }, UncertainWrite{{}, row, QVariant(), QVariant(), m_buffer, m_changed});
+    applyUpdate(row, tables, changedBy);
+}
+
+void Dataset::writeInUnitOfWork(const QString &savepoint, const std::function<void()> &statements,
+                                UncertainWrite pending)
+{
+    Store &st = store();
+    storeStep(*this, [&] { st.savepoint(savepoint); });
+    try {
+        statements();
         try {
             st.release(savepoint);
         } catch (const UncertainWriteError &e) {
-            m_uncertain = UncertainWrite{e.token(), row, QVariant(), QVariant(), m_buffer, m_changed};
+            // Whether it was stored is found out before anything is sent
+            // again (see settleUncertainWrite()).
+            pending.token = e.token();
+            m_uncertain = std::move(pending);
             error(e.message());
         } catch (const DbError &e) {
             error(e.message());
@@ -207,7 +219,6 @@ void Dataset::writeUpdate()
         }
         throw;
     }
-    applyUpdate(row, tables, changedBy);
 }
 
 void Dataset::applyUpdate(int row, const std::vector<QString> &tables,
@@ -302,10 +313,8 @@ void Dataset::writeDelete(int row)
             return;
         }
     }
-    qint64 changedRows = 0;
-    const QString savepoint = u"vypusknik_delete"_s;
-    storeStep(*this, [&] { st.savepoint(savepoint); });
-    try {
+    writeInUnitOfWork(u"vypusknik_delete"_s, [&] {
+        qint64 changedRows = 0;
         storeStep(*this, [&] {
             auto stmt = st.prepare(u"DELETE FROM %1 WHERE %2 = ?"_s
                                        .arg(quoteIdentifier(table), quoteIdentifier(u"Код"_s)));
@@ -315,24 +324,7 @@ void Dataset::writeDelete(int row)
         });
         if (changedRows < 1)
             error(QString::fromLatin1(kRowNotFoundText));
-        try {
-            st.release(savepoint);
-        } catch (const UncertainWriteError &e) {
-            m_uncertain = UncertainWrite{e.token(), row, QVariant(), QVariant(), {}, {}};
-            error(e.message());
-        } catch (const DbError &e) {
-            error(e.message());
-        }
-    } catch (...) {
-        if (!m_uncertain) {
-            try {
-                st.rollbackTo(savepoint);
-                st.release(savepoint);
-            } catch (const DbError &) {
-            }
-        }
-        throw;
-    }
+    }, UncertainWrite{{}, row, QVariant(), QVariant(), {}, {}});
     dropRow(row, keyColumn);
 }
 
