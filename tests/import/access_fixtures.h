@@ -9,11 +9,19 @@
 #include <QString>
 #include <QTest>
 
+#include "import/import_plan.h"
+
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+// A column of a test's import plan.
+inline accessdb::PlanColumn col(const char *name, accessdb::ValueKind kind, int maxLength = 0)
+{
+    return {QString::fromUtf8(name), kind, maxLength};
+}
 
 inline QString mdbFixture(const QString &name)
 {

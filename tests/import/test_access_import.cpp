@@ -20,11 +20,6 @@ using namespace accessdb;
 
 namespace {
 
-PlanColumn col(const char *name, ValueKind kind, int maxLength = 0)
-{
-    return {QString::fromUtf8(name), kind, maxLength};
-}
-
 // The sample nwind.mdb under rules that make some rows fail: one employee
 // per title, orders only of stored employees, customers with a region.
 Plan northwindPlan()

@@ -24,11 +24,6 @@ using namespace accessdb;
 
 namespace {
 
-PlanColumn col(const char *name, ValueKind kind, int maxLength = 0)
-{
-    return {QString::fromUtf8(name), kind, maxLength};
-}
-
 // Two tables of nwind.mdb: employees (one per title) and their orders.
 Plan employeesAndOrders()
 {
