@@ -286,6 +286,74 @@ private slots:
         QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Edit);
     }
 
+    // A large table is read again in pieces: the rows shown stay as they
+    // were until the last piece is read, then change as a whole read would
+    // change them. A post here between pieces makes the read start over (a
+    // piece read before it would hide it); an edit begun makes it wait.
+    void aLargeTableIsReadInPieces()
+    {
+        constexpr int kRows = 2 * db::Dataset::kRowsPerPiece + 100;
+        TempStore s;
+        s.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+               u"INSERT INTO \"Город\" (\"Наименование\") SELECT 'Город ' || i FROM n"_s,
+               {kRows});
+        db::Connection conn(u"desk"_s, s.path);
+        db::Table cities(u"ADOTablegor"_s, &conn, u"Город"_s);
+        db::DataSource source(u"DataSourcegor"_s, &cities);
+        RefreshLink link;
+        link.setDataSource(&source);
+        cities.open();
+        db::Field *name = cities.fieldByName(u"Наименование"_s);
+        auto nameOf = [&](qint64 key) { return cities.lookup(u"Код"_s, key, u"Наименование"_s).toString(); };
+        const QDeadlineTimer expired(0);
+
+        // Elsewhere: the current record changed, a row deleted, one added.
+        cities.locate(u"Код"_s, 5000);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Пятитысячный' WHERE \"Код\" = 5000"_s);
+        s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 10"_s);
+        s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Последний')"_s);
+        for (int piece = 0; piece < 2; ++piece) {
+            QCOMPARE(cities.rereadFromStoreInPieces(expired), std::nullopt);
+            QCOMPARE(cities.recordCount(), kRows);
+            QCOMPARE(nameOf(5000), u"Город 5000"_s);
+        }
+        QCOMPARE(link.refreshed, 0);
+        QCOMPARE(cities.rereadFromStoreInPieces(expired), std::optional<bool>(true));
+        QCOMPARE(cities.recordCount(), kRows);
+        QCOMPARE(currentKey(cities), 5000);
+        QCOMPARE(cities.currentValue(name).toString(), u"Пятитысячный"_s);
+        QCOMPARE(nameOf(kRows + 1), u"Последний"_s);
+        QCOMPARE(link.changes.size(), size_t(1));
+        QCOMPARE(link.changes[0].removed, std::vector<int>{9});
+        QCOMPARE(link.changes[0].changed, std::vector<int>{4998});
+        QCOMPARE(link.changes[0].inserted, std::vector<int>{kRows - 1});
+
+        // A post here after the first piece, to a row that piece held.
+        QCOMPARE(cities.rereadFromStoreInPieces(expired), std::nullopt);
+        cities.locate(u"Код"_s, 20);
+        cities.edit();
+        cities.setFieldValue(name, u"Мой"_s);
+        cities.post();
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Чужой' WHERE \"Код\" = 7000"_s);
+        std::optional<bool> done;
+        for (int calls = 0; !done && calls < 10; ++calls)
+            done = cities.rereadFromStoreInPieces(expired);
+        QCOMPARE(done, std::optional<bool>(true));
+        QCOMPARE(nameOf(20), u"Мой"_s);
+        QCOMPARE(nameOf(7000), u"Чужой"_s);
+        QCOMPARE(currentKey(cities), 20);
+
+        // An edit begun between pieces: the read waits for post or cancel.
+        QCOMPARE(cities.rereadFromStoreInPieces(expired), std::nullopt);
+        cities.edit();
+        QCOMPARE(cities.rereadFromStoreInPieces(expired), std::optional<bool>(false));
+        QVERIFY(cities.hasChangesWaiting());
+        QCOMPARE(cities.state(), DatasetState::Edit);
+        cities.cancel();
+        QCOMPARE(cities.rereadFromStoreInPieces(QDeadlineTimer(QDeadlineTimer::Forever)), std::optional<bool>(false));
+        QVERIFY(!cities.hasChangesWaiting());
+    }
+
     // A burst of single-row commits elsewhere is applied in a few rounds.
     void aBurstIsAppliedInFewRounds()
     {

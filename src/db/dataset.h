@@ -5,6 +5,7 @@
 #include "db/field.h"
 #include "db/rowstore.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -221,6 +222,18 @@ public:
     // own table); what is not a table dataset, or too many keys, reads all.
     bool rereadRowsFromStore(const QList<qint64> &keys);
     static constexpr int kMostKeysReadAgain = 5000;
+    // rereadFromStore() in pieces, so a large table does not hold up the
+    // event loop: each call reads rows until the deadline has passed and
+    // returns nothing while rows remain; the call that reads the last ones
+    // puts them in place as rereadFromStore() does and returns whether the
+    // rows shown changed. The rows shown stay as they are until then. Rows
+    // changed here meanwhile (a post, a delete) make the next call start
+    // over; an edit begun meanwhile makes it wait for post or cancel. Only
+    // a table read in the order of its automatic key is read in pieces;
+    // anything else is read at once.
+    std::optional<bool> rereadFromStoreInPieces(const QDeadlineTimer &deadline);
+    // Rows read in one piece.
+    static constexpr int kRowsPerPiece = 4096;
     // Changes of others wait for the record in edit or insert.
     bool hasChangesWaiting() const { return m_changesWaiting; }
     // The rows of a lookup dataset of this one changed: the names shown
@@ -249,6 +262,9 @@ private:
     class MasterLink;
 
     void readRows();
+    // Puts the rows just read in the dataset's order (a detail's by its
+    // master key).
+    void orderReadRows();
     void bindFields(const Statement &stmt);
     Store &store() const;
     void rebuildView(bool keepCurrent);
@@ -306,6 +322,10 @@ private:
     void notifyCheckBrowseMode();
     void notifyRowsRefreshed(const RowChanges *changes);
     bool reread(const RowStore &replaced, const std::function<void()> &read);
+    // The automatic key a table is read in pieces by; null when it is not.
+    const Field *pieceKey() const;
+    // Reads the next piece; false once the last one is read.
+    bool readPiece();
     void readRowsAgain(const QList<qint64> &keys, int keyColumn);
     void leftEditing();
 
@@ -377,6 +397,16 @@ private:
     // Following the store.
     std::optional<bool> m_follows;
     bool m_changesWaiting = false;
+    // Counts the changes to the rows held (every one goes through
+    // invalidateIndexes()): a read in pieces spanning one starts over.
+    quint64 m_rowsChanges = 0;
+    // A read in pieces under way: the rows so far, the key of the last.
+    struct Pieces {
+        RowStore rows;
+        std::optional<qint64> lastKey;
+        quint64 rowsChanges = 0;
+    };
+    std::unique_ptr<Pieces> m_pieces;
 };
 
 // A table dataset: every row of one table.

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +87,97 @@ bool Dataset::rereadFromStore()
             throw;
         }
     });
+}
+
+std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadline)
+{
+    if (!isActive() || !followsStore()) {
+        m_pieces.reset();
+        return false;
+    }
+    if (m_state != DatasetState::Browse) {
+        m_pieces.reset();
+        m_changesWaiting = true;
+        return false;
+    }
+    if (!pieceKey()) {
+        m_pieces.reset();
+        return rereadFromStore();
+    }
+    // Rows changed here since the first piece: what was read may be older.
+    if (m_pieces && m_pieces->rowsChanges != m_rowsChanges)
+        m_pieces.reset();
+    if (!m_pieces) {
+        m_pieces = std::make_unique<Pieces>();
+        m_pieces->rows.reset(m_store.columns());
+        m_pieces->rowsChanges = m_rowsChanges;
+    }
+    try {
+        bool more = false;
+        do
+            more = readPiece();
+        while (more && !deadline.hasExpired());
+        if (more)
+            return std::nullopt;
+    } catch (...) {
+        m_pieces.reset();
+        throw;
+    }
+    m_changesWaiting = false;
+    const std::unique_ptr<Pieces> pieces = std::move(m_pieces);
+    RowStore old;
+    return reread(old, [&] {
+        old = std::move(m_store);
+        m_store = std::move(pieces->rows);
+        try {
+            orderReadRows();
+        } catch (...) {
+            m_store = std::move(old);
+            throw;
+        }
+    });
+}
+
+const Field *Dataset::pieceKey() const
+{
+    // A table read in the order of its automatic key, with no parameters:
+    // each piece goes on after the last key read.
+    if (!isTableDataset() || orderSql().isEmpty() || !selectParams().isEmpty())
+        return nullptr;
+    const Field *key = findField(u"Код"_s);
+    if (!key || key->isLookup() || key->column < 0 || key->dataType() != FieldType::AutoInc)
+        return nullptr;
+    return key;
+}
+
+bool Dataset::readPiece()
+{
+    const Field *key = pieceKey();
+    Pieces &p = *m_pieces;
+    int read = 0;
+    storeStep(*this, [&] {
+        QString sql = selectSql();
+        if (p.lastKey)
+            sql += u" WHERE "_s + quoteIdentifier(columnOf(key)) + u" > ?"_s;
+        sql += orderSql() + u" LIMIT "_s + QString::number(kRowsPerPiece);
+        const std::unique_ptr<Statement> stmt = store().prepare(sql);
+        if (p.lastKey)
+            stmt->bind(0, QVariant::fromValue(*p.lastKey));
+        stmt->execute();
+        if (stmt->columnCount() != p.rows.columns())
+            error(u"The table's columns changed; open it again"_s);
+        while (stmt->next()) {
+            stmt->appendRow(p.rows);
+            ++read;
+        }
+    });
+    if (read > 0) {
+        qint64 last = 0;
+        if (!cellKey(p.rows, p.rows.cell(p.rows.rows() - 1, key->column), &last))
+            error(u"A row without a key in table order"_s);
+        p.lastKey = last;
+    }
+    return read == kRowsPerPiece;
 }
 
 bool Dataset::rereadRowsFromStore(const QList<qint64> &keys)
@@ -206,39 +298,66 @@ bool Dataset::reread(const RowStore &replaced, const std::function<void()> &read
     RowChanges changes;
     bool whole = false;
     if (keyed) {
-        QHash<qint64, int> oldPos;
-        oldPos.reserve(qsizetype(oldKeys.size()));
+        // Where each row shown before stands now, and where each row shown
+        // now stood (-1: gone, new). Rows read in the order of their keys
+        // are matched in one walk; others by a hash of the keys.
+        std::vector<int> oldToNew(oldKeys.size(), -1);
+        std::vector<int> newToOld(newKeys.size(), -1);
+        const auto ascending = [](const std::vector<qint64> &keys) {
+            return std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) == keys.end();
+        };
+        if (ascending(oldKeys) && ascending(newKeys)) {
+            for (size_t i = 0, j = 0; i < oldKeys.size() && j < newKeys.size();) {
+                if (oldKeys[i] < newKeys[j]) {
+                    ++i;
+                } else if (newKeys[j] < oldKeys[i]) {
+                    ++j;
+                } else {
+                    oldToNew[i] = int(j);
+                    newToOld[j] = int(i);
+                    ++i;
+                    ++j;
+                }
+            }
+        } else {
+            QHash<qint64, int> newPos;
+            newPos.reserve(qsizetype(newKeys.size()));
+            for (size_t j = 0; j < newKeys.size() && !whole; ++j) {
+                whole = newPos.contains(newKeys[j]);
+                newPos.insert(newKeys[j], int(j));
+            }
+            for (size_t i = 0; i < oldKeys.size() && !whole; ++i) {
+                const auto it = newPos.constFind(oldKeys[i]);
+                if (it == newPos.cend())
+                    continue;
+                // A key shown twice (rows of a query): told whole.
+                whole = newToOld[size_t(*it)] >= 0;
+                oldToNew[i] = *it;
+                newToOld[size_t(*it)] = int(i);
+            }
+        }
         for (size_t i = 0; i < oldKeys.size(); ++i)
-            oldPos.insert(oldKeys[i], int(i));
-        QHash<qint64, int> newPos;
-        newPos.reserve(qsizetype(newKeys.size()));
-        for (size_t i = 0; i < newKeys.size(); ++i)
-            newPos.insert(newKeys[i], int(i));
-        for (size_t i = 0; i < oldKeys.size(); ++i)
-            if (!newPos.contains(oldKeys[i]))
+            if (oldToNew[i] < 0)
                 changes.removed.push_back(int(i));
         int lastOld = -1;
         for (size_t j = 0; j < newKeys.size() && !whole; ++j) {
-            const auto it = oldPos.constFind(newKeys[j]);
-            if (it == oldPos.cend()) {
+            const int was = newToOld[j];
+            if (was < 0) {
                 changes.inserted.push_back(int(j));
                 continue;
             }
             // Rows that stay keep their order, or the change is told whole.
-            if (*it < lastOld)
+            if (was < lastOld)
                 whole = true;
-            lastOld = *it;
-            if (!sameRow(old, oldView[size_t(*it)], m_store, m_view[j]))
+            lastOld = was;
+            if (!sameRow(old, oldView[size_t(was)], m_store, m_view[j]))
                 changes.changed.push_back(int(j));
         }
         // The current record by its key; when it went, the first row after
         // it that stayed, else the last row.
         int pos = -1;
-        for (int i = oldCur; i < int(oldKeys.size()) && pos < 0; ++i) {
-            const auto it = newPos.constFind(oldKeys[size_t(i)]);
-            if (it != newPos.cend())
-                pos = *it;
-        }
+        for (int i = std::max(0, oldCur); i < int(oldKeys.size()) && pos < 0; ++i)
+            pos = oldToNew[size_t(i)];
         m_cur = pos >= 0 ? pos : std::max(0, int(m_view.size()) - 1);
     } else {
         // Rows without keys: equal or changed as a whole.

@@ -92,6 +92,7 @@ const QHash<qint64, int> &Dataset::keyIndex(int column)
 
 void Dataset::invalidateIndexes()
 {
+    ++m_rowsChanges;
     m_keyIndexes.clear();
 }
 

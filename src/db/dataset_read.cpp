@@ -50,6 +50,7 @@ void Dataset::close()
         return;
     m_state = DatasetState::Inactive;
     m_uncertain.reset();
+    m_pieces.reset();
     m_changesWaiting = false;
     m_store.reset(0);
     m_order.clear();
@@ -168,6 +169,11 @@ void Dataset::readRows()
     }
 
     m_store = std::move(rows);
+    orderReadRows();
+}
+
+void Dataset::orderReadRows()
+{
     const int count = m_store.rows();
     m_order.resize(size_t(count));
     for (int r = 0; r < count; ++r)

@@ -102,18 +102,22 @@ void StoreFollower::startRound()
 
 void StoreFollower::continueRound()
 {
-    // Datasets are read one after another, the event loop coming round
-    // between them once a slice of time is used, so the window stays
-    // responsive while several large tables are read.
-    QElapsedTimer slice;
-    slice.start();
+    // Datasets are read one after another, a large table in pieces, the
+    // event loop coming round once a slice of time is used, so the window
+    // stays responsive while several large tables are read.
+    const QDeadlineTimer slice(kSliceMs, Qt::PreciseTimer);
     while (!m_work.empty()) {
         const Work w = m_work.front();
-        m_work.erase(m_work.begin());
         Dataset *d = w.dataset;
         try {
             const bool wasBrowsing = d->state() == DatasetState::Browse;
-            if (w.all ? d->rereadFromStore() : d->rereadRowsFromStore(w.keys))
+            const std::optional<bool> changed =
+                w.all ? d->rereadFromStoreInPieces(slice) : std::optional<bool>(d->rereadRowsFromStore(w.keys));
+            if (!changed) {
+                m_timer.start(0); // rows remain: after the event loop
+                return;
+            }
+            if (*changed)
                 m_changed.push_back(d);
             if (wasBrowsing)
                 ++m_rereads;
@@ -124,7 +128,10 @@ void StoreFollower::continueRound()
             m_everything = true;
             m_roundFailed = true;
         }
-        if (!m_work.empty() && slice.elapsed() >= kSliceMs) {
+        // (Unless it went meanwhile: a dataset forgotten.)
+        if (!m_work.empty() && m_work.front().dataset == d)
+            m_work.erase(m_work.begin());
+        if (!m_work.empty() && slice.hasExpired()) {
             m_timer.start(0);
             return;
         }

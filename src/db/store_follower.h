@@ -2,6 +2,7 @@
 
 #include "db/store.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -30,7 +31,8 @@ public:
     static constexpr int kGatherMs = 20;
     // The least time between two rounds.
     static constexpr int kRoundSpacingMs = 200;
-    // How long a round reads before the event loop comes round again.
+    // How long a round reads before the event loop comes round again (a
+    // large table is read in pieces; see Dataset::rereadFromStoreInPieces).
     static constexpr int kSliceMs = 20;
 
     explicit StoreFollower(Connection &connection);
