@@ -216,6 +216,22 @@ private slots:
                                   (QStringList{u"Брянск-2"_s, u"Владимир-2"_s, u"Галич"_s}), kWaitMs);
     }
 
+    // A commit of others between reading the rows and beginning to follow
+    // the store (while the program starts) is not missed.
+    void aChangeBeforeFollowingArrives()
+    {
+        TempStore s;
+        seedCities(s);
+        db::Connection conn(u"desk"_s, s.path);
+        db::Table cities(u"ADOTablegor"_s, &conn, u"Город"_s);
+        cities.open();
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Брянск-2' WHERE \"Код\" = 2"_s);
+        idle(100);
+        QVERIFY(conn.followStore());
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(cities, u"Наименование"_s),
+                                  (QStringList{u"Архангельск"_s, u"Брянск-2"_s, u"Владимир"_s}), kWaitMs);
+    }
+
     // A change to a table the dataset does not read repaints nothing.
     void otherTablesRepaintNothing()
     {

@@ -30,7 +30,7 @@ PgListener::~PgListener()
     m_notifier.reset();
 }
 
-bool PgListener::start()
+bool PgListener::start(const QByteArray &since)
 {
     // The first connection is made at once, while the program connects
     // anyway, so that it listens before anything else happens.
@@ -40,9 +40,17 @@ bool PgListener::start()
         PGresult *res = PQexec(m_conn.get(), (QByteArray("LISTEN ") + kChannel).constData());
         const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
         PQclear(res);
+        // Listening now; whether anything was committed since the snapshot
+        // (no transaction begun since, none of those then running ended).
+        res = PQexec(m_conn.get(), kSnapshotSql);
+        const bool unchanged = !since.isEmpty() && PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1
+            && since == PQgetvalue(res, 0, 0);
+        PQclear(res);
         if (ok && PQsetnonblocking(m_conn.get(), 1) == 0) {
             m_phase = Phase::Listening;
             watchSocket(QSocketNotifier::Read);
+            if (m_phase == Phase::Listening && !unchanged)
+                m_handler({StoreChange{}});
             return m_phase == Phase::Listening;
         }
     }

@@ -35,7 +35,11 @@ public:
 
     // Connects and listens; when that fails, goes on trying from the event
     // loop (and tells, once listening, that any table may have changed).
-    bool start();
+    // since: the server's snapshot (kSnapshotSql) taken before the rows were
+    // read; when others committed anything after it, that is told as a
+    // change of any table (their notices went to no one).
+    bool start(const QByteArray &since);
+    static constexpr const char *kSnapshotSql = "SELECT pg_current_snapshot()::text";
     bool isListening() const { return m_phase == Phase::Listening; }
     // The server process of the listening connection; 0 while there is none.
     int backendPid() const;

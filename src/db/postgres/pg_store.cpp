@@ -15,6 +15,17 @@ PgStore::~PgStore()
     m_session->close();
 }
 
+void PgStore::open()
+{
+    m_session->open();
+    try {
+        const ResultPtr res = m_session->run(PgListener::kSnapshotSql);
+        m_openSnapshot = PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0)) : QByteArray();
+    } catch (const DbError &) {
+        m_openSnapshot.clear(); // the listener then assumes anything changed
+    }
+}
+
 void PgStore::close()
 {
     m_listener.reset();
@@ -29,7 +40,7 @@ bool PgStore::watchChanges(ChangeHandler handler)
     m_listener = std::make_unique<PgListener>(
         m_locator, [session] { return session->connectionHandle(); }, std::move(handler));
     // One that cannot listen now keeps trying from the event loop.
-    m_listener->start();
+    m_listener->start(m_openSnapshot);
     return true;
 }
 

@@ -19,7 +19,7 @@ public:
 
     QString displayName() const override { return m_session->displayName(); }
     bool isOpen() const override { return m_session->isOpen(); }
-    void open() override { m_session->open(); }
+    void open() override;
     void close() override;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
@@ -45,6 +45,9 @@ private:
     QString m_locator;
     std::shared_ptr<Session> m_session;
     std::unique_ptr<PgListener> m_listener;
+    // The server's snapshot when the store opened (before any rows were
+    // read); empty when it could not be read.
+    QByteArray m_openSnapshot;
 };
 
 } // namespace db::pg

@@ -117,6 +117,7 @@ void SqliteStore::open()
     if (!registerUnicodeLike(m_db))
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
     sqlite3_wal_hook(m_db, checkpointAfterCommit, nullptr);
+    m_openVersion = SqliteWatch::dataVersion(m_db);
     m_file = idOf(m_absolute);
     m_wal = idOf(m_absolute + u"-wal"_s);
     m_shm = idOf(m_absolute + u"-shm"_s);
@@ -178,7 +179,7 @@ bool SqliteStore::watchChanges(ChangeHandler handler)
 {
     if (!m_db)
         return false;
-    m_watch = std::make_unique<SqliteWatch>(m_db, std::move(handler));
+    m_watch = std::make_unique<SqliteWatch>(m_db, m_openVersion, std::move(handler));
     return true;
 }
 

@@ -83,6 +83,7 @@ private:
     bool m_madeShm = false;
     std::unique_ptr<QFileSystemWatcher> m_watcher; // the store's folder
     std::unique_ptr<SqliteWatch> m_watch; // commits of others, while open
+    qint64 m_openVersion = -1;            // the data version when it opened
 };
 
 } // namespace db::sqlite

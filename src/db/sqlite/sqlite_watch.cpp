@@ -4,9 +4,10 @@
 
 namespace db::sqlite {
 
-SqliteWatch::SqliteWatch(sqlite3 *db, ChangeHandler handler) : m_db(db), m_handler(std::move(handler))
+SqliteWatch::SqliteWatch(sqlite3 *db, qint64 since, ChangeHandler handler)
+    : m_db(db), m_handler(std::move(handler))
 {
-    m_version = dataVersion();
+    m_version = since >= 0 ? since : dataVersion(db);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SqliteWatch::poll);
     m_timer.start(kIntervalMs);
@@ -14,15 +15,15 @@ SqliteWatch::SqliteWatch(sqlite3 *db, ChangeHandler handler) : m_db(db), m_handl
 
 SqliteWatch::~SqliteWatch() = default;
 
-qint64 SqliteWatch::dataVersion() const
+qint64 SqliteWatch::dataVersion(sqlite3 *db)
 {
     // Inside a transaction of this connection the version tells nothing of
     // others; it is read again at the next tick.
-    if (!sqlite3_get_autocommit(m_db))
+    if (!sqlite3_get_autocommit(db))
         return -1;
     sqlite3_stmt *stmt = nullptr;
     qint64 version = -1;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
         version = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
@@ -31,7 +32,7 @@ qint64 SqliteWatch::dataVersion() const
 
 void SqliteWatch::poll()
 {
-    const qint64 version = dataVersion();
+    const qint64 version = dataVersion(m_db);
     if (version < 0)
         return;
     if (m_version >= 0 && version != m_version) {
