@@ -49,6 +49,7 @@ set(CPACK_PACKAGE_VENDOR "The Vypusknik developers")
 set(CPACK_PACKAGE_CONTACT "${VYP_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/drop_comment_sections.cmake")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VYP_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
@@ -73,8 +74,11 @@ spreadsheet reports (.xlsx).
 
 The store is an SQLite file in the program's working folder
 (~/Vypusknik when started from the desktop menu) or a database on a
-PostgreSQL server. The package also holds vypusknik-store, which makes,
-copies and imports stores, and vypusknik-launcher, which offers to create a
-store the first time the program is started from the desktop.")
+PostgreSQL server; desks on one server, or on one shared file, see each
+other's changes within a second. The package also holds vypusknik-store,
+which makes, copies, imports and upgrades stores, and vypusknik-launcher,
+which, the first time the program is started from the desktop, offers to
+create a store, to join the office's server or to bring an Access database
+over.")
 
 include(CPack)

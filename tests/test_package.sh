@@ -118,7 +118,8 @@ done
 lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 grep -q '^E:' "$work/lintian" && fail "lintian reports errors"
-for tag in hardening-no-fortify-functions hardening-no-bindnow hardening-no-relro hardening-no-pie; do
+for tag in hardening-no-fortify-functions hardening-no-bindnow hardening-no-relro hardening-no-pie \
+           binary-has-unneeded-section; do
     grep -q " $tag" "$work/lintian" && fail "lintian: $tag"
 done
 
