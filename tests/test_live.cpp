@@ -232,6 +232,25 @@ private slots:
                                   (QStringList{u"Архангельск"_s, u"Брянск-2"_s, u"Владимир"_s}), kWaitMs);
     }
 
+    // A table whose fields come from the store is read the first time in
+    // the order of its key, as every later read is (a server keeps rows
+    // changed in place after the others), so a change elsewhere is told as
+    // that change, not as a new order.
+    void theFirstReadIsInKeyOrder()
+    {
+        TempStore s;
+        seedCities(s);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Архангельск-2' WHERE \"Код\" = 1"_s);
+        CityDesk desk(s.path);
+        QCOMPARE(shownColumn(desk.cities, u"Наименование"_s),
+                 (QStringList{u"Архангельск-2"_s, u"Брянск"_s, u"Владимир"_s}));
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.link.refreshed, 1, kWaitMs);
+        QCOMPARE(desk.link.whole, 0);
+        QCOMPARE(desk.link.changes.at(0).changed, std::vector<int>{2});
+        QCOMPARE(currentKey(desk.cities), 2);
+    }
+
     // A change to a table the dataset does not read repaints nothing.
     void otherTablesRepaintNothing()
     {

@@ -263,8 +263,8 @@ private:
 
     void readRows();
     // Puts the rows just read in the dataset's order (a detail's by its
-    // master key).
-    void orderReadRows();
+    // master key); keyColumn >= 0: first by the keys in that column.
+    void orderReadRows(int keyColumn = -1);
     void bindFields(const Statement &stmt);
     Store &store() const;
     void rebuildView(bool keepCurrent);

@@ -133,10 +133,13 @@ void Dataset::bindFields(const Statement &stmt)
 void Dataset::readRows()
 {
     Store &st = store();
+    // The order the rows are read in; a table whose fields are learnt from
+    // this first read has none yet.
+    const QString order = orderSql();
     // The store's own failures are reported under the dataset's name.
     std::unique_ptr<Statement> stmt;
     try {
-        stmt = st.prepare(selectSql() + orderSql());
+        stmt = st.prepare(selectSql() + order);
     } catch (const DbError &e) {
         error(e.message());
     }
@@ -169,15 +172,38 @@ void Dataset::readRows()
     }
 
     m_store = std::move(rows);
-    orderReadRows();
+    // Fields just learnt may give the order (an automatic key): the rows are
+    // put in it, as every later read gives them (a server keeps rows in no
+    // order of their own).
+    int sortColumn = -1;
+    if (order.isEmpty() && !orderSql().isEmpty())
+        if (const Field *key = findField(u"Код"_s))
+            sortColumn = key->column;
+    orderReadRows(sortColumn);
 }
 
-void Dataset::orderReadRows()
+void Dataset::orderReadRows(int keyColumn)
 {
     const int count = m_store.rows();
     m_order.resize(size_t(count));
     for (int r = 0; r < count; ++r)
         m_order[size_t(r)] = r;
+    if (keyColumn >= 0) {
+        std::vector<std::pair<qint64, int>> keyed;
+        keyed.reserve(size_t(count));
+        bool allKeyed = true;
+        for (int r = 0; r < count && allKeyed; ++r) {
+            qint64 k;
+            allKeyed = cellKey(m_store, m_store.cell(r, keyColumn), &k);
+            keyed.emplace_back(k, r);
+        }
+        if (allKeyed) {
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (int r = 0; r < count; ++r)
+                m_order[size_t(r)] = keyed[size_t(r)].second;
+        }
+    }
     invalidateIndexes();
 
     m_detailRanges.clear();
@@ -192,7 +218,7 @@ void Dataset::orderReadRows()
         std::vector<std::pair<qint64, int>> keyed;
         keyed.reserve(size_t(count));
         std::vector<int> unkeyed;
-        for (int r = 0; r < count; ++r) {
+        for (int r : m_order) {
             qint64 k;
             if (cellKey(m_store, m_store.cell(r, m_detailColumn), &k))
                 keyed.emplace_back(k, r);
