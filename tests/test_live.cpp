@@ -389,6 +389,57 @@ private slots:
         QVERIFY(!cities.hasChangesWaiting());
     }
 
+    // A query that shows a graduate once per language, following the store:
+    // a change elsewhere keeps the current record on its graduate.
+    void aQueryWithAKeyShownTwiceKeepsItsCurrentRecord()
+    {
+        TempStore s;
+        s.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование')"_s);
+        s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"_s);
+        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES "
+               u"('Иванов', 'Иван', 230103), ('Петров', 'Пётр', 230103), ('Сидоров', 'Сидор', 230103)"_s);
+        s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (1, 2), (2, 1), (2, 2), (3, 1)"_s);
+        db::Connection conn(u"desk"_s, s.path);
+        db::Query q(u"ADOQueryLang"_s, &conn);
+        q.setSql(u"SELECT g.\"Код\", g.\"Фамилия\", v.\"Язык\" FROM \"Выпускник\" g "
+                 u"JOIN \"Владениеязыком\" v ON v.\"Выпскник\" = g.\"Код\" ORDER BY g.\"Код\", v.\"Код\""_s);
+        q.setUpdateTable(u"Выпускник"_s);
+        q.setFollowsStore(true);
+        q.open();
+        QCOMPARE(q.recordCount(), 5);
+        q.next();
+        q.next(); // Петров, his first language
+        QCOMPARE(currentKey(q), 2);
+        s.exec(u"UPDATE \"Выпускник\" SET \"Фамилия\" = 'Сидоров-2' WHERE \"Код\" = 3"_s);
+        QVERIFY(q.rereadFromStore());
+        QCOMPARE(shownColumn(q, u"Фамилия"_s).last(), u"Сидоров-2"_s);
+        QCOMPARE(currentKey(q), 2);
+    }
+
+    // A read in pieces left off (following stopped while it was under way)
+    // and taken up again later does not show rows read before others'
+    // commits made in between.
+    void aReadLeftOffDoesNotShowOlderRows()
+    {
+        constexpr int kRows = 2 * db::Dataset::kRowsPerPiece + 100;
+        TempStore s;
+        s.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+               u"INSERT INTO \"Город\" (\"Наименование\") SELECT 'Город ' || i FROM n"_s,
+               {kRows});
+        db::Connection conn(u"desk"_s, s.path);
+        db::Table cities(u"ADOTablegor"_s, &conn, u"Город"_s);
+        cities.open();
+        auto nameOf = [&](qint64 key) { return cities.lookup(u"Код"_s, key, u"Наименование"_s).toString(); };
+        // The first piece is read, then the reading is left off.
+        QCOMPARE(cities.rereadFromStoreInPieces(QDeadlineTimer(0)), std::nullopt);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Десятый' WHERE \"Код\" = 10"_s);
+        s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Восьмитысячный' WHERE \"Код\" = 8000"_s);
+        QVERIFY(conn.followStore());
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(8000), u"Восьмитысячный"_s, kWaitMs);
+        idle(1000);
+        QCOMPARE(nameOf(10), u"Десятый"_s);
+    }
+
     // A burst of single-row commits elsewhere is applied in a few rounds.
     void aBurstIsAppliedInFewRounds()
     {

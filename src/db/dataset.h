@@ -234,6 +234,9 @@ public:
     std::optional<bool> rereadFromStoreInPieces(const QDeadlineTimer &deadline);
     // Rows read in one piece.
     static constexpr int kRowsPerPiece = 4096;
+    // Forgets a read in pieces under way (its caller gave it up); the next
+    // call starts over.
+    void dropReadInPieces() { m_pieces.reset(); }
     // Changes of others wait for the record in edit or insert.
     bool hasChangesWaiting() const { return m_changesWaiting; }
     // The rows of a lookup dataset of this one changed: the names shown

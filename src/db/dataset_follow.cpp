@@ -322,18 +322,22 @@ bool Dataset::reread(const RowStore &replaced, const std::function<void()> &read
         } else {
             QHash<qint64, int> newPos;
             newPos.reserve(qsizetype(newKeys.size()));
-            for (size_t j = 0; j < newKeys.size() && !whole; ++j) {
-                whole = newPos.contains(newKeys[j]);
-                newPos.insert(newKeys[j], int(j));
+            for (size_t j = 0; j < newKeys.size(); ++j) {
+                if (newPos.contains(newKeys[j]))
+                    whole = true; // a key shown twice (rows of a query)
+                else
+                    newPos.insert(newKeys[j], int(j));
             }
-            for (size_t i = 0; i < oldKeys.size() && !whole; ++i) {
+            for (size_t i = 0; i < oldKeys.size(); ++i) {
                 const auto it = newPos.constFind(oldKeys[i]);
                 if (it == newPos.cend())
                     continue;
-                // A key shown twice (rows of a query): told whole.
-                whole = newToOld[size_t(*it)] >= 0;
+                // Still matched, so the current record keeps its key.
                 oldToNew[i] = *it;
-                newToOld[size_t(*it)] = int(i);
+                if (newToOld[size_t(*it)] >= 0)
+                    whole = true;
+                else
+                    newToOld[size_t(*it)] = int(i);
             }
         }
         for (size_t i = 0; i < oldKeys.size(); ++i)

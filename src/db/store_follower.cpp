@@ -14,7 +14,12 @@ StoreFollower::StoreFollower(Connection &connection) : m_connection(connection)
     connect(&m_timer, &QTimer::timeout, this, &StoreFollower::apply);
 }
 
-StoreFollower::~StoreFollower() = default;
+StoreFollower::~StoreFollower()
+{
+    // A read in pieces left off would show older rows if taken up later.
+    for (const Work &w : m_work)
+        w.dataset->dropReadInPieces();
+}
 
 void StoreFollower::storeChanged(const QList<StoreChange> &changes)
 {
@@ -96,6 +101,7 @@ void StoreFollower::startRound()
         if (!concerned)
             continue;
         std::sort(w.keys.begin(), w.keys.end());
+        d->dropReadInPieces(); // a round reads from the first row
         m_work.push_back(std::move(w));
     }
 }
