@@ -51,6 +51,10 @@ bool PgListener::start(const QByteArray &since)
             watchSocket(QSocketNotifier::Read);
             if (m_phase == Phase::Listening && !unchanged)
                 m_handler({StoreChange{}});
+            // A notice that came with the answers above waits in libpq's
+            // queue, not on the socket.
+            if (m_phase == Phase::Listening)
+                listening();
             return m_phase == Phase::Listening;
         }
     }
