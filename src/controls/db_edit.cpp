@@ -23,6 +23,16 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
             loadFromField();
     };
     m_link.onUpdateData = [this] { updateField(); };
+    m_link.onRowsRefreshed = [this] {
+        // Rows read again after others changed the store: a text that stays
+        // the same keeps the cursor and the selection.
+        if (m_writing)
+            return;
+        if (shownText() == text())
+            updateReadOnly();
+        else
+            loadFromField();
+    };
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
     setReadOnly(true);
 }
@@ -80,12 +90,19 @@ void DBEdit::loadFromField()
         setMaxLength(32767);
     m_shownYear = storedYear();
     m_pastedTime = QTime();
-    const bool focused = hasFocus() && m_link.canModify();
-    setText(f ? (focused ? editText() : f->displayText()) : QString());
+    setText(shownText());
     if (!hasFocus())
         setCursorPosition(0); // show a long text from its beginning
     m_modified = false;
     updateReadOnly();
+}
+
+QString DBEdit::shownText() const
+{
+    const db::Field *f = field();
+    if (!f)
+        return {};
+    return hasFocus() && m_link.canModify() ? editText() : f->displayText();
 }
 
 void DBEdit::updateReadOnly()

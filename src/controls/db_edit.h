@@ -42,6 +42,9 @@ protected:
 
 private:
     void loadFromField();
+    // The text the edit shows for the field: the edit text while it has
+    // the focus and the field can be written, else the display text.
+    QString shownText() const;
     void updateReadOnly();
     bool startEdit();
     bool acceptsChar(QChar c) const;

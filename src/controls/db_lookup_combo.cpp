@@ -26,6 +26,18 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     m_link.onDataChange = [this] { refreshFromValue(); };
+    m_link.onRowsRefreshed = [this] {
+        // Rows read again after others changed the store move the list
+        // dataset only when the record shown now has another key, and never
+        // settle a record being edited there.
+        db::Dataset *list = listDataset();
+        const bool listBrowses = !list || list->state() == db::DatasetState::Browse
+            || list->state() == db::DatasetState::Inactive;
+        if (keyValue() != m_shownKey && listBrowses)
+            refreshFromValue();
+        else
+            updateText();
+    };
     connect(m_popup, &LookupPopup::chosen, this, [this](const QVariant &key, int) {
         choose(key);
         setFocus();
@@ -111,6 +123,7 @@ void DBLookupComboBox::updateText()
     db::Dataset *list = listDataset();
     const QVariant key = keyValue();
     QString text;
+    m_shownKey = key;
     if (list && list->isActive() && key.isValid() && !key.isNull()) {
         const QVariant v = list->lookup(m_keyField, key, m_listField);
         if (db::Field *lf = list->findField(m_listField))

@@ -73,6 +73,8 @@ private:
     QString m_listField;
     QVariant m_unboundKey;
     QString m_text;
+    // The key m_text was found for.
+    QVariant m_shownKey;
     QString m_search;
     QElapsedTimer m_lastKey;
     LookupPopup *m_popup;

@@ -71,6 +71,22 @@ void FieldDataLink::stateChanged()
         onEditingChange();
 }
 
+void FieldDataLink::rowsRefreshed(const db::RowChanges *)
+{
+    // The record in edit or insert is never read again (only the names of
+    // its lookup fields may differ now): text typed but not yet written
+    // into the field stays in the control, and so does its cursor.
+    if (editing()) {
+        if (const db::Field *f = field(); f && f->isLookup())
+            changed();
+        return;
+    }
+    if (onRowsRefreshed)
+        onRowsRefreshed();
+    else
+        changed();
+}
+
 void FieldDataLink::updateData()
 {
     if (onUpdateData)

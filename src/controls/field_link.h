@@ -15,6 +15,9 @@ public:
     std::function<void()> onDataChange;
     std::function<void()> onEditingChange;
     std::function<void()> onUpdateData;
+    // Others changed the store and the rows were read again while the
+    // dataset browses; unset, the control loads the record as after a move.
+    std::function<void()> onRowsRefreshed;
 
     void setFieldName(const QString &name);
     const QString &fieldName() const { return m_fieldName; }
@@ -32,6 +35,7 @@ public:
     void recordChanged(db::Field *field) override;
     void stateChanged() override;
     void updateData() override;
+    void rowsRefreshed(const db::RowChanges *changes) override;
 
 private:
     void changed();

@@ -1,0 +1,130 @@
+// The program's windows while another desk changes the store: what the user
+// is typing stays as typed, and a window stays on its own record.
+#include "app/startup.h"
+#include "data/datamodule.h"
+#include "db/store_follower.h"
+#include "directories/specialty_editor.h"
+#include "graduates/graduate_window.h"
+#include "controls/db_edit.h"
+#include "key_input.h"
+#include "recording_reporter.h"
+#include "store_fixture.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Long enough for the file's watch (two looks a second) and a round.
+constexpr int kWaitMs = 5000;
+
+struct Program {
+    TempStore store;
+    RecordingReporter reporter;
+    ReporterScope scope{&reporter};
+    Program()
+    {
+        store.exec("INSERT INTO \"Специальность\" VALUES (230103, 'Программирование'), (80114, 'Бухгалтерия')");
+        store.exec("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") "
+                   "VALUES ('Иванов', 'Иван', 230103), ('Петров', 'Пётр', 80114)");
+        createProgramObjects(store.path);
+        Form11->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form11));
+        QApplication::setActiveWindow(Form11);
+    }
+    ~Program() { destroyProgramObjects(); }
+
+    db::StoreFollower *follower() { return DataModule1->ADOConnection1.follower(); }
+};
+
+// Types text at the end of an edit that has the focus.
+void typeAtEnd(DBEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    typeText(edit, text);
+}
+
+} // namespace
+
+class TestLiveWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    // The graduate's surname half typed while another desk renames a
+    // specialty (which the graduate's looked-up specialty name shows): the
+    // text typed and the cursor stay as they were, the record in edit.
+    void typedTextOutlivesALookupRenamedElsewhere()
+    {
+        Program p;
+        QVERIFY(p.follower());
+        typeAtEnd(Form11->DBEdit1, u"ов"_s);
+        QCOMPARE(Form11->DBEdit1->text(), u"Ивановов"_s);
+        QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
+        QSignalSpy rounds(p.follower(), &db::StoreFollower::applied);
+        p.store.exec("UPDATE \"Специальность\" SET \"Наименование\" = 'Программирование ЭВМ' WHERE \"Код\" = 230103");
+        QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
+        QCOMPARE(shownColumn(DataModule1->ADOTablespec, u"Наименование"_s).first(), u"Программирование ЭВМ"_s);
+        QCOMPARE(Form11->DBEdit1->text(), u"Ивановов"_s);
+        QCOMPARE(Form11->DBEdit1->cursorPosition(), 8);
+        QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
+        QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
+    }
+
+    // Text selected in the surname while the window browses, and another
+    // desk changes the other graduate: the selection stays.
+    void aSelectionStaysWhileOtherRowsChange()
+    {
+        Program p;
+        QVERIFY(p.follower());
+        DBEdit *surname = Form11->DBEdit1;
+        surname->setFocus();
+        surname->setSelection(1, 3);
+        QCOMPARE(surname->selectedText(), u"ван"_s);
+        QSignalSpy rounds(p.follower(), &db::StoreFollower::applied);
+        p.store.exec("UPDATE \"Выпускник\" SET \"Имя\" = 'Петя' WHERE \"Фамилия\" = 'Петров'");
+        QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
+        QVERIFY(shownColumn(DataModule1->ADOTablevbip, u"Имя"_s).contains(u"Петя"_s));
+        QCOMPARE(surname->text(), u"Иванов"_s);
+        QCOMPARE(surname->selectedText(), u"ван"_s);
+        QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Browse);
+    }
+
+    // The specialty editor in the middle of a new name while another desk
+    // adds a graduate (the graduate window shows a specialty too): the
+    // editor stays on its record with the text typed, and nothing is
+    // written behind the user's back.
+    void aDirectoryInEditStaysWhileGraduatesChangeElsewhere()
+    {
+        Program p;
+        QVERIFY(p.follower());
+        // One secondary window at a time: the graduate window is hidden,
+        // its specialty box still there.
+        Form11->hide();
+        Form3->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        QApplication::setActiveWindow(Form3);
+        db::Table &specialties = DataModule1->ADOTablespec;
+        QVERIFY(specialties.locate(u"Код"_s, 80114));
+        typeAtEnd(Form3->DBEdit1, u" и аудит"_s);
+        QCOMPARE(specialties.state(), db::DatasetState::Edit);
+        QSignalSpy rounds(p.follower(), &db::StoreFollower::applied);
+        p.store.exec("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Специальность\") VALUES ('Сидоров', 230103)");
+        QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
+        QCOMPARE(DataModule1->ADOTablevbip.recordCount(), 3);
+        QCOMPARE(specialties.state(), db::DatasetState::Edit);
+        QCOMPARE(specialties.currentValue(specialties.fieldByName(u"Код"_s)).toLongLong(), 80114);
+        QCOMPARE(Form3->DBEdit1->text(), u"Бухгалтерия и аудит"_s);
+        QCOMPARE(p.store.scalar("SELECT \"Наименование\" FROM \"Специальность\" WHERE \"Код\" = 80114").toString(),
+                 u"Бухгалтерия"_s);
+        QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestLiveWindows)
+#include "test_live_windows.moc"
