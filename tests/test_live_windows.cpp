@@ -6,11 +6,14 @@
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
 #include "controls/db_edit.h"
+#include "controls/db_lookup_combo.h"
+#include "controls/lookup_popup.h"
 #include "key_input.h"
 #include "recording_reporter.h"
 #include "store_fixture.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +96,43 @@ private slots:
         QCOMPARE(surname->text(), u"Иванов"_s);
         QCOMPARE(surname->selectedText(), u"ван"_s);
         QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Browse);
+    }
+
+    // The specialty list dropped down while another desk renames one
+    // specialty, adds one and deletes the one highlighted: the open list
+    // shows the specialties as they are now, so a record deleted elsewhere
+    // cannot be chosen.
+    void anOpenListFollowsItsTable()
+    {
+        Program p;
+        QVERIFY(p.follower());
+        p.store.exec("INSERT INTO \"Специальность\" VALUES (100801, 'Товароведение')");
+        QTRY_COMPARE_WITH_TIMEOUT(DataModule1->ADOTablespec.recordCount(), 3, kWaitMs);
+        DBLookupComboBox *box = Form11->DBLookupComboBox1;
+        box->dropDown();
+        LookupPopup *list = box->popup();
+        QVERIFY(list->isVisible());
+        const auto lines = [list] {
+            QStringList texts;
+            for (int i = 0; i < list->lineCount(); ++i)
+                texts << list->lineText(i);
+            return texts;
+        };
+        QCOMPARE(lines(), (QStringList{u"Программирование"_s, u"Бухгалтерия"_s, u"Товароведение"_s}));
+        list->setHighlightedLine(2);
+        QSignalSpy rounds(p.follower(), &db::StoreFollower::applied);
+        p.store.exec("UPDATE \"Специальность\" SET \"Наименование\" = 'Бухучёт' WHERE \"Код\" = 80114");
+        p.store.exec("INSERT INTO \"Специальность\" VALUES (80110, 'Банковское дело')");
+        p.store.exec("DELETE FROM \"Специальность\" WHERE \"Код\" = 100801");
+        QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), (QStringList{u"Программирование"_s, u"Бухучёт"_s, u"Банковское дело"_s}),
+                                  kWaitMs);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->lineKey(list->highlightedLine()).toLongLong(), 80110);
+        QTest::keyClick(list->findChild<QListWidget *>(), Qt::Key_Return);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(box->text(), u"Банковское дело"_s);
+        QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
     }
 
     // The specialty editor in the middle of a new name while another desk

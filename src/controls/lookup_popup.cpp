@@ -10,9 +10,33 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+class LookupPopup::ListLink : public db::DataLink {
+public:
+    explicit ListLink(LookupPopup *popup) : m_popup(popup) {}
+    void rowsRefreshed(const db::RowChanges *) override
+    {
+        const int line = m_popup->highlightedLine();
+        m_popup->fill(m_popup->lineKey(line), line);
+        m_popup->place();
+        if (QListWidgetItem *item = m_popup->m_list->currentItem())
+            m_popup->m_list->scrollToItem(item);
+    }
+
+private:
+    LookupPopup *m_popup;
+};
+
 LookupPopup::LookupPopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_list(new QListWidget(this))
+    : QFrame(parent, Qt::Popup),
+      m_list(new QListWidget(this)),
+      m_source(u"LookupPopup"_s),
+      m_listLink(std::make_unique<ListLink>(this))
 {
+    m_listLink->setDataSource(&m_source);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     auto *layout = new QVBoxLayout(this);
@@ -36,16 +60,32 @@ void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QStrin
     // the font of the control it drops from, that is of its window.
     if (parentWidget())
         setFont(parentWidget()->font());
+    m_anchor = anchorGlobal;
+    m_keyField = keyField;
+    m_resultField = resultField;
+    m_source.setDataset(list);
+    setAttribute(Qt::WA_NoMouseReplay, false);
+    fill(currentKey, -1);
+    place();
+    show();
+    m_list->setFocus();
+    if (m_list->currentRow() >= 0)
+        m_list->scrollToItem(m_list->currentItem());
+}
+
+LookupPopup::~LookupPopup() = default;
+
+void LookupPopup::fill(const QVariant &wanted, int fallback)
+{
     m_list->clear();
     m_keys.clear();
-    m_anchor = anchorGlobal;
-    setAttribute(Qt::WA_NoMouseReplay, false);
     int current = -1;
+    db::Dataset *list = m_source.dataset();
     if (list && list->isActive()) {
-        db::Field *kf = list->findField(keyField);
-        db::Field *rf = list->findField(resultField);
+        db::Field *kf = list->findField(m_keyField);
+        db::Field *rf = list->findField(m_resultField);
         if (kf && rf) {
-            const QVariant wanted = kf->normalize(currentKey);
+            const QVariant key0 = kf->normalize(wanted);
             const int n = list->recordCount();
             for (int i = 0; i < n; ++i) {
                 if (list->isNewRecordAt(i))
@@ -53,14 +93,20 @@ void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QStrin
                 const QVariant key = list->valueAt(i, kf);
                 m_keys << key;
                 m_list->addItem(rf->format(list->valueAt(i, rf)));
-                if (current < 0 && wanted.isValid() && key == wanted)
+                if (current < 0 && key0.isValid() && key == key0)
                     current = m_list->count() - 1;
             }
         }
     }
+    if (current < 0 && fallback >= 0 && m_list->count() > 0)
+        current = std::min(fallback, m_list->count() - 1);
     if (current >= 0)
         m_list->setCurrentRow(current);
+}
 
+void LookupPopup::place()
+{
+    const QRect anchorGlobal = m_anchor;
     const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : fontMetrics().height() + 2;
     const int lines = std::min(kMaxLines, m_list->count());
     const int height = lines * rowHeight + 2 * frameWidth() + 2;
@@ -72,10 +118,6 @@ void LookupPopup::popup(db::Dataset *list, const QString &keyField, const QStrin
             pos.setY(anchorGlobal.top() - height);
     }
     setGeometry(QRect(pos, QSize(width, height)));
-    show();
-    m_list->setFocus();
-    if (current >= 0)
-        m_list->scrollToItem(m_list->item(current));
 }
 
 void LookupPopup::closePopup()
@@ -164,6 +206,7 @@ void LookupPopup::hideEvent(QHideEvent *event)
 {
     runReporting([&] {
         QFrame::hideEvent(event);
+        m_source.setDataset(nullptr);
         emit closed();
     });
 }

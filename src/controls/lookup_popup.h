@@ -1,13 +1,13 @@
 #pragma once
 
+#include "db/dataset.h"
+
 #include <QFrame>
 #include <QVariant>
 
-class QListWidget;
+#include <memory>
 
-namespace db {
-class Dataset;
-}
+class QListWidget;
 
 // The drop-down list of a lookup: one line per record of the list dataset
 // (its result field, in the dataset's order), at most seven lines high, as
@@ -15,10 +15,13 @@ class Dataset;
 // has no room below. A click on a line, Enter, Alt+Up or Alt+Down choose the
 // highlighted line; Esc, a click outside or losing the focus close it
 // without a choice. Used by the lookup combo box and the grid's lookup cells.
+// While open it follows the list dataset: rows others changed, added or
+// deleted show at once, the highlighted record staying highlighted.
 class LookupPopup : public QFrame {
     Q_OBJECT
 public:
     explicit LookupPopup(QWidget *parent = nullptr);
+    ~LookupPopup() override;
 
     static constexpr int kMaxLines = 7;
 
@@ -47,9 +50,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    class ListLink;
+    // Fills the lines from the list dataset; the line of wanted (or, when
+    // no line has that key, the line at fallback) is highlighted.
+    void fill(const QVariant &wanted, int fallback);
+    // Sizes and places the list under (or above) the anchor.
+    void place();
     void choose(int line);
 
     QListWidget *m_list;
     QVariantList m_keys;
     QRect m_anchor;
+    QString m_keyField;
+    QString m_resultField;
+    db::DataSource m_source;
+    std::unique_ptr<ListLink> m_listLink;
 };
