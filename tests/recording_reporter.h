@@ -46,9 +46,13 @@ public:
     {
         startupFailures.append({className, module, offset, message});
     }
+    // Called while a question is open (its event loop would run then).
+    std::function<void()> onConfirm;
     bool confirm(const QString &caption, const QString &text) override
     {
         confirmations << caption + QLatin1Char('|') + text;
+        if (onConfirm)
+            onConfirm();
         return answer;
     }
     // The server login: each ask takes the next of passwords ("-": the user

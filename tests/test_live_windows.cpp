@@ -6,7 +6,10 @@
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
 #include "controls/db_edit.h"
+#include "controls/db_grid.h"
 #include "controls/db_lookup_combo.h"
+#include "controls/db_navigator.h"
+#include "directories/city_editor.h"
 #include "controls/lookup_popup.h"
 #include "key_input.h"
 #include "recording_reporter.h"
@@ -132,6 +135,100 @@ private slots:
         QTest::keyClick(list->findChild<QListWidget *>(), Qt::Key_Return);
         QVERIFY(!list->isVisible());
         QCOMPARE(box->text(), u"Банковское дело"_s);
+        QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
+    }
+
+    // The user asked "Delete record?" while another desk deletes that very
+    // record: answering yes deletes nothing else (the record that became
+    // current meanwhile was never asked about). From a navigator and from
+    // a grid.
+    void aDeleteAskedAboutARecordGoneElsewhereDeletesNoOther_data()
+    {
+        QTest::addColumn<bool>("fromGrid");
+        QTest::newRow("navigator of the city editor") << false;
+        QTest::newRow("grid of languages") << true;
+    }
+
+    void aDeleteAskedAboutARecordGoneElsewhereDeletesNoOther()
+    {
+        QFETCH(bool, fromGrid);
+        Program p;
+        QVERIFY(p.follower());
+        p.store.exec("INSERT INTO \"Город\" (\"Наименование\") VALUES ('Тверь'), ('Ржев'), ('Торжок')");
+        p.store.exec("INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')");
+        p.store.exec("INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (1, 2)");
+        db::Dataset &rows = fromGrid ? static_cast<db::Dataset &>(DataModule1->ADOTablevlad)
+                                     : static_cast<db::Dataset &>(DataModule1->ADOTablegor);
+        const QString table = fromGrid ? u"Владениеязыком"_s : u"Город"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(rows.recordCount(), fromGrid ? 2 : 3, kWaitMs);
+        rows.first();
+        if (!fromGrid) {
+            Form11->hide();
+            Form4->show();
+            QVERIFY(QTest::qWaitForWindowExposed(Form4));
+            rows.next(); // Ржев
+        }
+        const qint64 asked = rows.currentRecordKey().toLongLong();
+        // The other desk deletes it while the question is open.
+        p.reporter.onConfirm = [&] {
+            p.store.exec(u"DELETE FROM \"%1\" WHERE \"Код\" = ?"_s.arg(table), {asked});
+            QTRY_COMPARE_WITH_TIMEOUT(rows.recordCount(), fromGrid ? 1 : 2, kWaitMs);
+        };
+        if (fromGrid) {
+            Form11->DBGrid1->setFocus();
+            QTest::keyClick(Form11->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        } else {
+            Form4->DBNavigator1->click(DBNavigator::Delete);
+        }
+        QCOMPARE(p.reporter.confirmations, QStringList{u"Confirm|Delete record?"_s});
+        QCOMPARE(p.store.scalar(u"SELECT count(*) FROM \"%1\""_s.arg(table)).toInt(), fromGrid ? 1 : 2);
+        QCOMPARE(rows.recordCount(), fromGrid ? 1 : 2);
+        QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
+    }
+
+    // A lookup list open for a record that another desk deletes meanwhile:
+    // a line chosen then is not written into the record that became
+    // current instead. From the specialty box and from a grid's lookup.
+    void aChoiceForARecordGoneElsewhereChangesNoOther_data()
+    {
+        QTest::addColumn<bool>("fromGrid");
+        QTest::newRow("specialty box") << false;
+        QTest::newRow("language cell") << true;
+    }
+
+    void aChoiceForARecordGoneElsewhereChangesNoOther()
+    {
+        QFETCH(bool, fromGrid);
+        Program p;
+        QVERIFY(p.follower());
+        p.store.exec("INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')");
+        p.store.exec("INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (1, 2)");
+        db::Dataset &rows = fromGrid ? static_cast<db::Dataset &>(DataModule1->ADOTablevlad)
+                                     : static_cast<db::Dataset &>(DataModule1->ADOTablevbip);
+        QTRY_COMPARE_WITH_TIMEOUT(DataModule1->ADOTablevlad.recordCount(), 2, kWaitMs);
+        rows.first();
+        const qint64 first = rows.currentRecordKey().toLongLong();
+        LookupPopup *list = nullptr;
+        if (fromGrid) {
+            DBGrid *grid = Form11->DBGrid1;
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+            list = grid->lookupPopup();
+        } else {
+            Form11->DBLookupComboBox1->dropDown();
+            list = Form11->DBLookupComboBox1->popup();
+        }
+        QVERIFY(list->isVisible());
+        const QString table = fromGrid ? u"Владениеязыком"_s : u"Выпускник"_s;
+        p.store.exec(u"DELETE FROM \"%1\" WHERE \"Код\" = ?"_s.arg(table), {first});
+        QTRY_COMPARE_WITH_TIMEOUT(rows.recordCount(), 1, kWaitMs);
+        const QString keyName = fromGrid ? u"Язык"_s : u"Специальность"_s;
+        const QVariant before = rows.currentValue(rows.fieldByName(keyName));
+        list->setHighlightedLine(0);
+        QTest::keyClick(list->findChild<QListWidget *>(), Qt::Key_Return);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(rows.state(), db::DatasetState::Browse);
+        QCOMPARE(rows.currentValue(rows.fieldByName(keyName)), before);
         QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
     }
 

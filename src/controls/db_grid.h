@@ -138,6 +138,8 @@ private:
     DatasetTableModel *m_model;
     DBGridDelegate *m_delegate;
     LookupPopup *m_popup;
+    // The key of the record the lookup list was opened for.
+    QVariant m_poppedUpFor;
     QPointer<Editor> m_editor;
     int m_column = -1;
     bool m_syncing = false;

@@ -39,7 +39,11 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
             updateText();
     };
     connect(m_popup, &LookupPopup::chosen, this, [this](const QVariant &key, int) {
-        choose(key);
+        // A record others deleted while the list was open took the current
+        // record with it: the choice was not meant for the one now current.
+        db::Dataset *ds = m_link.dataset();
+        if (!ds || ds->currentRecordKey() == m_droppedFor)
+            choose(key);
         setFocus();
     });
     connect(m_popup, &LookupPopup::closed, this, [this] { update(); });
@@ -217,6 +221,8 @@ void DBLookupComboBox::dropDown()
     if (!list || !list->isActive())
         return;
     const QRect global(mapToGlobal(QPoint(0, 0)), size());
+    db::Dataset *ds = m_link.dataset();
+    m_droppedFor = ds ? ds->currentRecordKey() : QVariant();
     m_popup->popup(list, m_keyField, m_listField, keyValue(), global);
 }
 

@@ -75,6 +75,8 @@ private:
     QString m_text;
     // The key m_text was found for.
     QVariant m_shownKey;
+    // The key of the bound record the list was dropped down for.
+    QVariant m_droppedFor;
     QString m_search;
     QElapsedTimer m_lastKey;
     LookupPopup *m_popup;

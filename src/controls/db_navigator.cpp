@@ -199,10 +199,14 @@ void DBNavigator::act(Button which)
         case Next: ds->next(); break;
         case Last: ds->last(); break;
         case Insert: ds->insert(); break;
-        case Delete:
-            if (errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s))
+        case Delete: {
+            // While the question is open others may delete the record: the
+            // one that then became current was not the one asked about.
+            const QVariant asked = ds->currentRecordKey();
+            if (errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s) && ds->currentRecordKey() == asked)
                 ds->remove();
             break;
+        }
         case Edit: ds->edit(); break;
         case Post: ds->post(); break;
         case Cancel: ds->cancel(); break;

@@ -170,6 +170,7 @@ bool DBGrid::dropDown()
         run([&] { field->lookupDataset()->locate(field->lookupKeyFieldName(), current); });
     const QRect cell = visualRect(currentIndex());
     const QRect anchor(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    m_poppedUpFor = m_model->dataset() ? m_model->dataset()->currentRecordKey() : QVariant();
     m_popup->popup(field->lookupDataset(), field->lookupKeyFieldName(), field->lookupResultFieldName(), current,
                    anchor);
     return true;
@@ -181,6 +182,10 @@ void DBGrid::lookupChosen(const QVariant &key)
     const db::Field *field = m_model->fieldAt(column);
     db::Field *keyField = m_model->lookupKeyField(column);
     if (!field || !keyField || !field->lookupDataset())
+        return;
+    // A record others deleted while the list was open took the current
+    // record with it: the choice was not meant for the one now current.
+    if (!m_model->dataset() || m_model->dataset()->currentRecordKey() != m_poppedUpFor)
         return;
     run([&] {
         // The chosen record becomes current in the shared list dataset.

@@ -115,7 +115,10 @@ void DBGrid::deleteRecord()
     db::Dataset *ds = m_model->dataset();
     if (!ds || !ds->canModify() || ds->isEmpty())
         return;
-    if (!errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s))
+    // While the question is open others may delete the record: the one
+    // that then became current was not the one asked about.
+    const QVariant asked = ds->currentRecordKey();
+    if (!errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s) || ds->currentRecordKey() != asked)
         return;
     discardEditor();
     run([ds] { ds->remove(); });

@@ -159,6 +159,11 @@ public:
     int recordCount() const { return int(m_view.size()); }
     // Position of the current record in the rows shown, -1 when none.
     int recNo() const { return m_view.empty() ? -1 : m_cur; }
+    // The key of the current record, invalid when it has none (no key
+    // column, a new record). Rows read again keep a record's key, so a
+    // question asked about the current record can tell afterwards whether
+    // that record is still the current one.
+    QVariant currentRecordKey() const;
     void setRecNo(int recNo);
     // Moves to the first row whose field equals the value; false when none.
     bool locate(const QString &fieldName, const QVariant &value);

@@ -36,6 +36,18 @@ bool Dataset::readsTable(const QString &table) const
                        [&](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
 }
 
+QVariant Dataset::currentRecordKey() const
+{
+    const int keyColumn = mainKeyColumn();
+    if (m_view.empty() || keyColumn < 0)
+        return {};
+    const int row = m_view[size_t(m_cur)];
+    qint64 key = 0;
+    if (row < 0 || !cellKey(m_store, m_store.cell(row, keyColumn), &key))
+        return {};
+    return QVariant::fromValue(key);
+}
+
 void Dataset::notifyRowsRefreshed(const RowChanges *changes)
 {
     const auto sources = m_sources;
