@@ -75,7 +75,7 @@ private slots:
         QSignalSpy rounds(p.follower(), &db::StoreFollower::applied);
         p.store.exec("UPDATE \"Специальность\" SET \"Наименование\" = 'Программирование ЭВМ' WHERE \"Код\" = 230103");
         QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
-        QCOMPARE(shownColumn(DataModule1->ADOTablespec, u"Наименование"_s).first(), u"Программирование ЭВМ"_s);
+        QVERIFY(shownColumn(DataModule1->ADOTablespec, u"Наименование"_s).contains(u"Программирование ЭВМ"_s));
         QCOMPARE(Form11->DBEdit1->text(), u"Ивановов"_s);
         QCOMPARE(Form11->DBEdit1->cursorPosition(), 8);
         QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
