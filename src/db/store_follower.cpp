@@ -70,6 +70,13 @@ void StoreFollower::schedule(int delayMs)
 
 void StoreFollower::apply()
 {
+    // A statement of the program's own waits for its answer, the event loop
+    // running meanwhile (on a slow line, any statement): the round waits for
+    // it, rather than fail for a store that cannot take another statement yet.
+    if (m_connection.store() && m_connection.store()->isBusy()) {
+        m_timer.start(kGatherMs);
+        return;
+    }
     if (!m_inRound)
         startRound();
     continueRound();

@@ -55,6 +55,8 @@ public:
 
     const QString &displayName() const { return m_displayName; }
     bool isOpen() const { return m_conn != nullptr; }
+    // A statement waits for its answer (the event loop runs meanwhile).
+    bool isBusy() const { return m_busy; }
     void open();
     void close();
 
