@@ -140,6 +140,16 @@ void StoreFollower::continueRound()
             m_lastFailure = e.message();
             m_everything = true;
             m_roundFailed = true;
+            // The server went away (or the user gave up waiting for it): each
+            // read left would try to connect again, the window taking no
+            // input meanwhile. They are left to the next round, which reads
+            // everything.
+            if (m_connection.store() && m_connection.store()->connectionLost()) {
+                for (const Work &left : m_work)
+                    left.dataset->dropReadInPieces();
+                m_work.clear();
+                break;
+            }
         }
         // (Unless it went meanwhile: a dataset forgotten.)
         if (!m_work.empty() && m_work.front().dataset == d)
