@@ -7,6 +7,8 @@
 #   pg_cluster.sh halt DIR    stops the server at once and keeps the cluster;
 #   pg_cluster.sh resume DIR  starts it again on the same port (a server
 #                             going away and coming back).
+#   pg_cluster.sh restart DIR stops the server as an administrator does (its
+#                             sessions are told and ended) and starts it again.
 # Local (Unix socket, in DIR) connections are trusted; TCP listens on
 # 127.0.0.1 only and asks for a password (scram-sha-256).
 set -eu
@@ -15,7 +17,7 @@ BIN=/usr/lib/postgresql/15/bin
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop|halt|resume DIR" >&2
+  echo "usage: $0 start|stop|halt|resume|restart DIR" >&2
   exit 2
 fi
 
@@ -76,6 +78,10 @@ resume)
   dir=$(cd "$dir" && pwd)
   as_owner "$BIN/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/log" -o "$(server_options "$dir" "$(cat "$dir/port")")" start >/dev/null
   ;;
+restart)
+  dir=$(cd "$dir" && pwd)
+  as_owner "$BIN/pg_ctl" -D "$dir/data" -m fast -w -t 60 -l "$dir/log" -o "$(server_options "$dir" "$(cat "$dir/port")")" restart >/dev/null
+  ;;
 stop)
   if [ -d "$dir/data" ]; then
     as_owner "$BIN/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
@@ -83,7 +89,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop|halt|resume DIR" >&2
+  echo "usage: $0 start|stop|halt|resume|restart DIR" >&2
   exit 2
   ;;
 esac

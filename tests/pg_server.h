@@ -47,6 +47,8 @@ public:
     const QString &dir() const { return m_dir; }
     bool halt() { return runClusterScript(u"halt"_s, m_dir); }
     bool resume() { return runClusterScript(u"resume"_s, m_dir); }
+    // Stopped as an administrator does (sessions told and ended), started again.
+    bool restart() { return runClusterScript(u"restart"_s, m_dir); }
 
 private:
     QTemporaryDir m_parent;

@@ -1,8 +1,12 @@
 // Following the server: the listening connection that the server ends
-// (pg_terminate_backend) comes back and loses no change made meanwhile; an
-// older database gets the change notices from "vypusknik-store upgrade".
+// (pg_terminate_backend) comes back and loses no change made meanwhile; so
+// does one that a restarted server ended, also when the password was typed
+// at start-up; a change of others that comes while the desk's own statement
+// waits for the server is read once that statement is done; an older
+// database gets the change notices from "vypusknik-store upgrade".
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/errors.h"
 #include "db/postgres/pg_store.h"
 #include "db/store_follower.h"
 #include "pg_server.h"
@@ -11,12 +15,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kWaitMs = 5000;
+// A listener that lost its server tries again after pauses of up to 5 s.
+constexpr int kReconnectWaitMs = 15000;
 
 qint64 scalar(db::Store &store, const QString &sql)
 {
@@ -42,6 +49,26 @@ struct Desk {
         return store ? store->listener() : nullptr;
     }
     QString name(int recNo) { return cities.valueAt(recNo, cities.fieldByName(u"Наименование"_s)).toString(); }
+};
+
+// Another desk's connection that runs its statements plainly (libpq waits,
+// the program's event loop does not run meanwhile).
+class OtherDesk {
+public:
+    explicit OtherDesk(const QString &locator) : m_conn(PQconnectdb(locator.toUtf8().constData())) {}
+    ~OtherDesk() { PQfinish(m_conn); }
+    OtherDesk(const OtherDesk &) = delete;
+    OtherDesk &operator=(const OtherDesk &) = delete;
+    bool exec(const QString &sql)
+    {
+        PGresult *res = PQexec(m_conn, sql.toUtf8().constData());
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        return ok;
+    }
+
+private:
+    PGconn *m_conn;
 };
 
 } // namespace
@@ -81,6 +108,113 @@ private slots:
         other->exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Владимир')"_s);
         QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 3, kWaitMs);
     }
+
+    // The desk posts an edit that waits for a row another desk holds; a
+    // third desk adds a language meanwhile, whose notice arrives while the
+    // post waits. The language is read once the post is done.
+    void aChangeThatComesDuringOwnStatementIsRead()
+    {
+        pgtest::Database database;
+        store::createEmpty(database.locator());
+        OtherDesk holder(database.locator());
+        OtherDesk third(database.locator());
+        QVERIFY(third.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Тверь')"_s));
+        Desk desk(database.locator());
+        db::Table languages(u"ADOTableyaz"_s, &desk.conn, u"Язык"_s);
+        languages.open();
+        QVERIFY(desk.conn.followStore());
+        QCOMPARE(languages.recordCount(), 0);
+
+        QVERIFY(holder.exec(u"BEGIN"_s));
+        QVERIFY(holder.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Тверь' WHERE \"Код\" = 1"_s));
+        QVERIFY(third.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский')"_s));
+        QTimer::singleShot(500, [&] { holder.exec(u"ROLLBACK"_s); });
+        desk.cities.edit();
+        desk.cities.setFieldValue(desk.cities.fieldByName(u"Наименование"_s), u"Ржев"_s);
+        desk.cities.post();
+        QCOMPARE(desk.name(0), u"Ржев"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, kWaitMs);
+    }
+
+    // The server is restarted (its sessions told and ended) while the desk
+    // edits a city: the desk listens again, reads what others stored
+    // meanwhile, and the post stores the edit once.
+    void aRestartedServerIsFollowedAgain()
+    {
+        pgtest::PrivateCluster cluster;
+        QVERIFY(cluster.isRunning());
+        pgtest::Database database(cluster.dir());
+        store::createEmpty(database.locator());
+        QVERIFY(OtherDesk(database.locator()).exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Тверь')"_s));
+        Desk desk(database.locator());
+        db::Table languages(u"ADOTableyaz"_s, &desk.conn, u"Язык"_s);
+        languages.open();
+        QVERIFY(desk.conn.followStore());
+        const int pid = desk.listener()->backendPid();
+        desk.cities.edit();
+        desk.cities.setFieldValue(desk.cities.fieldByName(u"Наименование"_s), u"Ржев"_s);
+
+        QVERIFY(cluster.restart());
+        {
+            OtherDesk other(database.locator());
+            QVERIFY(other.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Клин')"_s));
+            QVERIFY(other.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский')"_s));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, kReconnectWaitMs);
+        QVERIFY(desk.listener()->isListening());
+        QVERIFY(desk.listener()->backendPid() != pid);
+        QCOMPARE(desk.conn.follower()->lastFailure(), QString());
+        // The city in edit was left alone; posted, it is stored once and the
+        // desk catches up.
+        QCOMPARE(desk.cities.state(), db::DatasetState::Edit);
+        QCOMPARE(desk.cities.recordCount(), 1);
+        desk.cities.post();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 2, kWaitMs);
+        QCOMPARE(desk.name(0), u"Ржев"_s);
+        QCOMPARE(desk.name(1), u"Клин"_s);
+        auto other = database.open();
+        QCOMPARE(scalar(*other, u"SELECT count(*) FROM \"Город\""_s), 2);
+    }
+
+    // A desk whose password was typed at start-up: the server goes away, an
+    // action fails meanwhile (its session tried to connect again), the
+    // server comes back. The desk listens again without the user doing
+    // anything and shows what others store.
+    void aTypedPasswordServesTheListenerAfterTheServerWasAway()
+    {
+        pgtest::PrivateCluster cluster;
+        QVERIFY(cluster.isRunning());
+        pgtest::Database database(cluster.dir());
+        store::createEmpty(database.locator());
+        const QString role = database.name() + u"_desk"_s;
+        const QString password = u"desk-Пароль-1"_s;
+        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD '%2'"_s.arg(role, password), cluster.dir());
+        database.open()->execScript(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO \"%1\"; "
+                                    u"GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s.arg(role));
+        const QString port = pgtest::clusterConninfo(cluster.dir()).section(u"port="_s, 1).section(u' ', 0, 0);
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", "/nonexistent/pgpass");
+        int asked = 0;
+        db::setPasswordPrompt([&](const QString &, const QString &, const QString &, const QString &) {
+            ++asked;
+            return std::optional<QString>(password);
+        });
+        Desk desk(u"host=127.0.0.1 port=%1 dbname=%2 user=%3 sslmode=disable"_s.arg(port, database.name(), role));
+        QCOMPARE(asked, 1);
+        QVERIFY(desk.conn.followStore());
+        const int pid = desk.listener()->backendPid();
+        QVERIFY(pid != 0);
+
+        QVERIFY(cluster.halt());
+        QVERIFY_THROWS_EXCEPTION(db::DbError, desk.cities.refresh());
+        QVERIFY(cluster.resume());
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listener()->backendPid() != 0 && desk.listener()->backendPid() != pid,
+                                 kReconnectWaitMs);
+        QVERIFY(OtherDesk(database.locator()).exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Клин')"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 1, kWaitMs);
+        QCOMPARE(asked, 1);
+    }
+    void cleanup() { db::setPasswordPrompt(nullptr); }
 
     // A statement that changes many rows sends one notice for the whole
     // table; one that changes a few names their keys.

@@ -1,8 +1,9 @@
 // The office's server on a bad day, through a relay on loopback between the
 // program and the test cluster: a server that cannot be reached, one that
 // answers late or not at all, a connection lost right after the server
-// committed, a server restarted under the program, and a BD.connection
-// that holds no connection string. Each case checks what the user sees
+// committed, a server restarted under the program, a background re-read of
+// a following desk that the user gives up waiting for, and a
+// BD.connection that holds no connection string. Each case checks what the user sees
 // (boxes) and the rows in the store afterwards.
 #include "pg_server.h"
 #include "recording_reporter.h"
@@ -15,9 +16,11 @@
 #include "data/store_location.h"
 #include "db/dataset.h"
 #include "db/errors.h"
+#include "db/store_follower.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +151,7 @@ private slots:
     void connectionLostBeforeCommit();
     void serverRestartUnderTheProgram();
     void typedPasswordServesTheReconnection();
+    void givingUpABackgroundReadEndsItsRound();
     void startAgainstSilentServerShowsMainWindow();
     void openingAWindowTriesTheServerAgain();
 
@@ -503,6 +507,45 @@ void TestServerFaults::typedPasswordServesTheReconnection()
     QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
     QCOMPARE(asked, 1);
     QCOMPARE(cities.table.recordCount(), 1);
+}
+
+// A desk that follows the store reads its tables again in the background;
+// the server stops answering and the user presses "Отмена" in the wait box,
+// which gives the connection up: the round ends there, rather than each
+// table left trying to connect again (the window taking no input
+// meanwhile). Once the server answers, the next round reads everything.
+void TestServerFaults::givingUpABackgroundReadEndsItsRound()
+{
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    db::Table languages(u"ADOTableyaz"_s, &cities.connection, u"Язык"_s);
+    db::Table specialties(u"ADOTablespec"_s, &cities.connection, u"Специальность"_s);
+    languages.open();
+    specialties.open();
+    QVERIFY(cities.connection.followStore());
+    db::StoreFollower *follower = cities.connection.follower();
+    QSignalSpy applied(follower, &db::StoreFollower::applied);
+    m_reporter.cancelWaits = true;
+    m_reporter.cancelAfterMs = 100;
+
+    relay.setHold(true);
+    QElapsedTimer clock;
+    clock.start();
+    // As the listener tells after it connected again: anything may have changed.
+    follower->storeChanged({db::StoreChange{}});
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 30000);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < db::serverTimeouts().connectSeconds * 1000, qPrintable(QString::number(took)));
+    QCOMPARE(m_reporter.waits.size(), 1);
+    QVERIFY(!follower->lastFailure().isEmpty());
+
+    relay.setHold(false);
+    m_reporter.cancelWaits = false;
+    office.scalar(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский') RETURNING 1"_s);
+    follower->storeChanged({db::StoreChange{}});
+    QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, 5000);
+    QCOMPARE(m_reporter.waits.size(), 1);
 }
 
 void TestServerFaults::startAgainstSilentServerShowsMainWindow()

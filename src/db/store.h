@@ -102,6 +102,12 @@ public:
     virtual void savepoint(const QString &name) = 0;
     virtual void release(const QString &name) = 0;
     virtual void rollbackTo(const QString &name) = 0;
+    // A statement waits for its answer while the event loop runs (a server
+    // store): nothing else may be sent until it has one.
+    virtual bool isBusy() const { return false; }
+    // The connection to a server was lost (or given up after a cancel that
+    // went unanswered): the next statement first connects again.
+    virtual bool connectionLost() const { return false; }
 
     // What the current user may do to the rows of a table (named as the
     // store names it). Asked when a dataset over the table opens; a table

@@ -70,6 +70,13 @@ void StoreFollower::schedule(int delayMs)
 
 void StoreFollower::apply()
 {
+    // A statement of the program's own waits for its answer, the event loop
+    // running meanwhile (on a slow line, any statement): the round waits for
+    // it, rather than fail for a store that cannot take another statement yet.
+    if (m_connection.store() && m_connection.store()->isBusy()) {
+        m_timer.start(kGatherMs);
+        return;
+    }
     if (!m_inRound)
         startRound();
     continueRound();
@@ -133,6 +140,16 @@ void StoreFollower::continueRound()
             m_lastFailure = e.message();
             m_everything = true;
             m_roundFailed = true;
+            // The server went away (or the user gave up waiting for it): each
+            // read left would try to connect again, the window taking no
+            // input meanwhile. They are left to the next round, which reads
+            // everything.
+            if (m_connection.store() && m_connection.store()->connectionLost()) {
+                for (const Work &left : m_work)
+                    left.dataset->dropReadInPieces();
+                m_work.clear();
+                break;
+            }
         }
         // (Unless it went meanwhile: a dataset forgotten.)
         if (!m_work.empty() && m_work.front().dataset == d)

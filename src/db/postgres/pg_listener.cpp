@@ -70,9 +70,11 @@ int PgListener::backendPid() const
 ConnPtr PgListener::connectNow(bool blocking) const
 {
     const PGconn *session = m_session ? m_session() : nullptr;
-    // The session's password, when it used one, for as long as the call.
+    // The session's password, when it has one, for as long as the call. (Not
+    // only when its connection used one: after a reconnection the server
+    // refused, libpq no longer says it did, while the server still wants it.)
     QByteArray password;
-    if (session && PQconnectionUsedPassword(session) && PQpass(session))
+    if (session && PQpass(session))
         password = QByteArray(PQpass(session));
     const QByteArray target = m_locator.toUtf8();
     // Settings before "dbname" are defaults the locator can override. A

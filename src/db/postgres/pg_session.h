@@ -55,6 +55,11 @@ public:
 
     const QString &displayName() const { return m_displayName; }
     bool isOpen() const { return m_conn != nullptr; }
+    // A statement waits for its answer (the event loop runs meanwhile).
+    bool isBusy() const { return m_busy; }
+    // The connection went away or was given up; the next statement makes it
+    // again.
+    bool connectionLost() const { return m_conn && (m_abandoned || PQstatus(m_conn.get()) != CONNECTION_OK); }
     void open();
     void close();
 

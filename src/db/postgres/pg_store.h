@@ -28,6 +28,8 @@ public:
     void savepoint(const QString &name) override { m_session->savepoint(name); }
     void release(const QString &name) override { m_session->release(name); }
     void rollbackTo(const QString &name) override { m_session->rollbackTo(name); }
+    bool isBusy() const override { return m_session->isBusy(); }
+    bool connectionLost() const override { return m_session->connectionLost(); }
     TableRights tableRights(const QString &table) override { return m_session->catalog().tableRights(table); }
 
     QString schemaDialect() const override { return u"postgresql"_s; }
