@@ -45,6 +45,19 @@ void seedCities(TempStore &s)
         s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES (?)"_s, {name});
 }
 
+// A specialty, the languages "Английский" (1) and "Немецкий" (2), graduates
+// of these surnames (keys from 1), and who speaks what: "(graduate,
+// language), …".
+void seedGraduates(TempStore &s, const QStringList &surnames, const QString &spoken)
+{
+    s.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование')"_s);
+    s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"_s);
+    for (const QString &surname : surnames)
+        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES (?, 'Имя', 230103)"_s,
+               {surname});
+    s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES "_s + spoken);
+}
+
 qint64 currentKey(db::Dataset &ds)
 {
     return ds.currentValue(ds.fieldByName(u"Код"_s)).toLongLong();
@@ -271,11 +284,7 @@ private slots:
     void theDataModuleFollows()
     {
         TempStore s;
-        s.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование')"_s);
-        s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"_s);
-        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES "
-               u"('Иванов', 'Иван', 230103), ('Петров', 'Пётр', 230103)"_s);
-        s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (2, 2)"_s);
+        seedGraduates(s, {u"Иванов"_s, u"Петров"_s}, u"(1, 1), (2, 2)"_s);
         QStringList reports;
         TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
@@ -394,11 +403,7 @@ private slots:
     void aQueryWithAKeyShownTwiceKeepsItsCurrentRecord()
     {
         TempStore s;
-        s.exec(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование')"_s);
-        s.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский'), ('Немецкий')"_s);
-        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") VALUES "
-               u"('Иванов', 'Иван', 230103), ('Петров', 'Пётр', 230103), ('Сидоров', 'Сидор', 230103)"_s);
-        s.exec(u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 1), (1, 2), (2, 1), (2, 2), (3, 1)"_s);
+        seedGraduates(s, {u"Иванов"_s, u"Петров"_s, u"Сидоров"_s}, u"(1, 1), (1, 2), (2, 1), (2, 2), (3, 1)"_s);
         db::Connection conn(u"desk"_s, s.path);
         db::Query q(u"ADOQueryLang"_s, &conn);
         q.setSql(u"SELECT g.\"Код\", g.\"Фамилия\", v.\"Язык\" FROM \"Выпускник\" g "

@@ -80,6 +80,9 @@ struct Office {
 };
 
 // The cities of a store through the engine, over a connection string.
+constexpr bool kNewRecord = true;
+constexpr bool kCurrentRecord = false;
+
 struct Cities {
     db::Connection connection;
     db::Table table;
@@ -90,6 +93,15 @@ struct Cities {
         table.open();
     }
     db::Field *name() const { return table.fieldByName(u"Наименование"_s); }
+    // A new record, or the current one in edit, with this name typed.
+    void type(bool insert, const QString &value)
+    {
+        if (insert)
+            table.insert();
+        else
+            table.edit();
+        table.setFieldValue(name(), value);
+    }
 };
 
 // Runs an action as the program does: a failure is one box.
@@ -327,8 +339,7 @@ void TestServerFaults::slowAnswerShowsWaitBox()
     relay.setHold(!locked);
     if (!cancel)
         QTimer::singleShot(1200, [&] { relay.setHold(false); });
-    cities.table.edit();
-    cities.table.setFieldValue(cities.name(), u"Торжок"_s);
+    cities.type(kCurrentRecord, u"Торжок"_s);
     QElapsedTimer clock;
     clock.start();
     const QStringList boxes = boxesOf([&] { cities.table.post(); });
@@ -372,11 +383,7 @@ void TestServerFaults::lostAnswerToCommit()
     Office office;
     TcpRelay relay(office.serverPort);
     Cities cities(office.through(relay.port()));
-    if (insert)
-        cities.table.insert();
-    else
-        cities.table.edit();
-    cities.table.setFieldValue(cities.name(), u"Дубль"_s);
+    cities.type(insert, u"Дубль"_s);
     relay.cutAfterCommandComplete("COMMIT");
     const QStringList boxes = boxesOf([&] { cities.table.post(); });
     QCOMPARE(relay.cuts(), 1);
@@ -398,8 +405,7 @@ void TestServerFaults::commitOutcomeUnknownUntilServerAnswers()
     Office office;
     TcpRelay relay(office.serverPort);
     Cities cities(office.through(relay.port()));
-    cities.table.insert();
-    cities.table.setFieldValue(cities.name(), u"Дубль"_s);
+    cities.type(kNewRecord, u"Дубль"_s);
     // The answer to COMMIT is lost and the server cannot be asked.
     relay.cutAfterCommandComplete("COMMIT");
     relay.setRefusing(true);
@@ -439,11 +445,7 @@ void TestServerFaults::connectionLostBeforeCommit()
     Office office;
     TcpRelay relay(office.serverPort);
     Cities cities(office.through(relay.port()));
-    if (insert)
-        cities.table.insert();
-    else
-        cities.table.edit();
-    cities.table.setFieldValue(cities.name(), u"Дубль"_s);
+    cities.type(insert, u"Дубль"_s);
     relay.cutOnRequestContaining(insert ? "INSERT" : "UPDATE");
     const QStringList boxes = boxesOf([&] { cities.table.post(); });
     QCOMPARE(relay.cuts(), 1);
@@ -471,8 +473,7 @@ void TestServerFaults::serverRestartUnderTheProgram()
     QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
     office.terminateDesks();
     QTest::qWait(200);
-    cities.table.edit();
-    cities.table.setFieldValue(cities.name(), u"Ржев"_s);
+    cities.type(kCurrentRecord, u"Ржев"_s);
     QVERIFY(boxesOf([&] { cities.table.post(); }).isEmpty());
     QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Ржев"_s));
 
@@ -484,8 +485,7 @@ void TestServerFaults::serverRestartUnderTheProgram()
     QCOMPARE(cities.table.recordCount(), 2);
 
     // It drops as a post begins: nothing of it reached the server, it goes on.
-    cities.table.edit();
-    cities.table.setFieldValue(cities.name(), u"Клин-2"_s);
+    cities.type(kCurrentRecord, u"Клин-2"_s);
     relay.cutOnNextRequest();
     QVERIFY(boxesOf([&] { cities.table.post(); }).isEmpty());
     QCOMPARE(relay.cuts(), 2);

@@ -1,7 +1,8 @@
 #include "controls/db_navigator.h"
 
+#include "controls/delete_question.h"
 #include "controls/field_link.h"
-#include "prompts/error_reporter.h"
+#include "prompts/user_action.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -199,14 +200,10 @@ void DBNavigator::act(Button which)
         case Next: ds->next(); break;
         case Last: ds->last(); break;
         case Insert: ds->insert(); break;
-        case Delete: {
-            // While the question is open others may delete the record: the
-            // one that then became current was not the one asked about.
-            const QVariant asked = ds->currentRecordKey();
-            if (errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s) && ds->currentRecordKey() == asked)
+        case Delete:
+            if (askToDeleteCurrent(*ds))
                 ds->remove();
             break;
-        }
         case Edit: ds->edit(); break;
         case Post: ds->post(); break;
         case Cancel: ds->cancel(); break;

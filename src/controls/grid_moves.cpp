@@ -1,9 +1,7 @@
 #include "controls/db_grid.h"
 
-#include "prompts/error_reporter.h"
+#include "controls/delete_question.h"
 #include "controls/grid_editor.h"
-
-using namespace Qt::StringLiterals;
 
 // The grid's record moves: each writes the open editor first.
 
@@ -115,10 +113,7 @@ void DBGrid::deleteRecord()
     db::Dataset *ds = m_model->dataset();
     if (!ds || !ds->canModify() || ds->isEmpty())
         return;
-    // While the question is open others may delete the record: the one
-    // that then became current was not the one asked about.
-    const QVariant asked = ds->currentRecordKey();
-    if (!errorReporter().confirm(u"Confirm"_s, u"Delete record?"_s) || ds->currentRecordKey() != asked)
+    if (!askToDeleteCurrent(*ds))
         return;
     discardEditor();
     run([ds] { ds->remove(); });

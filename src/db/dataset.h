@@ -273,6 +273,8 @@ private:
     // Puts the rows just read in the dataset's order (a detail's by its
     // master key); keyColumn >= 0: first by the keys in that column.
     void orderReadRows(int keyColumn = -1);
+    // Sorts the rows held by the integer in a column.
+    void sortOrderBy(int column);
     void bindFields(const Statement &stmt);
     Store &store() const;
     void rebuildView(bool keepCurrent);
@@ -330,6 +332,15 @@ private:
     void notifyCheckBrowseMode();
     void notifyRowsRefreshed(const RowChanges *changes);
     bool reread(const RowStore &replaced, const std::function<void()> &read);
+    // Whether the rows may be read again now: active, following, browsing
+    // (in edit or insert the changes wait for post or cancel).
+    bool readyToReread();
+    // Reads all rows again: read() puts them in m_store; the rows held
+    // before serve for telling what changed, and come back when it fails.
+    bool replaceRows(const std::function<void()> &read);
+    // Appends to rows those that selectSql() + clause gives, its "?" bound
+    // to values; returns where they went.
+    std::vector<int> appendRowsWhere(RowStore &rows, const QString &clause, const QList<qint64> &values);
     // The automatic key a table is read in pieces by; null when it is not.
     const Field *pieceKey() const;
     // Reads the next piece; false once the last one is read.

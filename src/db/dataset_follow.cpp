@@ -80,7 +80,7 @@ bool sameRow(const RowStore &a, int rowA, const RowStore &b, int rowB)
 
 } // namespace
 
-bool Dataset::rereadFromStore()
+bool Dataset::readyToReread()
 {
     if (!isActive() || !followsStore())
         return false;
@@ -88,12 +88,17 @@ bool Dataset::rereadFromStore()
         m_changesWaiting = true;
         return false;
     }
+    return true;
+}
+
+bool Dataset::replaceRows(const std::function<void()> &read)
+{
     m_changesWaiting = false;
     RowStore old;
     return reread(old, [&] {
         old = std::move(m_store);
         try {
-            readRows();
+            read();
         } catch (...) {
             m_store = std::move(old);
             throw;
@@ -101,15 +106,33 @@ bool Dataset::rereadFromStore()
     });
 }
 
+std::vector<int> Dataset::appendRowsWhere(RowStore &rows, const QString &clause, const QList<qint64> &values)
+{
+    std::vector<int> appended;
+    storeStep(*this, [&] {
+        const std::unique_ptr<Statement> stmt = store().prepare(selectSql() + clause);
+        for (int i = 0; i < values.size(); ++i)
+            stmt->bind(i, QVariant::fromValue(values[i]));
+        stmt->execute();
+        if (stmt->columnCount() != rows.columns())
+            error(u"The table's columns changed; open it again"_s);
+        while (stmt->next())
+            appended.push_back(stmt->appendRow(rows));
+    });
+    return appended;
+}
+
+bool Dataset::rereadFromStore()
+{
+    if (!readyToReread())
+        return false;
+    return replaceRows([&] { readRows(); });
+}
+
 std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadline)
 {
-    if (!isActive() || !followsStore()) {
+    if (!readyToReread()) {
         m_pieces.reset();
-        return false;
-    }
-    if (m_state != DatasetState::Browse) {
-        m_pieces.reset();
-        m_changesWaiting = true;
         return false;
     }
     if (!pieceKey()) {
@@ -135,18 +158,10 @@ std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadl
         m_pieces.reset();
         throw;
     }
-    m_changesWaiting = false;
     const std::unique_ptr<Pieces> pieces = std::move(m_pieces);
-    RowStore old;
-    return reread(old, [&] {
-        old = std::move(m_store);
+    return replaceRows([&] {
         m_store = std::move(pieces->rows);
-        try {
-            orderReadRows();
-        } catch (...) {
-            m_store = std::move(old);
-            throw;
-        }
+        orderReadRows();
     });
 }
 
@@ -166,23 +181,14 @@ bool Dataset::readPiece()
 {
     const Field *key = pieceKey();
     Pieces &p = *m_pieces;
-    int read = 0;
-    storeStep(*this, [&] {
-        QString sql = selectSql();
-        if (p.lastKey)
-            sql += u" WHERE "_s + quoteIdentifier(columnOf(key)) + u" > ?"_s;
-        sql += orderSql() + u" LIMIT "_s + QString::number(kRowsPerPiece);
-        const std::unique_ptr<Statement> stmt = store().prepare(sql);
-        if (p.lastKey)
-            stmt->bind(0, QVariant::fromValue(*p.lastKey));
-        stmt->execute();
-        if (stmt->columnCount() != p.rows.columns())
-            error(u"The table's columns changed; open it again"_s);
-        while (stmt->next()) {
-            stmt->appendRow(p.rows);
-            ++read;
-        }
-    });
+    QString clause;
+    QList<qint64> after;
+    if (p.lastKey) {
+        clause = u" WHERE "_s + quoteIdentifier(columnOf(key)) + u" > ?"_s;
+        after << *p.lastKey;
+    }
+    clause += orderSql() + u" LIMIT "_s + QString::number(kRowsPerPiece);
+    const int read = int(appendRowsWhere(p.rows, clause, after).size());
     if (read > 0) {
         qint64 last = 0;
         if (!cellKey(p.rows, p.rows.cell(p.rows.rows() - 1, key->column), &last))
@@ -194,15 +200,11 @@ bool Dataset::readPiece()
 
 bool Dataset::rereadRowsFromStore(const QList<qint64> &keys)
 {
-    if (!isActive() || !followsStore())
-        return false;
     const int keyColumn = mainKeyColumn();
     if (!isTableDataset() || keyColumn < 0 || keys.isEmpty() || keys.size() > kMostKeysReadAgain)
         return rereadFromStore();
-    if (m_state != DatasetState::Browse) {
-        m_changesWaiting = true;
+    if (!readyToReread())
         return false;
-    }
     RowStore unused;
     return reread(unused, [&] { readRowsAgain(keys, keyColumn); });
 }
@@ -220,18 +222,8 @@ void Dataset::readRowsAgain(const QList<qint64> &keys, int keyColumn)
         if (!f->isLookup() && f->column == keyColumn)
             keyField = f.get();
     const QString keyName = keyField ? columnOf(keyField) : u"Код"_s;
-    std::unique_ptr<Statement> stmt;
-    std::vector<int> fresh;
-    storeStep(*this, [&] {
-        stmt = store().prepare(selectSql() + u" WHERE "_s + quoteIdentifier(keyName) + u" IN ("_s + marks + u')');
-        for (int i = 0; i < keys.size(); ++i)
-            stmt->bind(i, QVariant::fromValue(keys[i]));
-        stmt->execute();
-        if (stmt->columnCount() != m_store.columns())
-            error(u"The table's columns changed; open it again"_s);
-        while (stmt->next())
-            fresh.push_back(stmt->appendRow(m_store));
-    });
+    const std::vector<int> fresh =
+        appendRowsWhere(m_store, u" WHERE "_s + quoteIdentifier(keyName) + u" IN ("_s + marks + u')', keys);
 
     const QSet<qint64> asked(keys.begin(), keys.end());
     auto keyOf = [&](int row, qint64 *k) { return cellKey(m_store, m_store.cell(row, keyColumn), k); };

@@ -182,28 +182,35 @@ void Dataset::readRows()
     orderReadRows(sortColumn);
 }
 
+void Dataset::sortOrderBy(int column)
+{
+    // Stable: rows of one key keep the order they had; rows without a key
+    // come first.
+    std::vector<std::pair<qint64, int>> keyed;
+    keyed.reserve(m_order.size());
+    std::vector<int> unkeyed;
+    for (int r : m_order) {
+        qint64 k;
+        if (cellKey(m_store, m_store.cell(r, column), &k))
+            keyed.emplace_back(k, r);
+        else
+            unkeyed.push_back(r);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_order = std::move(unkeyed);
+    m_order.reserve(keyed.size() + m_order.size());
+    for (const auto &kr : keyed)
+        m_order.push_back(kr.second);
+}
+
 void Dataset::orderReadRows(int keyColumn)
 {
     const int count = m_store.rows();
     m_order.resize(size_t(count));
     for (int r = 0; r < count; ++r)
         m_order[size_t(r)] = r;
-    if (keyColumn >= 0) {
-        std::vector<std::pair<qint64, int>> keyed;
-        keyed.reserve(size_t(count));
-        bool allKeyed = true;
-        for (int r = 0; r < count && allKeyed; ++r) {
-            qint64 k;
-            allKeyed = cellKey(m_store, m_store.cell(r, keyColumn), &k);
-            keyed.emplace_back(k, r);
-        }
-        if (allKeyed) {
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
-            for (int r = 0; r < count; ++r)
-                m_order[size_t(r)] = keyed[size_t(r)].second;
-        }
-    }
+    if (keyColumn >= 0)
+        sortOrderBy(keyColumn);
     invalidateIndexes();
 
     m_detailRanges.clear();
@@ -215,22 +222,7 @@ void Dataset::orderReadRows(int keyColumn)
             error(u"Field '%1' not found"_s.arg(m_detailFieldName));
         m_detailColumn = df->column;
         // Detail rows in order of their master key, rows without one first.
-        std::vector<std::pair<qint64, int>> keyed;
-        keyed.reserve(size_t(count));
-        std::vector<int> unkeyed;
-        for (int r : m_order) {
-            qint64 k;
-            if (cellKey(m_store, m_store.cell(r, m_detailColumn), &k))
-                keyed.emplace_back(k, r);
-            else
-                unkeyed.push_back(r);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        m_order = std::move(unkeyed);
-        m_order.reserve(size_t(count));
-        for (const auto &kr : keyed)
-            m_order.push_back(kr.second);
+        sortOrderBy(m_detailColumn);
     }
 }
 
