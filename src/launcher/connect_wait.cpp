@@ -79,7 +79,7 @@ ConnectWaitBox::ConnectWaitBox(const QString &server, const QString &database, Q
     layout->addWidget(m_text);
     layout->addWidget(m_server);
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
-    setMinimumWidth(320);
+    setMinimumWidth(380); // the server and database on one line
 }
 
 bool connectWhileWaiting(const QString &server, const QString &database, std::function<void()> attempt)
