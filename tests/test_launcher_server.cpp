@@ -224,38 +224,32 @@ private slots:
     {
         qunsetenv("PGPASSWORD");
         qputenv("PGPASSFILE", "/nonexistent/pgpass");
-        QString role;
-        {
-            const pgtest::Database database;
-            role = database.name() + u"_clerk"_s;
-            pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'Пароль s3cret'; "
-                              u"ALTER DATABASE \"%2\" OWNER TO \"%1\""_s.arg(role, database.name()));
-            const QString dir = newFolder();
-            LauncherUser user;
-            user.answers = {kJoinServer, 0};
-            user.passwords = {u"wrong"_s, u"Пароль s3cret"_s};
-            ServerSettings typed;
-            typed.host = u"127.0.0.1"_s;
-            typed.port = clusterValue(u"port"_s);
-            typed.database = database.name();
-            typed.user = role;
-            user.serverForms = {typed};
+        const PasswordRole role;
+        const QString dir = newFolder();
+        LauncherUser user;
+        user.answers = {kJoinServer, 0};
+        user.passwords = {u"wrong"_s, role.password};
+        ServerSettings typed;
+        typed.host = u"127.0.0.1"_s;
+        typed.port = clusterValue(u"port"_s);
+        typed.database = role.database.name();
+        typed.user = role.name;
+        user.serverForms = {typed};
 
-            QCOMPARE(launch(dir, user), 0);
-            QCOMPARE(user.errors, QStringList());
-            QCOMPARE(user.passwordsAsked.size(), 2);
-            QCOMPARE(user.passwordsAsked[0], role + u'|');
-            QVERIFY2(user.passwordsAsked[1].contains(u"password authentication failed"_s),
-                     qPrintable(user.passwordsAsked[1]));
-            QCOMPARE(serverRows(database, u"Рез"_s), 4); // the empty tables made, as that user
-            const QString written = readText(dir + u"/BD.connection"_s);
-            QCOMPARE(written, u"host=127.0.0.1 port=%1 dbname=%2 user=%3\n"_s.arg(typed.port, database.name(), role));
-            QVERIFY(!written.contains(u"s3cret"_s));
-            for (const QString &file : QDir(dir).entryList(QDir::Files))
-                QVERIFY(!readText(dir + u'/' + file).contains(u"s3cret"_s));
-            QVERIFY(started(dir));
-        }
-        pgtest::adminExec(u"DROP ROLE \"%1\""_s.arg(role));
+        QCOMPARE(launch(dir, user), 0);
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.passwordsAsked.size(), 2);
+        QCOMPARE(user.passwordsAsked[0], role.name + u'|');
+        QVERIFY2(user.passwordsAsked[1].contains(u"password authentication failed"_s),
+                 qPrintable(user.passwordsAsked[1]));
+        QCOMPARE(serverRows(role.database, u"Рез"_s), 4); // the empty tables made, as that user
+        const QString written = readText(dir + u"/BD.connection"_s);
+        QCOMPARE(written, u"host=127.0.0.1 port=%1 dbname=%2 user=%3\n"_s.arg(typed.port, role.database.name(),
+                                                                            role.name));
+        QVERIFY(!written.contains(u"s3cret"_s));
+        for (const QString &file : QDir(dir).entryList(QDir::Files))
+            QVERIFY(!readText(dir + u'/' + file).contains(u"s3cret"_s));
+        QVERIFY(started(dir));
     }
 
     // Against a server that takes the connection and never answers, the

@@ -5,6 +5,7 @@
 #include "launcher/password_session.h"
 #include "launcher/server_join.h"
 #include "prompts/error_reporter.h"
+#include "prompts/handed_login.h"
 #include "store_making/store_maker.h"
 
 #include <QDir>
