@@ -9,8 +9,8 @@
 // reporter.
 namespace launcher {
 
-// Starts program in folder with arguments and returns at once. startupId is the desktop's
-// startup notification id the launcher was started with
+// Starts program in folder with arguments and returns at once. startupId is
+// the desktop's startup notification id the launcher was started with
 // (DESKTOP_STARTUP_ID): the program gets it in its environment, so the
 // desktop's busy cursor ends when the program's window shows (Qt takes the
 // variable out of the launcher's own environment, so it has to be read
