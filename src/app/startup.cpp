@@ -33,6 +33,34 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
+
+namespace {
+
+std::optional<HandedLogin> &handedLogin()
+{
+    static std::optional<HandedLogin> login;
+    return login;
+}
+
+// The handed-on password for the first question of a login it is for.
+std::optional<QString> takeHandedPassword(const QString &server, const QString &database, const QString &user,
+                                          const QString &message)
+{
+    std::optional<HandedLogin> &login = handedLogin();
+    if (!login || !message.isEmpty() || !login->isFor(server, database, user))
+        return std::nullopt;
+    std::optional<QString> password = std::exchange(login->password, QString());
+    login.reset();
+    return password;
+}
+
+} // namespace
+
+void acceptHandedLogin(HandedLogin login)
+{
+    handedLogin() = std::move(login);
+}
 
 void createProgramObjects(const QString &storePath)
 {
@@ -44,9 +72,12 @@ void createProgramObjects(const db::StoreTarget &store)
 {
     Form1 = new TForm1;
     // A server that wants a password none of libpq's sources gives asks the
-    // user through the login dialog; the password is kept nowhere.
+    // user through the login dialog (unless the launcher handed the
+    // password on); the password is kept nowhere.
     db::setPasswordPrompt([](const QString &server, const QString &database, const QString &user,
                              const QString &message) {
+        if (std::optional<QString> handed = takeHandedPassword(server, database, user, message))
+            return handed;
         return errorReporter().askPassword(server, database, user, message);
     });
     // A server slow to answer shows the wait box, whose button cancels.
@@ -58,8 +89,11 @@ void createProgramObjects(const db::StoreTarget &store)
         new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, store);
     } catch (...) {
         DataModule1 = nullptr;  // never finished: nothing to destroy
+        handedLogin().reset();
         throw;
     }
+    // The first login is over (or was never asked for).
+    handedLogin().reset();
     // The windows bind to the data module's sources as they are made.
     Form3 = new TForm3(Form1);
     Form4 = new TForm4(Form1);

@@ -80,6 +80,11 @@ QString connectionStringProblem(const QString &conninfo)
     return pg::conninfoProblem(conninfo);
 }
 
+bool connectionStringNamesPassword(const QString &conninfo)
+{
+    return pg::conninfoNamesPassword(conninfo);
+}
+
 std::pair<QString, QString> serverAndDatabase(const QString &conninfo)
 {
     return pg::serverAndDatabase(conninfo);

@@ -213,6 +213,10 @@ struct StoreTarget {
 // Why a text is no connection string a server store can use (libpq's own
 // reason), or an empty text when it is one.
 QString connectionStringProblem(const QString &conninfo);
+// Whether a connection string holds a password, as libpq reads it (a
+// "password" setting, a postgresql:// address's user:password@ or
+// ?password=, whatever the quoting or escapes); an empty one is none.
+bool connectionStringNamesPassword(const QString &conninfo);
 // The server ("host:port") and database a connection string names, with
 // libpq's defaults where it names none.
 std::pair<QString, QString> serverAndDatabase(const QString &conninfo);

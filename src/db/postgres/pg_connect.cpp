@@ -216,6 +216,15 @@ QString conninfoProblem(const QString &locator)
     return problem;
 }
 
+bool conninfoNamesPassword(const QString &locator)
+{
+    char *error = nullptr;
+    ConninfoPtr parsed(PQconninfoParse(locator.toUtf8().constData(), &error));
+    if (error)
+        PQfreemem(error);
+    return !optionValue(parsed.get(), "password").isEmpty();
+}
+
 QString serverMessage(const char *libpqMessage)
 {
     // libpq writes a server's error as "SEVERITY:  message" (two blanks,

@@ -22,6 +22,9 @@ QString locatorDisplayName(const QString &locator);
 std::pair<QString, QString> serverAndDatabase(const QString &locator);
 // libpq's reason why a text is no connection string; empty when it is one.
 QString conninfoProblem(const QString &locator);
+// Whether libpq reads a (non-empty) password out of a locator; a text it
+// cannot read names none.
+bool conninfoNamesPassword(const QString &locator);
 
 // Connects to the server a locator names. Passwords come from libpq's own
 // sources (the locator, the password file, PGPASSWORD, a service file); when
