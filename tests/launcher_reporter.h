@@ -11,6 +11,7 @@
 #include "prompts/error_reporter.h"
 #include "prompts/server_dialog.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -39,6 +41,13 @@ public:
     QStringList passwords;
     // Stops the import as soon as its window shows.
     bool stopImport = false;
+    // Stops the import once this holds of its window (looked at while the
+    // window shows).
+    std::function<bool(const launcher::ImportProgressWindow &)> stopWhen;
+    // Started when stopWhen stopped the import.
+    QElapsedTimer stopped;
+    // Closes the report window by its frame instead of "Запустить программу".
+    bool closeReport = false;
     // Run on the import's window once it has closed (the import has ended).
     std::function<void()> onProgressClosed;
     // "Сохранить отчёт…" is pressed with this file, when not empty.
@@ -175,7 +184,19 @@ private:
         ++progressWindows;
         if (stopImport)
             QMetaObject::invokeMethod(window.stopButton(), &QPushButton::click, Qt::QueuedConnection);
+        QTimer watch;
+        if (stopWhen) {
+            QObject::connect(&watch, &QTimer::timeout, &window, [this, &window, &watch] {
+                if (stopWhen(window)) {
+                    watch.stop();
+                    stopped.start();
+                    window.stopButton()->click();
+                }
+            });
+            watch.start(5);
+        }
         const int result = window.exec();
+        watch.stop();
         for (QProgressBar *bar : window.findChildren<QProgressBar *>())
             bars.insert(bar->objectName(), {bar->value(), bar->maximum(), window.updates(bar->objectName())});
         if (onProgressClosed)
@@ -190,6 +211,11 @@ private:
         reportRows << rowsOf(window.rowsView());
         if (!reportFile.isEmpty())
             reportSaved = window.saveReport();
+        if (closeReport) {
+            // As the window manager's close button does.
+            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+            return window.exec();
+        }
         return QDialog::Accepted;
     }
 };

@@ -6,6 +6,7 @@
 
 #include "launcher_reporter.h"
 #include "northwind_import.h"
+#include "import/sales_cut_short.h"
 #include "pg_server.h"
 #include "tcp_relay.h"
 
@@ -563,7 +564,7 @@ private slots:
             QFile in(nwind());
             QFile out(source);
             QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-            out.write(in.readAll().left(800 * 2048)); // "Umsätze" is cut short
+            out.write(withSalesCutShort(in.readAll())); // "Umsätze" cannot be read whole
         }
         const QString dir = newFolder();
 

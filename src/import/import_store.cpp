@@ -1,6 +1,7 @@
 #include "import/import_store.h"
 
 #include "db/errors.h"
+#include "db/row_refused.h"
 #include "db/store.h"
 
 using namespace Qt::StringLiterals;
@@ -17,13 +18,6 @@ QString quoted(const QString &name)
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-// A failure that is about the row (a constraint of the store), not about
-// the store itself.
-bool isRowRefusal(const QString &message)
-{
-    return message.contains(QLatin1String("constraint"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -77,11 +71,15 @@ QString StoreSink::insert(const QVariantList &values)
     m_store.savepoint(kRow);
     try {
         insert->execute();
-    } catch (const db::DbError &e) {
+    } catch (const db::RowRefusedError &e) {
+        // A rule of the store refused the row (SQLSTATE class 23), in
+        // whatever language the store speaks: that row is left out.
         m_store.rollbackTo(kRow);
         m_store.release(kRow);
-        if (isRowRefusal(e.message()))
-            return e.message();
+        return e.message();
+    } catch (const db::DbError &) {
+        m_store.rollbackTo(kRow);
+        m_store.release(kRow);
         throw;
     }
     m_store.release(kRow);

@@ -1,6 +1,7 @@
 #include "db/postgres/pg_session.h"
 
 #include "db/errors.h"
+#include "db/row_refused.h"
 #include "db/postgres/pg_sql.h"
 
 #include <QCoreApplication>
@@ -326,6 +327,10 @@ ResultPtr Session::check(Answer answer, bool tuplesExpected)
         if (undone.lost)
             lost();
     }
+    // The SQLSTATE tells a refused row from other failures in any language.
+    const QString state = res ? QString::fromLatin1(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE)) : QString();
+    if (RowRefusedError::isRowRefusal(state))
+        throw RowRefusedError(message, state);
     throw DbError(message);
 }
 
