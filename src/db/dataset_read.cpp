@@ -116,22 +116,6 @@ Dataset::FreshRows Dataset::fetchRows() const
     return fresh;
 }
 
-namespace {
-
-// A field of a list by name: the exact name first, then without case.
-Field *fieldNamed(const std::vector<std::unique_ptr<Field>> &fields, const QString &name)
-{
-    for (const auto &f : fields)
-        if (f->name() == name)
-            return f.get();
-    for (const auto &f : fields)
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
-}
-
-} // namespace
-
 void Dataset::adoptRows(FreshRows fresh)
 {
     const std::vector<ColumnInfo> &info = fresh.columns;
