@@ -321,13 +321,19 @@ private slots:
         QCOMPARE(dm.ADOQuery1.recordCount(), 1);
 
         // A detail row in edit stays in edit while the master's table
-        // changes elsewhere.
+        // changes elsewhere; the master stays on the record the row belongs
+        // to, as it was, until the row is posted, and then catches up.
         dm.ADOTablevlad.edit();
         dm.ADOTablevlad.setFieldValue(dm.ADOTablevlad.fieldByName(u"Язык"_s), 1);
         s.exec(u"UPDATE \"Выпускник\" SET \"Имя\" = 'Петя' WHERE \"Код\" = 2"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(dm.ADOTablevbip.hasChangesWaiting(), kWaitMs);
+        QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Edit);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 2);
+        dm.ADOTablevlad.post();
         QTRY_COMPARE_WITH_TIMEOUT(dm.ADOTablevbip.currentValue(dm.ADOTablevbip.fieldByName(u"Имя"_s)).toString(),
                                   u"Петя"_s, kWaitMs);
-        QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Edit);
+        QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Browse);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 2);
     }
 
     // A large table is read again in pieces: the rows shown stay as they

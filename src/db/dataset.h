@@ -248,6 +248,27 @@ public:
     // (and a filter on them) are worked out again.
     void lookupRowsChanged();
 
+    // ---- holding the rows still
+    // Whether the rows held stay as they are for now: an operation that
+    // spans turns of the event loop holds them (a post, a delete or a
+    // refresh waiting for the store, a workbook being built), and so does a
+    // detail record in edit or insert for its master, which thus stays on
+    // the record the detail belongs to. Rows others changed are not put in
+    // place meanwhile (they wait as for a record in edit) and are read once
+    // the last hold ends.
+    bool rowsHeld() const;
+    // Holds a dataset's rows for as long as it lives.
+    class RowsHold {
+    public:
+        explicit RowsHold(Dataset &dataset);
+        ~RowsHold();
+        RowsHold(const RowsHold &) = delete;
+        RowsHold &operator=(const RowsHold &) = delete;
+
+    private:
+        Dataset &m_dataset;
+    };
+
     [[noreturn]] void error(const QString &message) const;
 
 protected:
@@ -269,13 +290,26 @@ private:
     friend class Connection;
     class MasterLink;
 
+    // Rows read from the store into rows of their own, with the columns
+    // they came in; the dataset has not taken them yet.
+    struct FreshRows {
+        RowStore rows;
+        std::vector<ColumnInfo> columns;
+        bool ordered = false; // read in the order orderSql() gave
+    };
+    // Reads the rows from the store (a server's answer is waited for with
+    // the event loop running); leaves the dataset as it is.
+    FreshRows fetchRows() const;
+    // Puts rows fetched in place in one step: fields bound to their
+    // columns, the rows in the dataset's order. Throws, leaving the dataset
+    // as it was, when the columns do not fit the fields.
+    void adoptRows(FreshRows fresh);
     void readRows();
     // Puts the rows just read in the dataset's order (a detail's by its
     // master key); keyColumn >= 0: first by the keys in that column.
     void orderReadRows(int keyColumn = -1);
     // Sorts the rows held by the integer in a column.
     void sortOrderBy(int column);
-    void bindFields(const Statement &stmt);
     Store &store() const;
     void rebuildView(bool keepCurrent);
     void applyView(std::vector<int> rows, bool keepCurrent);
@@ -296,12 +330,17 @@ private:
     static QString columnOf(const Field *field);
 
     void writeInsert();
-    void placeInsertedRow(int row, const QVariant &key, const QVariant &writtenKey);
+    // readBack: the new row as the store gave it back (a table's), or null.
+    void placeInsertedRow(const RowStore *readBack, const QVariant &key, const QVariant &writtenKey);
     void changedColumns(std::vector<QString> &tables, QHash<QString, std::vector<const Field *>> &changedBy) const;
     void writeUpdate();
     void applyUpdate(int row, const std::vector<QString> &tables,
                      const QHash<QString, std::vector<const Field *>> &changedBy);
-    void writeDelete(int row);
+    // Deletes the row of this key from the store (the rows held stay).
+    void writeDelete(qint64 key);
+    // Where the row of this key stands in the rows shown (the current
+    // record first); -1 when it is not shown.
+    int viewPositionOfKey(int keyColumn, qint64 key) const;
     void dropRow(int row, int keyColumn);
     struct UncertainWrite;
     // Runs an update's or delete's statements in one unit of work whose
@@ -318,6 +357,15 @@ private:
     void beginEdit();
     void setState(DatasetState state);
     void masterChanged(bool settle);
+    // A hold on the rows ended, or a detail left edit or insert: changes of
+    // others that waited are read, unless something still holds the rows.
+    void rowsReleased();
+    // Leaving edit or insert: rows shown for a master record the master
+    // moved off meanwhile follow the master now.
+    void applyMasterRestriction();
+    // What a failed insert says: for a detail whose master record others
+    // deleted meanwhile, that (the store's own text otherwise).
+    QString insertFailure(const QString &storeMessage);
     void masterRowDeleted(qint64 key);
     const QHash<qint64, std::pair<int, int>> &detailRanges() const;
     std::vector<int> restrictedRows() const;
@@ -397,12 +445,15 @@ private:
     // dataset opens.
     bool m_mayWrite = true;
 
-    // A write whose commit the store could not confirm or deny.
+    // A write whose commit the store could not confirm or deny. The row it
+    // concerns is remembered by its key: rows may be read again meanwhile.
     struct UncertainWrite {
+        enum Kind { Insert, Update, Delete };
+        Kind kind = Update;
         QString token;
-        int row = -1; // the row read back (insert), edited or deleted
-        QVariant key;
-        QVariant writtenKey;
+        QVariant key;        // the key of the row inserted, edited or deleted
+        QVariant writtenKey; // insert: the key typed in, if any
+        std::shared_ptr<RowStore> readBack; // insert: the row as the store gave it back
         std::vector<QVariant> buffer;
         std::vector<char> changed;
     };
@@ -412,6 +463,9 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::shared_ptr<FilterExpr> m_filterExpr;
+
+    // Holds on the rows (RowsHold).
+    int m_holds = 0;
 
     // Following the store.
     std::optional<bool> m_follows;

@@ -84,7 +84,7 @@ bool Dataset::readyToReread()
 {
     if (!isActive() || !followsStore())
         return false;
-    if (m_state != DatasetState::Browse) {
+    if (m_state != DatasetState::Browse || rowsHeld()) {
         m_changesWaiting = true;
         return false;
     }
@@ -126,7 +126,11 @@ bool Dataset::rereadFromStore()
 {
     if (!readyToReread())
         return false;
-    return replaceRows([&] { readRows(); });
+    // Read into rows of their own first: the store may be waited for.
+    FreshRows fresh = fetchRows();
+    if (!readyToReread())
+        return false;
+    return replaceRows([&] { adoptRows(std::move(fresh)); });
 }
 
 std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadline)
@@ -398,7 +402,7 @@ void Dataset::lookupRowsChanged()
     if (!isActive())
         return;
     // A filter may test a looked-up name.
-    if (m_filtered && m_filterExpr && m_state == DatasetState::Browse)
+    if (m_filtered && m_filterExpr && m_state == DatasetState::Browse && !rowsHeld())
         rebuildView(true);
     notifyRowsRefreshed(nullptr);
 }

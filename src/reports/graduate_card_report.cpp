@@ -79,6 +79,9 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QVariant &key, ProgressSink *p
 {
     db::Dataset &graduates = dm.ADOTablevbip;
     FilterRestriction restriction(graduates, graduateFilter(key));
+    // The card reads the graduates and their details record by record: what
+    // others change meanwhile waits until it is built.
+    const db::Dataset::RowsHold hold(graduates);
     if (progress)
         progress->beginStage(u"Чтение карточки выпускника…"_s, 0);
 
