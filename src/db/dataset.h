@@ -471,6 +471,4 @@ private:
     QVariantList m_params;
 };
 
-QString quoteIdentifier(const QString &name);
-
 } // namespace db
