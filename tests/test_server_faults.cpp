@@ -32,6 +32,8 @@
 
 #include <qpa/qwindowsysteminterface.h>
 
+#include <utility>
+
 #include <libpq-fe.h>
 
 using namespace Qt::StringLiterals;
@@ -823,22 +825,24 @@ void TestServerFaults::typedLettersOutliveAHeldStatement()
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
 
-    // Typed as a keyboard does, through the window system's queue, before
-    // the box shows.
+    // Typed as a keyboard does, through the window system's queue, while
+    // the post waits, before the box shows (after the usual second).
     const QString word = u"Фамилия"_s;
+    const int waitBoxMs = std::exchange(db::serverTimeouts().waitBoxMs, 1000);
+    auto restoreBox = qScopeGuard([waitBoxMs] { db::serverTimeouts().waitBoxMs = waitBoxMs; });
     int typed = 0;
     QTimer typing;
-    typing.setInterval(15);
+    typing.setSingleShot(true);
+    typing.setInterval(10);
     QObject::connect(&typing, &QTimer::timeout, [&] {
-        if (typed == word.size()) {
-            typing.stop();
-            return;
+        for (const QChar ch : word) {
+            const int key = ch.toUpper().unicode();
+            QWindowSystemInterface::handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, Qt::NoModifier,
+                                                   QString(ch));
+            QWindowSystemInterface::handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier,
+                                                   QString(ch));
+            ++typed;
         }
-        const QChar ch = word[typed++];
-        const int key = ch.toUpper().unicode();
-        QWindowSystemInterface::handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QWindowSystemInterface::handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier,
-                                               QString(ch));
     });
     // The server answers once every letter is typed and the box shows.
     QString seenWhileWaiting = u"-"_s;

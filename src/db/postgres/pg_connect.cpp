@@ -14,13 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace db::pg {
 
-namespace {
-
-struct ConninfoDeleter {
-    void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
-};
-using ConninfoPtr = std::unique_ptr<PQconninfoOption, ConninfoDeleter>;
-
 QString optionValue(const PQconninfoOption *options, const char *keyword)
 {
     for (const PQconninfoOption *o = options; o && o->keyword; ++o)
@@ -28,6 +21,8 @@ QString optionValue(const PQconninfoOption *options, const char *keyword)
             return QString::fromUtf8(o->val);
     return QString();
 }
+
+namespace {
 
 // libpq's message without what its verbose form adds (the error's code
 // after the severity, the server's source location); lines kept.

@@ -19,6 +19,14 @@ struct ConnDeleter {
 };
 using ConnPtr = std::unique_ptr<PGconn, ConnDeleter>;
 
+struct ConninfoDeleter {
+    void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
+};
+using ConninfoPtr = std::unique_ptr<PQconninfoOption, ConninfoDeleter>;
+// A setting in libpq's list of them (PQconninfoParse, PQconndefaults,
+// PQconninfo); empty when it has none.
+QString optionValue(const PQconninfoOption *options, const char *keyword);
+
 // "host:port/database" of a locator (a libpq connection string or URI),
 // with libpq's defaults where it names none; never a password.
 QString locatorDisplayName(const QString &locator);

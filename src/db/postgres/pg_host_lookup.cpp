@@ -1,5 +1,6 @@
 #include "db/postgres/pg_host_lookup.h"
 
+#include "db/postgres/pg_connect.h"
 #include "db/postgres/pg_event_wait.h"
 
 #include <QList>
@@ -10,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,17 +21,9 @@ namespace db::pg {
 
 namespace {
 
-struct ConninfoDeleter {
-    void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
-};
-using ConninfoPtr = std::unique_ptr<PQconninfoOption, ConninfoDeleter>;
-
 QByteArray valueOf(const PQconninfoOption *options, const char *keyword)
 {
-    for (const PQconninfoOption *o = options; o && o->keyword; ++o)
-        if (std::strcmp(o->keyword, keyword) == 0 && o->val)
-            return QByteArray(o->val);
-    return QByteArray();
+    return optionValue(options, keyword).toUtf8();
 }
 
 // A host entry libpq reaches without a name lookup: a socket folder (or an
