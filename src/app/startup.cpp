@@ -16,6 +16,7 @@
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
 #include "prompts/error_reporter.h"
+#include "prompts/held_input.h"
 #include "reports/graduate_card.h"
 #include "search/average_grade_search.h"
 #include "search/practice_place_search.h"
@@ -84,6 +85,9 @@ void createProgramObjects(const db::StoreTarget &store)
     db::setServerWaitPrompt([](const QString &server, std::function<void()> cancel) {
         return errorReporter().showServerWait(server, std::move(cancel));
     });
+    // What the user types while the program waits for the server reaches
+    // its control afterwards, in order.
+    db::setInputHold([] { return HeldUserInput::instance().begin(); });
     try {
         // The module makes itself DataModule1.
         new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, store);

@@ -9,13 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace db {
 
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', u"\"\""_s);
-    return u'"' + q + u'"';
-}
-
 // ---------------------------------------------------------------- DataLink
 
 DataLink::~DataLink()

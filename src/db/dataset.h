@@ -525,6 +525,4 @@ private:
     QVariantList m_params;
 };
 
-QString quoteIdentifier(const QString &name);
-
 } // namespace db

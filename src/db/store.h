@@ -66,6 +66,11 @@ public:
     virtual qint64 changedRows() const = 0;
 };
 
+// A name quoted as the SQL standard has it: in double quotes, a double
+// quote inside doubled. What Store::quoteIdentifier() gives unless a back
+// end says otherwise.
+QString quoteIdentifier(const QString &name);
+
 // Rows others committed to one table. The store tells what it knows: the
 // keys ("Код") of the rows inserted, changed or deleted, or none when any
 // row of the table may have changed. An empty table name: any table may
@@ -108,6 +113,11 @@ public:
     // The connection to a server was lost (or given up after a cancel that
     // went unanswered): the next statement first connects again.
     virtual bool connectionLost() const { return false; }
+
+    // A table's or column's name quoted for this store's SQL. Both back ends
+    // quote as the SQL standard does (db::quoteIdentifier); a back end with
+    // a dialect of its own says so here.
+    virtual QString quoteIdentifier(const QString &name) const;
 
     // What the current user may do to the rows of a table (named as the
     // store names it). Asked when a dataset over the table opens; a table
@@ -182,6 +192,17 @@ using ServerWaitPrompt =
     std::function<std::function<void()>(const QString &server, std::function<void()> cancel)>;
 void setServerWaitPrompt(ServerWaitPrompt prompt);
 const ServerWaitPrompt &serverWaitPrompt();
+
+// While the program waits for a server in an event loop of its own (a
+// statement, a connection, a host name being looked up), the user's input
+// must neither reach the windows (no other action may start meanwhile) nor
+// be lost. The application installs what holds it back: called as a wait
+// begins, it returns what is called as the wait ends, after which the input
+// held goes on to its controls, in order. Without one, input waits in the
+// window system's queue until the wait box shows.
+using InputHold = std::function<std::function<void()>()>;
+void setInputHold(InputHold hold);
+const InputHold &inputHold();
 
 // How long the program waits for a server. A connection string's own
 // connect_timeout, keepalives_* and tcp_user_timeout settings win over these.

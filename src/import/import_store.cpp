@@ -13,12 +13,6 @@ namespace {
 const QString kImport = u"access_import"_s;
 const QString kRow = u"access_import_row"_s;
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -39,17 +33,17 @@ void StoreSink::begin()
 void StoreSink::beginTable(const PlanTable &table)
 {
     if (table.replacesStoreRows)
-        m_store.exec(u"DELETE FROM %1"_s.arg(quoted(table.name)));
+        m_store.exec(u"DELETE FROM %1"_s.arg(m_store.quoteIdentifier(table.name)));
     QStringList columns;
     QStringList marks;
     m_columns.clear();
     for (const PlanColumn &column : table.columns) {
-        columns.append(quoted(column.name));
+        columns.append(m_store.quoteIdentifier(column.name));
         marks.append(u"?"_s);
         m_columns.append(column.name);
     }
     m_insertSql = u"INSERT INTO %1 (%2) VALUES (%3)"_s
-                      .arg(quoted(table.name), columns.join(u", "_s), marks.join(u", "_s));
+                      .arg(m_store.quoteIdentifier(table.name), columns.join(u", "_s), marks.join(u", "_s));
     m_store.prepare(m_insertSql); // a table or column the store lacks fails here, before any row
 }
 
@@ -120,7 +114,7 @@ QStringList tablesWithRows(db::Store &store, const Plan &plan)
         if (table.replacesStoreRows || !present.contains(table.name))
             continue;
         const std::unique_ptr<db::Statement> count =
-            store.prepare(u"SELECT count(*) FROM %1"_s.arg(quoted(table.name)));
+            store.prepare(u"SELECT count(*) FROM %1"_s.arg(store.quoteIdentifier(table.name)));
         count->execute();
         const qint64 rows = count->next() ? count->value(0).toLongLong() : 0;
         if (rows > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/store.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,12 +60,10 @@ inline constexpr char16_t kKeyColumn[] = u"Код";
 // The table the schema itself fills (the marks 2..5).
 inline constexpr char16_t kMarksTable[] = u"Рез";
 
-// A table or column name quoted for SQL ("" inside doubled).
+// A table or column name quoted for SQL, as every store quotes it.
 inline QString quotedName(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
+    return db::quoteIdentifier(name);
 }
 
 } // namespace store

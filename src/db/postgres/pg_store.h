@@ -40,6 +40,8 @@ public:
 
     bool watchChanges(ChangeHandler handler) override;
     void stopWatching() override;
+    // What the session tells (it logged in again, say), on its thread.
+    SessionEvents &sessionEvents() { return m_session->events(); }
     // The connection that hears change notices; null while not watching.
     PgListener *listener() const { return m_listener.get(); }
 
