@@ -128,7 +128,27 @@ private:
         QTimer::singleShot(ms, this, [this] { step(); });
     }
 
+    // The user's next click waits while the program waits for the server
+    // (input is held then, and the wait box is modal) or while an action of
+    // the user's own is under way (its progress or question is modal).
+    bool inputHeld() const
+    {
+        const db::Store *store = DataModule1 ? DataModule1->ADOConnection1.store() : nullptr;
+        return m_inAction || (store && store->isBusy());
+    }
+
     void step()
+    {
+        if (inputHeld()) {
+            schedule(20);
+            return;
+        }
+        m_inAction = true;
+        act();
+        m_inAction = false;
+    }
+
+    void act()
     {
         noteEscapedExceptions();
         if (nowUs() >= m_options.untilUs) {
@@ -532,6 +552,7 @@ private:
     int m_serial = 0;
     int m_writes = 0;
     bool m_restart = false;
+    bool m_inAction = false;
     qint64 m_finalDeadlineUs = 0;
 };
 

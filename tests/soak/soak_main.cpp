@@ -13,8 +13,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +31,21 @@ bool isDesk(int argc, char **argv)
     return false;
 }
 
+// A desk that dies of a fault of its own leaves its stack in its log.
+void showStack(int signal)
+{
+    static const char text[] = "vypusknik-soak desk: fatal signal, stack:\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, sizeof text - 1);
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 int desk(int argc, char **argv)
 {
+    for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+        std::signal(s, showStack);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     VypusknikApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -134,8 +134,12 @@ public:
             m_tmp = std::make_unique<QTemporaryDir>();
             m_dir = m_tmp->path();
         }
+        // What an earlier run left in a kept folder goes first.
+        QDir folder(m_dir);
+        for (const QString &name : folder.entryList({u"desk-*"_s, u"office.history"_s, u"backup-*"_s, u"quiet"_s},
+                                                    QDir::Files))
+            folder.remove(name);
         QDir().mkpath(m_dir + u"/workbooks"_s);
-        QFile::remove(m_dir + u"/quiet"_s);
         say(u"soak_seed=%1"_s.arg(m_options.seed));
         say(u"soak_store=%1"_s.arg(m_options.server ? u"server"_s : u"file"_s));
         say(u"soak_desks=%1"_s.arg(m_options.desks));
