@@ -33,7 +33,9 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -144,7 +146,14 @@ private:
             return;
         }
         m_inAction = true;
-        act();
+        if (m_typing) {
+            const auto post = std::exchange(m_typing, {});
+            m_reporter.told.clear();
+            post();
+            finish();
+        } else {
+            act();
+        }
         m_inAction = false;
     }
 
@@ -169,6 +178,16 @@ private:
             workbook();
         else
             record({{u"ev"_s, u"pause"_s}});
+        if (m_typing) {
+            schedule(int(50 + m_rng.bounded(1500)));
+            return;
+        }
+        finish();
+    }
+
+    // After an action: a restart the program asked for, or a pause.
+    void finish()
+    {
         noteEscapedExceptions();
         if (m_restart) {
             record({{u"ev"_s, u"restart"_s}});
@@ -299,8 +318,12 @@ private:
         if (!spec.masterField.isEmpty() && m_rng.bounded(3) == 0)
             moveGraduates();
         const int kind = int(m_rng.bounded(10)); // insert, edit, delete
-        if (kind >= 4 && ds.recordCount() > 0)
-            runReporting([&] { ds.setRecNo(int(m_rng.bounded(ds.recordCount()))); });
+        // Half the changes go to the first few records, so that desks meet
+        // on the same rows.
+        if (kind >= 4 && ds.recordCount() > 0) {
+            const int span = m_rng.bounded(2) ? qMin(3, ds.recordCount()) : ds.recordCount();
+            runReporting([&] { ds.setRecNo(int(m_rng.bounded(span))); });
+        }
         const QString key = valueText(ds.currentRecordKey());
         if (kind >= 8) {
             if (ds.recordCount() == 0 || !ds.canModify())
@@ -345,15 +368,21 @@ private:
             return;
         }
         const QString act = insert ? u"insert"_s : u"update"_s;
-        QString outcome = attempt(spec, ds, *nav, act, vals, seen, editUs, insert ? QString() : key);
-        if (outcome != QLatin1String(kPosted) && editing(ds) && !m_restart && m_rng.bounded(2))
-            outcome = attempt(spec, ds, *nav, act, vals, seen, editUs, insert ? QString() : key);
-        if (editing(ds)) {
-            m_reporter.told.clear();
-            nav->click(DBNavigator::Cancel);
-            record({{u"ev"_s, u"action"_s}, {u"act"_s, u"cancel"_s}, {u"table"_s, spec.table},
-                    {u"told"_s, QJsonArray::fromStringList(m_reporter.told)}});
-        }
+        // The user types for a while before posting: the record stays in
+        // edit meanwhile, as others change the store.
+        m_typing = [this, &spec, &ds, nav, act, vals, seen, editUs, key = insert ? QString() : key] {
+            if (!editing(ds))
+                return; // a fault ended the edit (a restarted store, say)
+            QString outcome = attempt(spec, ds, *nav, act, vals, seen, editUs, key);
+            if (outcome != QLatin1String(kPosted) && editing(ds) && !m_restart && m_rng.bounded(2))
+                outcome = attempt(spec, ds, *nav, act, vals, seen, editUs, key);
+            if (editing(ds)) {
+                m_reporter.told.clear();
+                nav->click(DBNavigator::Cancel);
+                record({{u"ev"_s, u"action"_s}, {u"act"_s, u"cancel"_s}, {u"table"_s, spec.table},
+                        {u"told"_s, QJsonArray::fromStringList(m_reporter.told)}});
+            }
+        };
     }
 
     void editAndCancel()
@@ -470,6 +499,9 @@ private:
     {
         settleAll();
         record({{u"ev"_s, u"quiet"_s}});
+        QFile mark(m_options.quietFile + u".desk-%1"_s.arg(m_options.desk));
+        mark.open(QIODevice::WriteOnly);
+        mark.close();
         waitForQuiet();
     }
 
@@ -553,6 +585,7 @@ private:
     int m_writes = 0;
     bool m_restart = false;
     bool m_inAction = false;
+    std::function<void()> m_typing; // the post of a record being typed
     qint64 m_finalDeadlineUs = 0;
 };
 

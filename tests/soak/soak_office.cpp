@@ -136,7 +136,7 @@ public:
         }
         // What an earlier run left in a kept folder goes first.
         QDir folder(m_dir);
-        for (const QString &name : folder.entryList({u"desk-*"_s, u"office.history"_s, u"backup-*"_s, u"quiet"_s},
+        for (const QString &name : folder.entryList({u"desk-*"_s, u"office.history"_s, u"backup-*"_s, u"quiet*"_s, u"final.sqlite"_s},
                                                     QDir::Files))
             folder.remove(name);
         QDir().mkpath(m_dir + u"/workbooks"_s);
@@ -369,6 +369,18 @@ private:
             relay->setHold(false);
         if (m_disk)
             m_disk->free();
+        // Every desk first ends its day (a record being typed is posted or
+        // given up), then all read again.
+        const qint64 dayEndDeadline = nowUs() + 60'000'000;
+        while (nowUs() < dayEndDeadline) {
+            watchDesks(true);
+            bool all = true;
+            for (const DeskProcess &d : m_desks)
+                all = all && (d.done || QFile::exists(m_dir + u"/quiet.desk-%1"_s.arg(d.desk)));
+            if (all)
+                break;
+            pass(100);
+        }
         QFile quiet(m_dir + u"/quiet"_s);
         quiet.open(QIODevice::WriteOnly);
         quiet.close();
@@ -422,6 +434,8 @@ private:
                 m_crashText << u"desk %1 wrote no rows at the end"_s.arg(d);
         }
         in.officeEvents = readHistory(m_dir + u"/office.history"_s);
+        if (!m_options.server)
+            QFile::copy(m_storePath, m_dir + u"/final.sqlite"_s); // kept for a look afterwards
         in.initial = m_initial;
         in.backups = m_backupRows;
         QList<Violation> violations;
