@@ -428,51 +428,41 @@ private:
         return letters.mid(int(m_rng.bounded(letters.size())), 1);
     }
 
+    // One of the five searches, its argument typed or chosen as a user
+    // would, and how many rows it found.
     void search()
     {
         settleAll();
-        QString kind;
+        struct Search {
+            const char *kind;
+            QLineEdit *typed;              // or a list to choose from
+            DBLookupComboBox *chosen;
+            QPushButton *button;
+            db::Dataset *result;
+        };
+        TDataModule1 &dm = *DataModule1;
+        const Search searches[] = {
+            {"surname", Form12->Edit1, nullptr, Form12->Button1, &dm.ADOQuery1},
+            {"average_grade", Form13->Edit1, nullptr, Form13->Button1, &dm.ADOQuery1},
+            {"practice_result", Form14->Edit1, nullptr, Form14->Button1, &dm.ADOQuery2},
+            {"practice_place", nullptr, Form15->DBLookupComboBox1, Form15->Button1, &dm.ADOQuery2},
+            {"specialty_average", nullptr, Form16->DBLookupComboBox1, Form16->Button1, &dm.ADOQuery3},
+        };
+        const int which = int(m_rng.bounded(5));
+        const Search &s = searches[which];
         QString arg;
-        db::Dataset *result = nullptr;
-        switch (m_rng.bounded(5)) {
-        case 0:
-            kind = u"surname"_s;
-            arg = surnamePrefix();
-            Form12->Edit1->setText(arg);
-            Form12->Button1->click();
-            result = &DataModule1->ADOQuery1;
-            break;
-        case 1:
-            kind = u"average_grade"_s;
-            arg = QString::number(3 + m_rng.bounded(20) / 10.0);
-            Form13->Edit1->setText(arg);
-            Form13->Button1->click();
-            result = &DataModule1->ADOQuery1;
-            break;
-        case 2:
-            kind = u"practice_result"_s;
-            arg = QString::number(2 + m_rng.bounded(4));
-            Form14->Edit1->setText(arg);
-            Form14->Button1->click();
-            result = &DataModule1->ADOQuery2;
-            break;
-        case 3:
-            kind = u"practice_place"_s;
-            arg = valueText(randomKeyOf(u"ADOTablemespr"_s));
-            Form15->DBLookupComboBox1->setKeyValue(arg.toLongLong());
-            Form15->Button1->click();
-            result = &DataModule1->ADOQuery2;
-            break;
-        default:
-            kind = u"specialty_average"_s;
-            arg = valueText(randomKeyOf(u"ADOTablespec"_s));
-            Form16->DBLookupComboBox1->setKeyValue(arg.toLongLong());
-            Form16->Button1->click();
-            result = &DataModule1->ADOQuery3;
-            break;
+        if (s.typed) {
+            arg = which == 0   ? surnamePrefix()
+                  : which == 1 ? QString::number(3 + m_rng.bounded(20) / 10.0)
+                               : QString::number(2 + m_rng.bounded(4));
+            s.typed->setText(arg);
+        } else {
+            arg = valueText(randomKeyOf(which == 3 ? u"ADOTablemespr"_s : u"ADOTablespec"_s));
+            s.chosen->setKeyValue(arg.toLongLong());
         }
-        record({{u"ev"_s, u"action"_s}, {u"act"_s, u"search_"_s + kind}, {u"arg"_s, arg},
-                {u"found"_s, result && result->isActive() ? result->recordCount() : -1},
+        s.button->click();
+        record({{u"ev"_s, u"action"_s}, {u"act"_s, u"search_"_s + QLatin1String(s.kind)}, {u"arg"_s, arg},
+                {u"found"_s, s.result->isActive() ? s.result->recordCount() : -1},
                 {u"told"_s, QJsonArray::fromStringList(m_reporter.told)}});
     }
 

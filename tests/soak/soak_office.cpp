@@ -445,20 +445,9 @@ private:
         } catch (const std::exception &e) {
             violations.append({u"the store cannot be read at the end: %1"_s.arg(QString::fromUtf8(e.what())), -1, 0, {}, 0});
         }
-        int total = 0;
-        for (auto it = actions.begin(); it != actions.end(); ++it)
-            total += it.value();
-        say(u"soak_actions=%1"_s.arg(total));
-        for (auto it = actions.begin(); it != actions.end(); ++it)
-            say(u"soak_actions_%1=%2"_s.arg(it.key()).arg(it.value()));
-        for (auto it = m_outcomes.begin(); it != m_outcomes.end(); ++it)
-            say(u"soak_outcomes_%1=%2"_s.arg(it.key()).arg(it.value()));
-        int faults = 0;
-        for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
-            faults += it.value();
-        say(u"soak_faults=%1"_s.arg(faults));
-        for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
-            say(u"soak_faults_%1=%2"_s.arg(it.key()).arg(it.value()));
+        sayCounts(u"soak_actions"_s, actions, true);
+        sayCounts(u"soak_outcomes"_s, m_outcomes, false);
+        sayCounts(u"soak_faults"_s, m_faults, true);
         int cuts = 0;
         for (auto &relay : m_relays)
             cuts += relay->cuts();
@@ -474,6 +463,18 @@ private:
         for (qsizetype i = 0; i < violations.size() && i < 5; ++i)
             showViolation(violations[i], in);
         return violations.isEmpty() && m_crashes == 0 && hangs == 0 && escaped == 0 ? 0 : 1;
+    }
+
+    // A count per kind as name_kind=n, after their sum as name=n.
+    static void sayCounts(const QString &name, const QMap<QString, int> &counts, bool withSum)
+    {
+        int sum = 0;
+        for (int n : counts)
+            sum += n;
+        if (withSum)
+            say(u"%1=%2"_s.arg(name).arg(sum));
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            say(u"%1_%2=%3"_s.arg(name, it.key()).arg(it.value()));
     }
 
     // The smallest history that shows a violation: every write of its row,
