@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -485,10 +486,17 @@ private:
         if (!v.table.isEmpty()) {
             say(u"  the row's history:"_s);
             QSet<QString> ids;
-            for (const QJsonObject &e : in.deskEvents)
-                if (e[u"ev"_s] == u"write"_s && e[u"table"_s] == v.table
+            // A write names its row, or (an insert) its answer does.
+            QHash<QString, QString> tables;
+            for (const QJsonObject &e : in.deskEvents) {
+                const QString id =
+                    u"%1/%2/%3"_s.arg(e[u"desk"_s].toInt()).arg(e[u"inst"_s].toInt()).arg(e[u"id"_s].toInt());
+                if (e[u"ev"_s] == u"write"_s)
+                    tables.insert(id, e[u"table"_s].toString());
+                if ((e[u"ev"_s] == u"write"_s || e[u"ev"_s] == u"outcome"_s) && tables.value(id) == v.table
                     && e[u"key"_s].toString().toLongLong() == v.key)
-                    ids << u"%1/%2/%3"_s.arg(e[u"desk"_s].toInt()).arg(e[u"inst"_s].toInt()).arg(e[u"id"_s].toInt());
+                    ids << id;
+            }
             for (const QJsonObject &e : in.deskEvents) {
                 const QString id =
                     u"%1/%2/%3"_s.arg(e[u"desk"_s].toInt()).arg(e[u"inst"_s].toInt()).arg(e[u"id"_s].toInt());
