@@ -1,6 +1,7 @@
 // The store file under the running program: replaced or removed (a later
 // post is refused and nothing reaches the file now under the name, nor its
-// next start), and held locked by another program at start-up (the data
+// next start), copied over in place (reading it again is refused too), and
+// held locked by another program at start-up (the data
 // module's datasets do not each wait for the lock).
 #include "data/datamodule.h"
 #include "store_fixture.h"
@@ -118,6 +119,40 @@ private slots:
         stmt->execute();
         QVERIFY(stmt->next());
         QCOMPARE(stmt->value(0).toString(), u"ok"_s);
+    }
+
+    // A backup copied over the store (the same file, the same folder) while
+    // the data module has it open: reading it again is refused as writing
+    // is, rather than showing the connection's cached pages of the old file
+    // mixed with pages of the copy.
+    void copiedOverStoreIsNotRead()
+    {
+        TempStore s;
+        s.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Прежний', 'Иван')"_s);
+        s.conn.reset();
+        const QString other = s.dir.filePath(u"other.sqlite"_s);
+        makeReplacement(other);
+        const QByteArray replacement = contents(other);
+
+        QStringList reports;
+        auto dm = std::make_unique<TDataModule1>([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join('\n')));
+        db::Dataset &ds = dm->ADOTablevbip;
+        QVERIFY(shownColumn(ds, u"Фамилия"_s).contains(u"Прежний"_s));
+        QCOMPARE(storeFailureOf([&] { ds.refresh(); }), QString());
+
+        // Copied over in place, as cp does.
+        QFile target(s.path);
+        QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(target.write(replacement), replacement.size());
+        target.close();
+
+        QCOMPARE(storeFailureOf([&] { ds.refresh(); }),
+                 u"ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
+                 u"перезапустите программу."_s.arg(s.path));
+        QVERIFY(!shownColumn(ds, u"Фамилия"_s).contains(u"Замена"_s));
+        dm.reset();
+        QCOMPARE(contents(s.path), replacement);
     }
 
     void lockedStoreIsWaitedForOnceAtStartUp()

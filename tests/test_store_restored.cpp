@@ -3,7 +3,8 @@
 // stays whole for a second reader meanwhile and for the next start, since
 // no committed change of the program is left in a log beside the store. A
 // backup copied over the store (the same file, the same folder) is refused
-// the next post and stays byte for byte the backup, while two desks posting
+// the next post, also when another desk committed before the copy, and
+// stays byte for byte the backup, while two desks posting
 // in turn are never refused. The
 // program runs as a real second process (the data module in store_poster,
 // or the program itself); SIGTERM and SIGHUP end the program as closing its
@@ -23,6 +24,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +99,20 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether a file written now gets a later status-change time than path has.
+bool changedAfter(const QString &scratch, const QString &path)
+{
+    QFile file(scratch);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("tick") != 4)
+        return false;
+    file.close();
+    struct stat now, then;
+    if (::stat(QFile::encodeName(scratch).constData(), &now) != 0
+        || ::stat(QFile::encodeName(path).constData(), &then) != 0)
+        return false;
+    return std::pair(now.st_ctim.tv_sec, now.st_ctim.tv_nsec) > std::pair(then.st_ctim.tv_sec, then.st_ctim.tv_nsec);
 }
 
 ino_t inodeOf(const QString &path)
@@ -248,31 +265,56 @@ private slots:
     void copiedBackupIsRefused_data()
     {
         QTest::addColumn<bool>("killed");
-        QTest::newRow("the desk then ends normally") << false;
-        QTest::newRow("the desk is then killed") << true;
+        QTest::addColumn<bool>("otherDeskPosted"); // after the desk's post, before the copy
+        QTest::addColumn<bool>("rollbackJournal"); // the backup made by VACUUM INTO, in that mode
+        QTest::newRow("the desk then ends normally") << false << false << false;
+        QTest::newRow("the desk is then killed") << true << false << false;
+        QTest::newRow("another desk posted before the copy") << false << true << false;
+        QTest::newRow("another desk posted before the copy, the desk is then killed") << true << true << false;
+        QTest::newRow("a backup in rollback-journal mode, another desk posted before the copy")
+            << false << true << true;
     }
 
     void copiedBackupIsRefused()
     {
         QFETCH(bool, killed);
+        QFETCH(bool, otherDeskPosted);
+        QFETCH(bool, rollbackJournal);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString store = dir.filePath(u"BD.sqlite"_s);
         const QString backup = dir.filePath(u"backup.sqlite"_s);
         store::createDemo(store);
         // Yesterday's backup: the same store with the first graduate's
-        // surname of then, as large as the store itself.
-        QVERIFY(QFile::copy(store, backup));
+        // surname of then, as large as the store itself (or, made by VACUUM
+        // INTO, a file in rollback-journal mode).
+        if (rollbackJournal)
+            QVERIFY(execOn(store, QByteArray("VACUUM INTO '" + QFile::encodeName(backup) + "'").constData()));
+        else
+            QVERIFY(QFile::copy(store, backup));
         QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
                                "(SELECT min(\"Код\") FROM \"Выпускник\")"));
         QVERIFY(!QFile::exists(backup + u"-wal"_s));
         const QByteArray saved = contentsOf(backup);
-        QCOMPARE(saved.size(), sizeOf(store));
+        QCOMPARE(saved.at(18), rollbackJournal ? '\1' : '\2');
+        if (!rollbackJournal)
+            QCOMPARE(saved.size(), sizeOf(store));
 
         Desk desk(store, 1);
         QVERIFY(desk.started());
         QCOMPARE(desk.post(u"Записанная"_s), u"posted"_s);
         QCOMPARE(readerView(store).surnames.first(), u"Записанная"_s);
+        // Another desk's commit changes the file too: the copy must not be
+        // taken for it.
+        std::unique_ptr<Desk> other;
+        if (otherDeskPosted) {
+            other = std::make_unique<Desk>(store, 2);
+            QVERIFY(other->started());
+            QCOMPARE(other->post(u"Другая"_s), u"posted"_s);
+            // The copy comes a clock tick of the file system after that
+            // commit (within the same tick the two cannot be told apart).
+            QTRY_VERIFY(changedAfter(dir.filePath(u"tick"_s), store + u"-wal"_s));
+        }
 
         // Restored with cp: the same file (inode) in the same folder.
         const ino_t inode = inodeOf(store);
@@ -286,6 +328,13 @@ private slots:
                  u"refused: ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
                  u"перезапустите программу."_s.arg(QFileInfo(store).absoluteFilePath()));
         QCOMPARE(contentsOf(store), saved);
+        if (other) {
+            QCOMPARE(other->post(u"Поверх другой"_s),
+                     u"refused: ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
+                     u"перезапустите программу."_s.arg(QFileInfo(store).absoluteFilePath()));
+            QCOMPARE(contentsOf(store), saved);
+            QVERIFY(other->end(killed));
+        }
         QVERIFY(desk.end(killed));
         QCOMPARE(contentsOf(store), saved);
         const ReaderView after = readerView(store);

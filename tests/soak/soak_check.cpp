@@ -369,8 +369,16 @@ private:
             if (e.act != u"update"_s || e.certainty() != Certainty::Stored || !e.key)
                 continue;
             const auto &fields = m_fields.value({e.table, e.key});
-            for (const FieldWrite &q : fields.value(kExists))
-                if (q.write && q.value == u"0"_s && q.certainty == Certainty::Stored && q.to < e.postUs) {
+            const auto &existence = fields.value(kExists);
+            // A restored backup that holds the row brings it back.
+            const auto restoredAfter = [&existence, &e](const FieldWrite &deletion) {
+                return std::any_of(existence.begin(), existence.end(), [&](const FieldWrite &r) {
+                    return !r.write && r.from > 0 && r.value == u"1"_s && r.from > deletion.to && r.to < e.postUs;
+                });
+            };
+            for (const FieldWrite &q : existence)
+                if (q.write && q.value == u"0"_s && q.certainty == Certainty::Stored && q.to < e.postUs
+                    && !restoredAfter(q)) {
                     violation(u"a change of %1/%2 was acknowledged after its deletion was: %3, then %4"_s.arg(e.table)
                                   .arg(e.key)
                                   .arg(q.write->describe(), e.describe()),

@@ -185,10 +185,21 @@ private:
         finish();
     }
 
+    // Whether the program asked for a restart (the store was replaced), in
+    // what it told of the last action.
+    bool askedForRestart() const
+    {
+        for (const QString &m : m_reporter.told)
+            if (m.contains(u"перезапустите программу"_s))
+                return true;
+        return false;
+    }
+
     // After an action: a restart the program asked for, or a pause.
     void finish()
     {
         noteEscapedExceptions();
+        m_restart = m_restart || askedForRestart();
         if (m_restart) {
             record({{u"ev"_s, u"restart"_s}});
             QCoreApplication::exit(kDeskRestart);
@@ -299,9 +310,7 @@ private:
             if (stored)
                 storedKey = valueText(ds.currentRecordKey());
         }
-        for (const QString &m : std::as_const(m_reporter.told))
-            if (m.contains(u"перезапустите программу"_s))
-                m_restart = true;
+        m_restart = m_restart || askedForRestart();
         record({{u"ev"_s, u"outcome"_s}, {u"id"_s, id}, {u"outcome"_s, outcome}, {u"key"_s, storedKey},
                 {u"tp"_s, postUs}, {u"told"_s, QJsonArray::fromStringList(m_reporter.told)}});
         return outcome;
@@ -525,6 +534,13 @@ private:
             ok = writeRowsFile(m_options.rowsFile, rows);
         }
         record({{u"ev"_s, u"final_read"_s}, {u"ok"_s, ok}, {u"told"_s, QJsonArray::fromStringList(m_reporter.told)}});
+        if (!ok && askedForRestart()) {
+            // The store was replaced under this desk: it reads again once
+            // started again, as a user would do.
+            record({{u"ev"_s, u"restart"_s}});
+            QCoreApplication::exit(kDeskRestart);
+            return;
+        }
         if (ok) {
             record({{u"ev"_s, u"done"_s}});
             QCoreApplication::exit(kDeskDone);

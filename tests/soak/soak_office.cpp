@@ -86,19 +86,27 @@ private:
     bool m_mounted = false;
 };
 
-// A consistent copy of a store file, as a backup programme makes one.
+// A consistent copy of a store file, as the sqlite3 shell's ".backup" makes
+// one while the desks work: SQLite's online backup, page by page, so the
+// copy is a store like the original, in write-ahead-log mode too. (VACUUM
+// INTO would give a file in rollback-journal mode: copied over the store it
+// turns the office's store into another kind of file, which the program
+// refuses as well, but which no backup of the store looks like.)
 bool backupFile(const QString &from, const QString &to)
 {
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(from).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    sqlite3_stmt *stmt = nullptr;
-    ok = ok && sqlite3_busy_timeout(db, 10000) == SQLITE_OK
-         && sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &stmt, nullptr) == SQLITE_OK;
-    const QByteArray target = QFile::encodeName(to);
-    ok = ok && sqlite3_bind_text(stmt, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT) == SQLITE_OK
-         && sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    sqlite3 *source = nullptr;
+    sqlite3 *target = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+              && sqlite3_busy_timeout(source, 10000) == SQLITE_OK
+              && sqlite3_open_v2(QFile::encodeName(to).constData(), &target,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    ok = sqlite3_close(target) == SQLITE_OK && ok;
+    sqlite3_close(source);
     return ok;
 }
 

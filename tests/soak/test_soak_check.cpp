@@ -156,6 +156,15 @@ private slots:
         QTest::newRow("a write acknowledged after a restore")
             << QList{start(0, 1), edit(0, 1, u"Петров"_s, u"Иванов"_s, 550, 600), outcome(0, 1, u"posted"_s, 610)}
             << QList{restore} << store(u"Петров"_s) << store(u"Петров"_s) << u"restored from a backup"_s;
+        QTest::newRow("a change acknowledged after the row's deletion")
+            << QList{start(0, 1), start(1, 1), write(0, 1, u"delete"_s, G, 1, {}, {}, 10, 20),
+                     outcome(0, 1, u"posted"_s, 30), edit(1, 1, u"Петров"_s, u"Иванов"_s, 40, 50),
+                     outcome(1, 1, u"posted"_s, 60)}
+            << none << store(u"Петров"_s) << store(u"Петров"_s) << u"acknowledged after its deletion"_s;
+        QTest::newRow("a change of a deleted row that a restored backup brought back")
+            << QList{start(0, 1), write(0, 1, u"delete"_s, G, 1, {}, {}, 10, 20), outcome(0, 1, u"posted"_s, 30),
+                     start(1, 520), edit(1, 1, u"Петров"_s, u"Иванов"_s, 550, 600), outcome(1, 1, u"posted"_s, 610)}
+            << QList{restore} << store(u"Петров"_s) << store(u"Петров"_s) << QString();
         QTest::newRow("a desk that shows other rows")
             << QList{start(0, 1)} << none << store(u"Иванов"_s) << store(u"Петров"_s) << u"desk 0 shows other rows"_s;
     }

@@ -40,8 +40,12 @@ OverwriteGuard::FileState OverwriteGuard::current() const
             state.header = header;
     }
     struct stat log;
-    if (::stat((name + "-wal").constData(), &log) == 0)
+    if (::stat((name + "-wal").constData(), &log) == 0) {
+        state.logPresent = true;
         state.logSize = log.st_size;
+        state.logModifiedNs = qint64(log.st_mtim.tv_sec) * 1000000000 + log.st_mtim.tv_nsec;
+        state.logFile = {quint64(log.st_dev), quint64(log.st_ino)};
+    }
     return state;
 }
 
@@ -61,8 +65,24 @@ bool OverwriteGuard::overwritten()
     const qint64 version = SqliteWatch::dataVersion(m_db);
     const bool sameFile = now.sameFile(m_seen);
     const bool othersCommitted = version < 0 || m_seenVersion < 0 || version != m_seenVersion;
+    // SQLite removes a log only when its last connection closes: the log
+    // this connection writes is gone from beside the store when another
+    // connection found the file replaced and let go of it.
+    if (m_seen.logPresent && (!now.logPresent || now.logFile != m_seen.logFile))
+        return true;
     if (sameFile && !othersCommitted)
         return false;
+    if (!sameFile) {
+        // No connection changes the journal mode while this one has the
+        // file open: a file of another mode was put there.
+        if (now.journalMode() != m_seen.journalMode())
+            return true;
+        // Others' commits change the file before they cut the log; a copy
+        // over the file comes after the log's last cut, whatever commits came
+        // before.
+        if (now.journalMode() == kWalMode && now.writtenAfterLogCut(m_seen))
+            return true;
+    }
     // Changed by commits of others, or by a connection copying committed
     // pages that were still in the log into the file.
     if (sameFile || othersCommitted || m_seen.logSize > 0) {

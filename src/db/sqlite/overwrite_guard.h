@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 struct sqlite3;
 
 namespace db::sqlite {
@@ -21,6 +23,25 @@ namespace db::sqlite {
 // changed while the data version is not, with an empty log then (a log that
 // still held committed pages may be copied into the file by any connection
 // at any time), was written by something other than SQLite.
+//
+// When others committed meanwhile, the file changes by their commits too,
+// and a copy may come before or after them. SQLite writes the store only by
+// copying committed pages from the log, and the program's connections cut
+// the log to nothing after each commit (other programs leave it full): so
+// the log is written last, after the file. A changed file found with an
+// empty log written before the file was written after the log was last cut:
+// by something other than SQLite. So was one whose modification time went
+// back (a copy keeping its source's times, cp -p). The times are the file
+// system's clock ticks: a copy within the tick of the last commit's cut
+// looks like that commit. A file in rollback-journal mode has no log: there
+// a copy after others' commits is taken for one of them (SQLite itself then
+// reads the copy afresh, its header's change counter having changed). A
+// file whose header names another journal mode than before was put there by
+// a copy: no connection can change the mode while another has the file
+// open. A log that is no longer the one beside the store (another
+// connection found the store overwritten and let go of its log; the next
+// opener made a new one) means the store was replaced too: SQLite removes a
+// log only when its last connection closes.
 class OverwriteGuard {
 public:
     OverwriteGuard(sqlite3 *db, QString path);
@@ -36,12 +57,26 @@ public:
     bool overwritten();
 
 private:
+    static constexpr int kWalMode = 2;
     struct FileState {
         bool present = false;
         qint64 size = -1;
         qint64 modifiedNs = 0;
         QByteArray header;
+        bool logPresent = false;
         qint64 logSize = 0;
+        qint64 logModifiedNs = 0;
+        std::pair<quint64, quint64> logFile; // device and inode
+        // Written after the log was last cut, or given an earlier time than
+        // before (see above).
+        bool writtenAfterLogCut(const FileState &before) const
+        {
+            return present && logSize == 0
+                && (!logPresent || modifiedNs > logModifiedNs || modifiedNs < before.modifiedNs);
+        }
+        // The header's file format versions: 2 in write-ahead-log mode, 1 with
+        // a rollback journal (0: no header read).
+        int journalMode() const { return header.size() > 19 ? int(quint8(header[18])) : 0; }
         bool sameFile(const FileState &other) const
         {
             return present == other.present && size == other.size && modifiedNs == other.modifiedNs

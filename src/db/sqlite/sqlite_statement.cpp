@@ -182,8 +182,9 @@ void SqliteStatement::execute()
     m_pendingRow = false;
     m_done = false;
     m_changed = 0;
-    // A change outside a transaction opens one: the file must still be ours.
-    if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db))
+    // A statement outside a transaction opens one: the file must still be
+    // ours (pages of a file copied over it must not meet the cached ones).
+    if (sqlite3_get_autocommit(m_db))
         m_store.checkIdentity();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {

@@ -20,8 +20,8 @@ class SqliteWatch;
 // An SQLite store file, opened read-write and never created. It remembers
 // which file it opened (device and inode): once the path names another file
 // or none (the file was replaced or removed while the program ran), or the
-// file was overwritten in place (a backup copied over it), every write is
-// refused and closing leaves the path and its neighbours alone.
+// file was overwritten in place (a backup copied over it), every read and
+// write is refused and closing leaves the path and its neighbours alone.
 // Each committed transaction is copied from the log into the file at once
 // and the log cut to nothing, so a file put in the store's place between two
 // posts never meets an old log. A store that can only be read leaves no log
@@ -58,8 +58,8 @@ public:
     static constexpr int kBusyTimeoutMs = 3000;
 
     // Throws when the path no longer names the file opened, or the file was
-    // overwritten by something other than a commit. Called before each write
-    // transaction.
+    // overwritten by something other than a commit. Called before each
+    // statement or savepoint outside a transaction.
     void checkIdentity();
 
 private:
