@@ -9,6 +9,7 @@
 #include "db/errors.h"
 #include "db/store.h"
 #include "pg_server.h"
+#include "small_disk.h"
 #include "store_making/store_maker.h"
 #include "tcp_relay.h"
 
@@ -27,7 +28,6 @@
 #include <csignal>
 
 #include <sqlite3.h>
-#include <sys/mount.h>
 
 #include <cstdio>
 #include <memory>
@@ -53,38 +53,6 @@ void pass(int ms)
         QThread::msleep(20);
     } while (nowUs() < until);
 }
-
-// A small file system of its own for the store, so that it can be filled.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString &dir) : m_dir(dir)
-    {
-        QDir().mkpath(dir);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=24m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-    // Fills what is left with a file of its own.
-    void fill()
-    {
-        QFile filler(m_dir + u"/filler"_s);
-        if (!filler.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray chunk(1 << 16, '\0');
-        while (filler.write(chunk) == chunk.size() && filler.flush())
-            ;
-    }
-    void free() { QFile::remove(m_dir + u"/filler"_s); }
-
-private:
-    QString m_dir;
-    bool m_mounted = false;
-};
 
 // A consistent copy of a store file, as the sqlite3 shell's ".backup" makes
 // one while the desks work: SQLite's online backup, page by page, so the
@@ -170,7 +138,7 @@ private:
     bool makeStore()
     {
         if (!m_options.server) {
-            m_disk = std::make_unique<SmallDisk>(m_dir + u"/store"_s);
+            m_disk = std::make_unique<SmallDisk>(m_dir + u"/store"_s, "24m");
             say(u"soak_disk_full=%1"_s.arg(m_disk->mounted() ? u"tmpfs"_s : u"unavailable"_s));
             m_storePath = m_dir + u"/store/BD.sqlite"_s;
             QFile::remove(m_storePath);

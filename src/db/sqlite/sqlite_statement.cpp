@@ -4,6 +4,7 @@
 #include "db/field.h"
 #include "db/row_refused.h"
 #include "db/rowstore.h"
+#include "db/sqlite/sqlite_error_text.h"
 #include "db/sqlite/sqlite_store.h"
 
 #include <sqlite3.h>
@@ -133,7 +134,7 @@ SqliteStatement::~SqliteStatement()
 
 void SqliteStatement::fail() const
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    throw DbError(errorText(m_db, m_store.displayName()));
 }
 
 int SqliteStatement::parameterCount() const
@@ -194,7 +195,7 @@ void SqliteStatement::execute()
         m_changed = sqlite3_changes64(m_db);
     } else {
         m_done = true;
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const QString message = errorText(m_db, m_store.displayName());
         const QString state = sqlState(sqlite3_extended_errcode(m_db));
         sqlite3_reset(m_stmt);
         if (RowRefusedError::isRowRefusal(state))

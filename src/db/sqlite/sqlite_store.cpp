@@ -2,6 +2,7 @@
 
 #include "db/errors.h"
 #include "db/sqlite/overwrite_guard.h"
+#include "db/sqlite/sqlite_error_text.h"
 #include "db/sqlite/sqlite_statement.h"
 #include "db/sqlite/sqlite_watch.h"
 #include "db/sqlite/unicode_like.h"
@@ -265,7 +266,8 @@ void SqliteStore::execScript(const QString &sql)
     checkIdentity();
     char *error = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
+        const QString message = errorText(sqlite3_extended_errcode(m_db),
+                                          QString::fromUtf8(error ? error : sqlite3_errmsg(m_db)), m_absolute);
         sqlite3_free(error);
         throw DbError(message);
     }
