@@ -149,6 +149,8 @@ void benchLiveServer(const BenchCluster &cluster)
     const QString big = cluster.conninfo(u"vypusknik_bench"_s);
     store::upgradeStore(big);
     benchLive(big, "pg_big_");
+    const int port = office.section(u"port="_s, 1).section(u' ', 0, 0).toInt();
+    report("live_held_typing_lost", benchHeldTyping(office, u"vypusknik_office"_s, port));
 }
 
 void benchServer(const QString &storePath)

@@ -1,8 +1,9 @@
 // The office's server on a bad day, through a relay on loopback between the
 // program and the test cluster: a server that cannot be reached, one that
 // answers late or not at all, a connection lost right after the server
-// committed, a server restarted under the program, a background re-read of
-// a following desk that the user gives up waiting for, and a
+// committed, a server restarted under the program, a following desk's
+// background read that the server holds or cuts (the window goes on, no box,
+// nothing typed lost, the read tried again by itself), and a
 // BD.connection that holds no connection string. Each case checks what the user sees
 // (boxes) and the rows in the store afterwards.
 #include "pg_server.h"
@@ -16,8 +17,13 @@
 #include "data/store_location.h"
 #include "db/dataset.h"
 #include "db/errors.h"
+#include "db/postgres/pg_store.h"
 #include "db/store_follower.h"
+#include "controls/db_edit.h"
+#include "controls/db_grid.h"
+#include "graduates/graduate_window.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -163,7 +169,9 @@ private slots:
     void connectionLostBeforeCommit();
     void serverRestartUnderTheProgram();
     void typedPasswordServesTheReconnection();
-    void givingUpABackgroundReadEndsItsRound();
+    void aHeldBackgroundReadNeverEmptiesWhatIsShown();
+    void typingDuringAHeldBackgroundReadLosesNothing();
+    void aFailedRoundIsTriedAgainByItself();
     void startAgainstSilentServerShowsMainWindow();
     void openingAWindowTriesTheServerAgain();
 
@@ -514,38 +522,128 @@ void TestServerFaults::typedPasswordServesTheReconnection()
 // which gives the connection up: the round ends there, rather than each
 // table left trying to connect again (the window taking no input
 // meanwhile). Once the server answers, the next round reads everything.
-void TestServerFaults::givingUpABackgroundReadEndsItsRound()
+// Waits until the desk's listening connection is there.
+bool listening(db::Connection &connection)
+{
+    auto *store = dynamic_cast<db::pg::PgStore *>(connection.store());
+    return store && store->listenerBackendPid() != 0;
+}
+
+void TestServerFaults::aHeldBackgroundReadNeverEmptiesWhatIsShown()
+{
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    db::DataSource source(u"DataSourcegor"_s, &cities.table);
+    DBGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(cities.connection.followStore());
+    QTRY_VERIFY_WITH_TIMEOUT(listening(cities.connection), 10000);
+    db::StoreFollower *follower = cities.connection.follower();
+
+    relay.setHold(true);
+    office.scalar(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Ржев') RETURNING 1"_s);
+    // As after the listener came back: every table is read again, whole.
+    follower->storeChanged({db::StoreChange{}});
+    // The server holds its answer; the window goes on, each turn the grid
+    // paints the rows it shows, and they are whole: the rows as they were
+    // until the new ones are complete, then those.
+    int turns = 0;
+    bool whole = true;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        ++turns;
+        const int shown = cities.table.recordCount();
+        whole = whole && grid.model()->rowCount() == shown && (shown == 1 || shown == 2)
+            && cities.table.valueAt(0, cities.name()).toString() == u"Тверь"_s
+            && (shown == 1 || cities.table.valueAt(1, cities.name()).toString() == u"Ржев"_s);
+        grid.grab();
+    });
+    turn.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(turns >= 50, 20000);
+    QVERIFY(whole);
+    QCOMPARE(cities.table.recordCount(), 1);
+    QCOMPARE(m_reporter.waits.size(), 0);
+
+    relay.setHold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(cities.table.recordCount(), 2, 10000);
+    QCOMPARE(grid.model()->rowCount(), 2);
+    QVERIFY(whole);
+    QCOMPARE(m_reporter.waits.size(), 0);
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+}
+
+void TestServerFaults::typingDuringAHeldBackgroundReadLosesNothing()
+{
+    Office office;
+    office.scalar(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование') RETURNING 1"_s);
+    office.scalar(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") "
+                  u"VALUES ('Иванов', 'Иван', 230103) RETURNING 1"_s);
+    TcpRelay relay(office.serverPort);
+    ReporterScope scope(&m_reporter);
+    createProgramObjects(db::StoreTarget::server(office.through(relay.port())));
+    Form11->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form11));
+    QApplication::setActiveWindow(Form11);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(DataModule1->ADOConnection1), 10000);
+    db::StoreFollower *follower = DataModule1->ADOConnection1.follower();
+
+    // Another desk adds a city; its change meets a server that holds its answers.
+    office.scalar(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Ржев') RETURNING 1"_s);
+    relay.setHold(true);
+    follower->storeChanged({db::StoreChange{}});
+    DBEdit *surname = Form11->DBEdit1;
+    surname->setFocus();
+    QTest::keyClick(surname, Qt::Key_End);
+    // The user types on, a letter every 20 ms.
+    const QString typed = u"ский-Петровский"_s;
+    int next = 0;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (next < typed.size()) {
+            const QChar ch = typed[next++];
+            QTest::sendKeyEvent(QTest::Click, surname, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+        }
+    });
+    typist.start(20);
+    QTRY_COMPARE_WITH_TIMEOUT(next, int(typed.size()), 20000);
+    QCOMPARE(surname->text(), u"Иванов"_s + typed);
+    QCOMPARE(m_reporter.waits.size(), 0);
+
+    relay.setHold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(DataModule1->ADOTablegor.recordCount(), 2, 10000);
+    QCOMPARE(surname->text(), u"Иванов"_s + typed);
+    QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
+    QCOMPARE(m_reporter.waits.size(), 0);
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+    destroyProgramObjects();
+}
+
+void TestServerFaults::aFailedRoundIsTriedAgainByItself()
 {
     Office office;
     TcpRelay relay(office.serverPort);
     Cities cities(office.through(relay.port()));
     db::Table languages(u"ADOTableyaz"_s, &cities.connection, u"Язык"_s);
-    db::Table specialties(u"ADOTablespec"_s, &cities.connection, u"Специальность"_s);
     languages.open();
-    specialties.open();
     QVERIFY(cities.connection.followStore());
+    QTRY_VERIFY_WITH_TIMEOUT(listening(cities.connection), 10000);
     db::StoreFollower *follower = cities.connection.follower();
-    QSignalSpy applied(follower, &db::StoreFollower::applied);
-    m_reporter.cancelWaits = true;
-    m_reporter.cancelAfterMs = 100;
 
-    relay.setHold(true);
-    QElapsedTimer clock;
-    clock.start();
-    // As the listener tells after it connected again: anything may have changed.
+    // The round's read loses its connection, and for a while no new one
+    // gets through.
+    relay.setRefusing(true);
+    relay.cutOnNextRequest();
     follower->storeChanged({db::StoreChange{}});
-    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 30000);
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took < db::serverTimeouts().connectSeconds * 1000, qPrintable(QString::number(took)));
-    QCOMPARE(m_reporter.waits.size(), 1);
-    QVERIFY(!follower->lastFailure().isEmpty());
-
-    relay.setHold(false);
-    m_reporter.cancelWaits = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!follower->lastFailure().isEmpty(), 10000);
+    // Meanwhile another desk adds a language: its notice goes to no one.
     office.scalar(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский') RETURNING 1"_s);
-    follower->storeChanged({db::StoreChange{}});
-    QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, 5000);
-    QCOMPARE(m_reporter.waits.size(), 1);
+    relay.setRefusing(false);
+    QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, 15000);
+    QCOMPARE(m_reporter.waits.size(), 0);
 }
 
 void TestServerFaults::startAgainstSilentServerShowsMainWindow()

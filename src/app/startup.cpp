@@ -3,6 +3,7 @@
 #include "app/end_signals.h"
 #include "app/main_window.h"
 #include "data/datamodule.h"
+#include "db/store_follower.h"
 #include "data/store_location.h"
 #include "db/errors.h"
 #include "db/store.h"
@@ -78,6 +79,8 @@ void createProgramObjects(const db::StoreTarget &store)
     Form17 = new TForm17(Form1);
     // The desk shows what other desks store as soon as the store tells it.
     DataModule1->ADOConnection1.followStore();
+    if (db::StoreFollower *follower = DataModule1->ADOConnection1.follower())
+        QObject::connect(follower, &db::StoreFollower::troubleChanged, Form1, &TForm1::showFollowTrouble);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "db/dataset_cells.h"
 #include "db/filter.h"
+#include "db/follow_read.h"
 
 #include <algorithm>
 
@@ -186,21 +187,7 @@ void Dataset::sortOrderBy(int column)
 {
     // Stable: rows of one key keep the order they had; rows without a key
     // come first.
-    std::vector<std::pair<qint64, int>> keyed;
-    keyed.reserve(m_order.size());
-    std::vector<int> unkeyed;
-    for (int r : m_order) {
-        qint64 k;
-        if (cellKey(m_store, m_store.cell(r, column), &k))
-            keyed.emplace_back(k, r);
-        else
-            unkeyed.push_back(r);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    m_order = std::move(unkeyed);
-    m_order.reserve(keyed.size() + m_order.size());
-    for (const auto &kr : keyed)
-        m_order.push_back(kr.second);
+    sortRowsByKey(m_store, m_order, column);
 }
 
 void Dataset::orderReadRows(int keyColumn)

@@ -53,6 +53,20 @@ int RowStore::appendNull()
     return row;
 }
 
+int RowStore::appendCopy(const RowStore &from, int row)
+{
+    const int index = m_rows;
+    Cell *cells = newRow();
+    for (int c = 0; c < m_columns; ++c) {
+        Cell cell = from.cell(row, c);
+        // Text blocks never move, so the text copied stays where it is.
+        if (cell.kind == Cell::Text && cell.length > 0)
+            cell.offset = storeText(from.textData(cell), cell.length);
+        cells[c] = cell;
+    }
+    return index;
+}
+
 void RowStore::set(int row, int column, const Cell &value)
 {
     mutableCell(row, column) = value;

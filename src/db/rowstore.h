@@ -41,6 +41,9 @@ public:
     uint64_t storeText(const char *p, size_t n);
     // Appends a row of empty cells.
     int appendNull();
+    // Appends a copy of a row of another store of as many columns (or of
+    // this one); returns its index.
+    int appendCopy(const RowStore &from, int row);
     const Cell &cell(int row, int column) const
     {
         return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];

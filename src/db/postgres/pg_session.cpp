@@ -95,6 +95,8 @@ void Session::open()
     m_conn = connectWithLogin(m_locator);
     m_savepoints.clear();
     m_abandoned = false;
+    if (m_connected)
+        m_connected(m_conn.get());
 }
 
 void Session::close()
@@ -125,6 +127,8 @@ void Session::reconnect()
     const QString error = prepareSession(m_conn.get());
     if (!error.isEmpty())
         throw DbError(error);
+    if (m_connected)
+        m_connected(m_conn.get());
 }
 
 PGconn *Session::ready()

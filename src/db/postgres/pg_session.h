@@ -78,6 +78,11 @@ public:
 
     Store::WriteOutcome writeOutcome(const QString &token);
 
+    // Told each time the connection is made (at open, and again after the
+    // server went away or a new login): what follows the store connects
+    // again at once, with the password of this login.
+    void setConnectedHandler(std::function<void(const PGconn *)> handler) { m_connected = std::move(handler); }
+
     Catalog &catalog() { return m_catalog; }
     // The live connection, or null: for its server process id and password.
     const PGconn *connectionHandle() const { return m_conn.get(); }
@@ -111,6 +116,7 @@ private:
     bool m_abandoned = false; // given up while a statement was unanswered
     QByteArray m_pendingXid;  // a commit whose outcome is not known yet
     QHash<QString, Store::WriteOutcome> m_outcomes;
+    std::function<void(const PGconn *)> m_connected;
 };
 
 } // namespace db::pg

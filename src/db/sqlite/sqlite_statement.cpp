@@ -102,9 +102,22 @@ QString utf8(const char *text)
 
 } // namespace
 
-SqliteStatement::SqliteStatement(SqliteStore &store, sqlite3_stmt *stmt)
-    : m_store(store), m_db(store.handle()), m_stmt(stmt)
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, SqliteStore *store)
+    : m_store(store), m_db(db), m_stmt(stmt)
 {
+}
+
+std::unique_ptr<Statement> SqliteStatement::prepare(sqlite3 *db, const QString &sql, SqliteStore *store)
+{
+    if (!db)
+        throw DbError(u"Connection is not open."_s);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return std::make_unique<SqliteStatement>(db, stmt, store);
 }
 
 SqliteStatement::~SqliteStatement()
@@ -164,8 +177,8 @@ void SqliteStatement::execute()
     m_done = false;
     m_changed = 0;
     // A change outside a transaction opens one: the file must still be ours.
-    if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db))
-        m_store.checkIdentity();
+    if (m_store && !sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db))
+        m_store->checkIdentity();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_pendingRow = true;
