@@ -19,6 +19,7 @@
 
 #include <libpq-fe.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -232,6 +233,7 @@ void benchLive(const QString &locator, const std::string &prefix)
         const int before = vbip.recordCount();
         const int rereadsBefore = dm.ADOConnection1.follower()->rereads();
         const int roundsBefore = dm.ADOConnection1.follower()->rounds();
+        dm.ADOConnection1.follower()->resetLongestSwap();
         StallMeter stalls;
         stalls.start();
         const qint64 start = monotonicNs();
@@ -247,6 +249,9 @@ void benchLive(const QString &locator, const std::string &prefix)
         report((prefix + "live_burst_commits_ms").c_str(), double(lastCommit - start) / 1e6);
         report((prefix + "live_burst_ratio").c_str(), double(held - start) / double(lastCommit - start));
         report((prefix + "live_burst_stall_ms").c_str(), double(stall));
+        // The longest step of following on this thread, in its own processor
+        // time (what the stall is made of on a machine with a core to spare).
+        report((prefix + "live_burst_swap_cpu_ms").c_str(), dm.ADOConnection1.follower()->longestSwapMs());
         report((prefix + "live_burst_rounds").c_str(), dm.ADOConnection1.follower()->rounds() - roundsBefore);
         report((prefix + "live_burst_rereads").c_str(), dm.ADOConnection1.follower()->rereads() - rereadsBefore);
     }
@@ -286,7 +291,10 @@ int benchHeldTyping(const QString &adminConninfo, const QString &database, int s
                           "WHERE \"Код\" = (SELECT min(\"Код\") FROM \"Язык\")"));
     connection.follower()->storeChanged({db::StoreChange{}});
     DBEdit *edit = Form11->DBEdit1;
+    QApplication::setActiveWindow(Form11);
     edit->setFocus();
+    edit->deselect();
+    edit->end(false);
     const QString before = edit->text();
     const QString typed = u"Задержанныйответсервера-ввод"_s;
     int next = 0;
@@ -306,10 +314,13 @@ int benchHeldTyping(const QString &adminConninfo, const QString &database, int s
     typist.start(20);
     typing.exec();
     relay.setHold(false);
+    // The letters that arrived, in order, after the text there was.
     const QString now = edit->text();
     int arrived = 0;
     if (now.startsWith(before))
-        arrived = int(std::min(now.size() - before.size(), typed.size()));
+        while (arrived < typed.size() && before.size() + arrived < now.size()
+               && now[before.size() + arrived] == typed[arrived])
+            ++arrived;
     destroyProgramObjects();
     PQfinish(admin);
     return int(typed.size()) - arrived;

@@ -370,7 +370,8 @@ private:
     // (in edit or insert the changes wait for post or cancel).
     bool readyToReread();
     // Puts all rows read again in place, in one step.
-    bool swapInRows(RowStore rows, std::vector<int> order);
+    bool swapInRows(RowStore rows, std::vector<int> order,
+                    std::optional<QHash<qint64, std::pair<int, int>>> detailRanges = std::nullopt);
     // The rows of some keys read again replace those held.
     bool mergeRowsAgain(FollowRows &fresh);
     // Drops the versions of rows that rows read again replaced.

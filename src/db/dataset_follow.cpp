@@ -175,12 +175,16 @@ std::optional<bool> Dataset::takeFollowRows(FollowRows &rows)
     if (!isActive() || ownRowChanges() != rows.base || rows.rows.columns() != m_store.columns())
         return std::nullopt;
     const quint64 before = m_rowsChanges;
-    const bool changed = rows.keyed() ? mergeRowsAgain(rows) : swapInRows(std::move(rows.rows), std::move(rows.order));
+    const bool changed = rows.keyed() ? mergeRowsAgain(rows)
+                                      : swapInRows(std::move(rows.rows), std::move(rows.order),
+                                                   m_detailColumn >= 0 ? std::optional(std::move(rows.detailRanges))
+                                                                       : std::nullopt);
     m_followedChanges += m_rowsChanges - before;
     return changed;
 }
 
-bool Dataset::swapInRows(RowStore rows, std::vector<int> order)
+bool Dataset::swapInRows(RowStore rows, std::vector<int> order,
+                         std::optional<QHash<qint64, std::pair<int, int>>> detailRanges)
 {
     m_changesWaiting = false;
     // The rows held before stay whole until the new ones are complete: they
@@ -189,7 +193,10 @@ bool Dataset::swapInRows(RowStore rows, std::vector<int> order)
     return reread(old, [&] {
         old = std::exchange(m_store, std::move(rows));
         m_order = std::move(order);
-        m_detailRangesValid = false;
+        // A detail's ranges, when worked out where the rows were read.
+        m_detailRangesValid = detailRanges.has_value() && m_detailColumn >= 0;
+        if (m_detailRangesValid)
+            m_detailRanges = std::move(*detailRanges);
         invalidateIndexes();
     });
 }

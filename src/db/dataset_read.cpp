@@ -215,28 +215,10 @@ void Dataset::orderReadRows(int keyColumn)
 
 const QHash<qint64, std::pair<int, int>> &Dataset::detailRanges() const
 {
-    if (m_detailRangesValid)
-        return m_detailRanges;
-    m_detailRanges.clear();
-    m_detailRanges.reserve(qsizetype(m_order.size()));
-    bool open = false;
-    qint64 runKey = 0;
-    int runStart = 0;
-    for (int i = 0; i < int(m_order.size()); ++i) {
-        qint64 k;
-        if (!cellKey(m_store, m_store.cell(m_order[size_t(i)], m_detailColumn), &k))
-            continue;
-        if (open && k == runKey)
-            continue;
-        if (open)
-            m_detailRanges.insert(runKey, {runStart, i - runStart});
-        open = true;
-        runKey = k;
-        runStart = i;
+    if (!m_detailRangesValid) {
+        m_detailRanges = detailRangesOf(m_store, m_order, m_detailColumn);
+        m_detailRangesValid = true;
     }
-    if (open)
-        m_detailRanges.insert(runKey, {runStart, int(m_order.size()) - runStart});
-    m_detailRangesValid = true;
     return m_detailRanges;
 }
 

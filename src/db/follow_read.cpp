@@ -83,7 +83,33 @@ FollowRows readFollowRows(const FollowRead &read, const StatementMaker &prepare,
         appendRowsWhere(read, prepare, out.rows, read.order, {});
     }
     out.order = readOrder(out.rows, read.detailColumn);
+    if (read.detailColumn >= 0)
+        out.detailRanges = detailRangesOf(out.rows, out.order, read.detailColumn);
     return out;
+}
+
+QHash<qint64, std::pair<int, int>> detailRangesOf(const RowStore &rows, const std::vector<int> &order, int column)
+{
+    QHash<qint64, std::pair<int, int>> ranges;
+    ranges.reserve(qsizetype(order.size()));
+    bool open = false;
+    qint64 runKey = 0;
+    int runStart = 0;
+    for (int i = 0; i < int(order.size()); ++i) {
+        qint64 k;
+        if (!cellKey(rows, rows.cell(order[size_t(i)], column), &k))
+            continue;
+        if (open && k == runKey)
+            continue;
+        if (open)
+            ranges.insert(runKey, {runStart, i - runStart});
+        open = true;
+        runKey = k;
+        runStart = i;
+    }
+    if (open)
+        ranges.insert(runKey, {runStart, int(order.size()) - runStart});
+    return ranges;
 }
 
 std::vector<int> readOrder(const RowStore &rows, int detailColumn)

@@ -3,6 +3,7 @@
 #include "db/rowstore.h"
 #include "db/store.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -43,6 +45,8 @@ struct FollowRows {
     QList<qint64> keys; // not empty: the rows of these keys (those still there)
     RowStore rows;
     std::vector<int> order; // all rows: in the dataset's order
+    // All rows of a detail: where each master key's rows stand in order.
+    QHash<qint64, std::pair<int, int>> detailRanges;
     bool keyed() const { return !keys.isEmpty(); }
 };
 
@@ -66,6 +70,10 @@ std::vector<int> appendRowsWhere(const FollowRead &read, const StatementMaker &p
 // The order of all rows of a dataset as read: as they came, a detail's by
 // its master key (detailColumn >= 0).
 std::vector<int> readOrder(const RowStore &rows, int detailColumn);
+
+// Where the rows of each master key stand in a detail's order (sorted by
+// the key in column): the first position and the count.
+QHash<qint64, std::pair<int, int>> detailRangesOf(const RowStore &rows, const std::vector<int> &order, int column);
 
 // Sorts rows (indexes into store) by the integer in a column, stably; rows
 // without one come first.

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -163,9 +164,22 @@ bool StoreFollower::canSwap(const Dataset *dataset) const
     return dataset->takesSwapsNow();
 }
 
+namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+} // namespace
+
 bool StoreFollower::swap(Dataset *dataset, FollowRows &rows)
 {
+    const double start = threadCpuMs();
     const std::optional<bool> changed = dataset->takeFollowRows(rows);
+    m_longestSwapMs = std::max(m_longestSwapMs, threadCpuMs() - start);
     if (!changed) {
         // Changed here since it was read: read again, whole.
         if (std::find(m_readAll.begin(), m_readAll.end(), dataset) == m_readAll.end())

@@ -71,6 +71,10 @@ public:
     const QString &trouble() const { return m_trouble; }
     // Results that wait for their datasets.
     int waitingResults() const;
+    // The most processor time the window's thread spent putting one result
+    // in place since the last reset, in milliseconds (for the benchmark).
+    double longestSwapMs() const { return m_longestSwapMs; }
+    void resetLongestSwap() { m_longestSwapMs = 0; }
 
 signals:
     // A round was applied.
@@ -110,6 +114,7 @@ private:
     int m_rounds = 0;
     QString m_lastFailure;
     QString m_trouble;
+    double m_longestSwapMs = 0;
 };
 
 } // namespace db
