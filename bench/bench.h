@@ -46,6 +46,10 @@ using RawQuery = std::function<double(const QString &sql, const QVariant &param,
 // "search_...".
 void runSearches(const QString &locator, const std::string &prefix, const RawQuery &rawQuery);
 
+// Reading a pasted text of 64,000 characters and many blanks as a date,
+// against simplifying its blanks alone.
+void benchPastedDate();
+
 // Each part measures on the generated store at storePath (100,000 graduates
 // and 100,000 rows in each detail table), in the working directory dir.
 void benchDataModule(const QString &storePath);

@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--live-writer")
         return runLiveWriter(QString::fromLocal8Bit(argv[2]));
+    benchPastedDate();
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;

@@ -22,6 +22,9 @@ set(VYP_COMPRESSED "")
 foreach(page vypusknik vypusknik-store vypusknik-launcher)
   configure_file("${VYP_PACKAGE_SOURCE}/${page}.1.in" "${VYP_PACKAGE_DIR}/${page}.1" @ONLY)
   list(APPEND VYP_COMPRESSED "${VYP_PACKAGE_DIR}/${page}.1")
+  # The same page in Russian (man finds it under a Russian LANG).
+  configure_file("${VYP_PACKAGE_SOURCE}/ru/${page}.1.in" "${VYP_PACKAGE_DIR}/ru/${page}.1" @ONLY)
+  list(APPEND VYP_COMPRESSED "${VYP_PACKAGE_DIR}/ru/${page}.1")
 endforeach()
 configure_file("${VYP_PACKAGE_SOURCE}/changelog.in" "${VYP_PACKAGE_DIR}/changelog" @ONLY)
 list(APPEND VYP_COMPRESSED "${VYP_PACKAGE_DIR}/changelog")
@@ -38,6 +41,7 @@ add_custom_target(vypusknik_package_files ALL DEPENDS ${VYP_GZIPPED})
 
 foreach(page vypusknik vypusknik-store vypusknik-launcher)
   install(FILES "${VYP_PACKAGE_DIR}/${page}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${VYP_PACKAGE_DIR}/ru/${page}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man1")
 endforeach()
 install(FILES README.md "${VYP_PACKAGE_SOURCE}/copyright" "${VYP_PACKAGE_DIR}/changelog.gz"
         DESTINATION "${VYP_DOC_DIR}")
@@ -59,10 +63,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # (Liberation Sans stands in for "MS Sans Serif"): with only the DejaVu fonts
 # a bare desk has, labels are cut or run into their fields. Qt's standard
 # menus and buttons speak Russian with Qt's own translations.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
-# Opens the store's folder in the file manager from the launcher.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")
+# xdg-open (xdg-utils) opens the report workbooks with the desktop's program
+# for spreadsheets and the store's folder in the file manager; without it
+# nothing opens at all. A program for spreadsheets is the desk's own choice.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-calc | gnumeric, sqlite3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "college office's database of its graduates")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -13,7 +13,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QDialog>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 
@@ -316,6 +318,70 @@ private slots:
         box.dropDown();
         QCOMPARE(box.popup()->lineCount(), 4);
         QCOMPARE(box.popup()->focusWidget()->font(), small);
+        box.closeUp();
+    }
+
+    // A drop-down list opens as wide as its longest line needs (the box
+    // keeps its size), within the screen; a list of short lines stays as
+    // wide as the box.
+    void lookupListAsWideAsItsLongestLine_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("boxX"); // the box's place in the window
+        QTest::addColumn<bool>("wider");
+        const QString specialty = u"Автоматизированные системы обработки информации и управления"_s;
+        QTest::newRow("short lines") << QStringList{u"Омск"_s, u"Пермь"_s} << 0 << false;
+        QTest::newRow("long line") << QStringList{u"Омск"_s, specialty} << 0 << true;
+        QTest::newRow("long line, scroll bar")
+            << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, specialty} << 0
+            << true;
+        QTest::newRow("near the screen's right edge") << QStringList{specialty + u" (очная форма)"_s} << 250 << true;
+        QTest::newRow("wider than the screen") << QStringList{specialty.repeated(8)} << 0 << true;
+    }
+
+    void lookupListAsWideAsItsLongestLine()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, boxX);
+        QFETCH(bool, wider);
+        QStringList setup;
+        for (const QString &name : names)
+            setup << u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('%1')"_s.arg(name);
+        Fixture f(setup);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        DBLookupComboBox &box = *placeLookup(&f.window, "box", boxX, 0, 145, &f.dm->DataSourcemespr, "Город",
+                                             &f.dm->DataSourcegor, "Код", "Наименование");
+        f.show();
+        f.window.move(screen.right() - 400, screen.top() + 50);
+        QTRY_VERIFY(f.window.geometry().right() >= screen.right() - 8);
+        box.dropDown();
+        QVERIFY(box.isDroppedDown());
+        LookupPopup *popup = box.popup();
+        QCOMPARE(popup->lineCount(), names.size());
+        QCOMPARE(box.size(), QSize(145, 21));
+
+        const QFontMetrics metrics(popup->focusWidget()->font());
+        int longest = 0;
+        for (int i = 0; i < popup->lineCount(); ++i)
+            longest = std::max(longest, metrics.horizontalAdvance(popup->lineText(i)));
+        const QRect list = popup->geometry();
+        const auto *view = qobject_cast<QAbstractScrollArea *>(popup->focusWidget());
+        QVERIFY(view);
+        QVERIFY2(screen.contains(list), qPrintable(u"%1,%2 %3x%4"_s.arg(list.x()).arg(list.y()).arg(list.width())
+                                                        .arg(list.height())));
+        if (longest + 8 <= screen.width()) {
+            // The whole line shows: the list's viewport (inside its frame and
+            // beside its scroll bar) holds the text and its margins.
+            QVERIFY2(view->viewport()->width() >= longest + 4,
+                     qPrintable(u"%1 < %2"_s.arg(view->viewport()->width()).arg(longest)));
+            QVERIFY(list.width() >= longest);
+        } else {
+            QCOMPARE(list.width(), screen.width());
+        }
+        if (wider)
+            QVERIFY(list.width() > box.width());
+        else
+            QCOMPARE(list.width(), box.width());
         box.closeUp();
     }
 

@@ -243,27 +243,43 @@ void TestEditMask::pastedDateTimes_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QDateTime>("taken"); // invalid: refused
+    QTest::addColumn<QVariant>("taken"); // a QDate, a QDateTime with a time of day; invalid: refused
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    QTest::newRow("us short") << us << "6/25/07" << QDateTime(QDate(2007, 6, 25), QTime(0, 0));
-    QTest::newRow("us short, four digits") << us << "6/25/1950" << QDateTime(QDate(1950, 6, 25), QTime(0, 0));
-    QTest::newRow("us short and time") << us << "6/25/07 2:35 PM" << QDateTime(QDate(2007, 6, 25), QTime(14, 35));
+    const auto at = [](QDate date, QTime time) { return QVariant(QDateTime(date, time)); };
+    QTest::newRow("us short") << us << "6/25/07" << QVariant(QDate(2007, 6, 25));
+    QTest::newRow("us short, four digits") << us << "6/25/1950" << QVariant(QDate(1950, 6, 25));
+    QTest::newRow("us short and time") << us << "6/25/07 2:35 PM" << at(QDate(2007, 6, 25), QTime(14, 35));
     QTest::newRow("us long") << us << us.toString(QDate(1961, 4, 12), QLocale::LongFormat)
-                             << QDateTime(QDate(1961, 4, 12), QTime(0, 0));
-    QTest::newRow("us ISO and seconds") << us << "1961-04-12 09:07:05" << QDateTime(QDate(1961, 4, 12), QTime(9, 7, 5));
-    QTest::newRow("us day first refused") << us << "25/06/07" << QDateTime();
-    QTest::newRow("ru ISO with T refused") << ru << "2007-06-25T14:35" << QDateTime();
-    QTest::newRow("ru time past midnight refused") << ru << "25.06.2007 24:30" << QDateTime();
-    QTest::newRow("ru empty") << ru << "  " << QDateTime();
+                             << QVariant(QDate(1961, 4, 12));
+    QTest::newRow("us long and time") << us << us.toString(QDate(1961, 4, 12), QLocale::LongFormat) + u" 9:07 AM"_s
+                                      << at(QDate(1961, 4, 12), QTime(9, 7));
+    QTest::newRow("us ISO and seconds") << us << "1961-04-12 09:07:05" << at(QDate(1961, 4, 12), QTime(9, 7, 5));
+    QTest::newRow("ru midnight is the date alone") << ru << "25.06.2007 0:00" << QVariant(QDate(2007, 6, 25));
+    QTest::newRow("us day first refused") << us << "25/06/07" << QVariant();
+    QTest::newRow("ru ISO with T refused") << ru << "2007-06-25T14:35" << QVariant();
+    QTest::newRow("ru time past midnight refused") << ru << "25.06.2007 24:30" << QVariant();
+    QTest::newRow("ru empty") << ru << "  " << QVariant();
+    // Long pasted texts: one date and time at the end of 64,000 characters
+    // is not a date; many blanks before a date do not matter.
+    QString words;
+    while (words.size() < 64000)
+        words += u"1 2 "_s;
+    QTest::newRow("ru many blanks, a date and time at the end")
+        << ru << words + u"25.06.2007 14:35"_s << QVariant();
+    QTest::newRow("ru many blanks, then a date and time")
+        << ru << QString(64000, u' ') + u"25.06.2007 14:35"_s << at(QDate(2007, 6, 25), QTime(14, 35));
+    QTest::newRow("ru no blank at all") << ru << QString(64000, u'7') << QVariant();
 }
 
 void TestEditMask::pastedDateTimes()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
-    QFETCH(QDateTime, taken);
-    QCOMPARE(readPastedDateTime(text, locale, 2024), taken);
+    QFETCH(QVariant, taken);
+    const QVariant read = readPastedDate(text, locale, 2024);
+    QCOMPARE(read.typeId(), taken.typeId());
+    QCOMPARE(read, taken);
 }
 
 void TestEditMask::readingDates()

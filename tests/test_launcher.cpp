@@ -142,28 +142,31 @@ private slots:
         QTest::addColumn<Folder>("folder");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("openerExit");
-        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("asked");      // times the question came
         QTest::addColumn<int>("graduates");  // in the new BD.sqlite; -1: none made
         QTest::addColumn<bool>("started");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QString>("failure"); // the start of the one error reported; empty: none
+        QTest::addColumn<int>("exitCode");
 
         // answer: 0 empty store, 1 demo store, 4 open the folder, 5 Отмена
         // (also what closing the dialog gives)
-        QTest::newRow("empty store") << Folder::Missing << 0 << 0 << true << 0 << true << false << QString();
-        QTest::newRow("demo store") << Folder::Missing << 1 << 0 << true << 40 << true << false << QString();
-        QTest::newRow("open folder") << Folder::Missing << 4 << 0 << true << -1 << false << true << QString();
-        // xdg-open finds no program that shows folders (its exit code 3).
-        QTest::newRow("no file manager") << Folder::Missing << 4 << 3 << true << -1 << false << true
-                                         << u"Не удалось открыть папку «"_s;
-        QTest::newRow("cancel") << Folder::Missing << kCancel << 0 << true << -1 << false << false << QString();
-        QTest::newRow("has BD.sqlite") << Folder::WithStore << kCancel << 0 << false << 0 << true << false << QString();
-        QTest::newRow("has BD.connection") << Folder::WithConnection << kCancel << 0 << false << -1 << true << false
-                                           << QString();
-        QTest::newRow("store cannot be made") << Folder::WithDanglingStore << 0 << 0 << true << -1 << false << false
-                                              << u"Не удалось создать базу данных «"_s;
-        QTest::newRow("folder cannot be made") << Folder::Blocked << 0 << 0 << false << -1 << false << false
-                                               << u"Не удалось создать папку «"_s;
+        QTest::newRow("empty store") << Folder::Missing << 0 << 0 << 1 << 0 << true << false << QString() << 0;
+        QTest::newRow("demo store") << Folder::Missing << 1 << 0 << 1 << 40 << true << false << QString() << 0;
+        QTest::newRow("open folder") << Folder::Missing << 4 << 0 << 1 << -1 << false << true << QString() << 0;
+        // xdg-open finds no program that shows folders (its exit code 3): a
+        // box says so and the question comes again (answered Отмена).
+        QTest::newRow("no file manager") << Folder::Missing << 4 << 3 << 2 << -1 << false << true
+                                         << u"Не удалось открыть папку «"_s << 0;
+        QTest::newRow("cancel") << Folder::Missing << kCancel << 0 << 1 << -1 << false << false << QString() << 0;
+        QTest::newRow("has BD.sqlite") << Folder::WithStore << kCancel << 0 << 0 << 0 << true << false << QString()
+                                       << 0;
+        QTest::newRow("has BD.connection") << Folder::WithConnection << kCancel << 0 << 0 << -1 << true << false
+                                           << QString() << 0;
+        QTest::newRow("store cannot be made") << Folder::WithDanglingStore << 0 << 0 << 1 << -1 << false << false
+                                              << u"Не удалось создать базу данных «"_s << 1;
+        QTest::newRow("folder cannot be made") << Folder::Blocked << 0 << 0 << 0 << -1 << false << false
+                                               << u"Не удалось создать папку «"_s << 1;
     }
 
     void firstStart()
@@ -171,11 +174,12 @@ private slots:
         QFETCH(Folder, folder);
         QFETCH(int, answer);
         QFETCH(int, openerExit);
-        QFETCH(bool, asked);
+        QFETCH(int, asked);
         QFETCH(int, graduates);
         QFETCH(bool, started);
         QFETCH(bool, opened);
         QFETCH(QString, failure);
+        QFETCH(int, exitCode);
 
         Desk desk;
         QVERIFY(desk.home.isValid());
@@ -212,17 +216,15 @@ private slots:
         user.answers = {answer};
         launcher::LaunchOptions options;
         options.startupId = "vypusknik-launcher-4711_TIME20261216";
-        const int exitCode = launch(desk, user, options);
-
-        QCOMPARE(exitCode, failure.isEmpty() ? 0 : 1);
+        QCOMPARE(launch(desk, user, options), exitCode);
         QCOMPARE(user.errors.size(), failure.isEmpty() ? 0 : 1);
         if (!failure.isEmpty())
             QVERIFY2(user.errors[0].startsWith(failure), qPrintable(user.errors[0]));
-        QCOMPARE(user.questions.size(), asked ? 1 : 0);
-        if (asked) {
-            QVERIFY2(user.questions[0].startsWith(u"Выпускник колледжа|"_s), qPrintable(user.questions[0]));
-            QVERIFY2(user.questions[0].contains(u"«%1»"_s.arg(dir)), qPrintable(user.questions[0]));
-            QCOMPARE(user.answersOffered[0], kFirstStartAnswers);
+        QCOMPARE(user.questions.size(), asked);
+        for (int i = 0; i < asked; ++i) {
+            QVERIFY2(user.questions[i].startsWith(u"Выпускник колледжа|"_s), qPrintable(user.questions[i]));
+            QVERIFY2(user.questions[i].contains(u"«%1»"_s.arg(dir)), qPrintable(user.questions[i]));
+            QCOMPARE(user.answersOffered[i], kFirstStartAnswers);
         }
         if (folder != Folder::Blocked)
             QVERIFY(QFileInfo(dir).isDir());

@@ -37,6 +37,9 @@ for f in usr/bin/vypusknik usr/bin/vypusknik-store usr/bin/vypusknik-launcher \
          usr/share/icons/hicolor/scalable/apps/vypusknik.svg \
          usr/share/man/man1/vypusknik.1.gz usr/share/man/man1/vypusknik-store.1.gz \
          usr/share/man/man1/vypusknik-launcher.1.gz \
+         usr/share/man/ru/man1/vypusknik.1.gz usr/share/man/ru/man1/vypusknik-store.1.gz \
+         usr/share/man/ru/man1/vypusknik-launcher.1.gz \
+         usr/share/icons/hicolor/48x48/apps/vypusknik.png usr/share/icons/hicolor/256x256/apps/vypusknik.png \
          usr/share/doc/vypusknik/README.md usr/share/doc/vypusknik/copyright \
          usr/share/doc/vypusknik/changelog.gz; do
     grep -qx "\./$f" "$work/files" || fail "the package lacks /$f"
@@ -94,9 +97,12 @@ done
 # What the windows need without linking it: the font they are laid out for
 # (Liberation Sans stands in for "MS Sans Serif", see src/kit/window_base.cpp)
 # and Qt's own Russian texts.
-for pkg in qt6-translations-l10n; do
+# xdg-open, which opens the workbooks and the store's folder.
+for pkg in qt6-translations-l10n xdg-utils; do
     has_dep "$pkg" || fail "Depends lacks $pkg"
 done
+suggests=$(dpkg-deb -f "$deb" Suggests)
+echo ", $suggests," | grep -Eq '(, |\| )libreoffice-calc( |,)' || fail "Suggests names no program for spreadsheets: $suggests"
 font=$(fc-list 'Liberation Sans:style=Regular' file | head -1 | sed 's/: *$//')
 if [ -z "$font" ]; then
     fail "no Liberation Sans on this machine (fonts-liberation2)"
@@ -134,13 +140,25 @@ done
 graduates=$(sqlite3 "$work/X.sqlite" 'SELECT count(*) FROM "Выпускник"' 2>&1) || graduates=0
 [ "$graduates" -gt 0 ] 2>/dev/null || fail "the demo store holds no graduates ($graduates)"
 
-# Every command the store tool knows is documented with an example.
-zcat "$work/root/usr/share/man/man1/vypusknik-store.1.gz" >"$work/store.1"
-"$work/root/usr/bin/vypusknik-store" --help | awk '$1 == "vypusknik-store" { print $2 }' | sort -u >"$work/commands"
+# Every command the store tool knows is documented with an example, in the
+# English and the Russian page; the tool's usage is Russian.
+"$work/root/usr/bin/vypusknik-store" --help >"$work/help"
+awk '$1 == "vypusknik-store" { print $2 }' "$work/help" | sort -u >"$work/commands"
 [ -s "$work/commands" ] || fail "vypusknik-store --help names no command"
+for page in man1 ru/man1; do
+    zcat "$work/root/usr/share/man/$page/vypusknik-store.1.gz" >"$work/store.1"
+    while read -r command; do
+        grep -q "^vypusknik-store $command " "$work/store.1" || fail "man $page/vypusknik-store has no example of $command"
+    done <"$work/commands"
+done
 while read -r command; do
-    grep -q "^vypusknik-store $command " "$work/store.1" || fail "man vypusknik-store has no example of $command"
+    awk -v c="$command" '/^[^ ]|^  -/ { on = 0 } $1 == "vypusknik-store" { on = ($2 == c) } on' "$work/help" | grep -q '[А-Яа-яЁё]' \
+        || fail "the usage of vypusknik-store $command is not in Russian"
 done <"$work/commands"
+# The Russian pages are Russian and read as manual pages.
+for b in vypusknik vypusknik-store vypusknik-launcher; do
+    zcat "$work/root/usr/share/man/ru/man1/$b.1.gz" | grep -q '^\.SH ОПИСАНИЕ' || fail "man ru/man1/$b is not Russian"
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "package $deb checked"

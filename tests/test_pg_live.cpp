@@ -306,10 +306,10 @@ private slots:
         };
         QString out;
         QCOMPARE(run(&out), 0);
-        QVERIFY2(out.contains(u"change notices added"_s), qPrintable(out));
+        QVERIFY2(out.contains(u"добавлены уведомления об изменениях в 16 таблицах"_s), qPrintable(out));
         QCOMPARE(scalar(*other, kCountTriggers), 48);
         QCOMPARE(run(&out), 0);
-        QVERIFY2(out.contains(u"in place; nothing changed"_s), qPrintable(out));
+        QVERIFY2(out.contains(u"на месте; ничего не изменено"_s), qPrintable(out));
         QCOMPARE(scalar(*other, kCountTriggers), 48);
 
         Desk desk(database.locator());
@@ -323,7 +323,7 @@ private slots:
         tool.start(QString::fromUtf8(VYP_STORE_TOOL), {u"upgrade"_s, empty.locator()});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(u"lacks the program's tables"_s));
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(u"нет таблиц программы"_s));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "db/postgres/pg_store.h"
 #include "db/rowstore.h"
 #include "search/search_support.h"
+#include "store_making/store_upgrade.h"
 
 #include <QFile>
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void surnameLike_data();
     void surnameLike();
     void surnameSearchUsesIndex();
+    void upgradeMakesTheSurnameIndexAgain();
     void savepoints();
     void keysAndChangedRows();
     void loginMessage_data();
@@ -77,6 +79,9 @@ private slots:
     void passwordPrompt_data();
     void passwordPrompt();
     void reconnect();
+
+private:
+    void checkSurnameIndexServes(db::Store &store);
 };
 
 // The server's schema has the file's tables, columns (names, order, class,
@@ -405,28 +410,76 @@ void TestPgStore::surnameSearchUsesIndex()
     auto store = database.open();
     store->execScript(QString::fromUtf8(pgSchema.readAll()));
     store->exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\") SELECT s FROM unnest(ARRAY['Иванов', 'ИВАНОВА', "
-                u"'Петров', 'Ильин']) AS s"_s);
+                u"'Петров', 'Ильин', 'Ёлкин', 'Елисеев']) AS s"_s);
     store->execScript(u"VACUUM ANALYZE \"Выпускник\""_s);
     // So few rows would be read whole anyway; the plan must show that the
     // index can serve the search.
     store->exec(u"SET enable_seqscan = off"_s);
-    auto explain = store->prepare(u"EXPLAIN "_s + search::kSurnameSql);
-    explain->bind(0, u"ив%"_s);
-    explain->execute();
-    QString plan;
-    while (explain->next())
-        plan += explain->value(0).toString() + u'\n';
-    QVERIFY2(plan.contains(u"Index Only Scan using \"Выпускник_Фамилия_без_регистра\""_s)
-                 && plan.contains(u"~>=~ 'ив'"_s),
-             qPrintable(plan));
+    checkSurnameIndexServes(*store);
+}
 
-    auto search = store->prepare(search::kSurnameSql);
-    search->bind(0, u"ив%"_s);
-    search->execute();
-    int found = 0;
-    while (search->next())
-        ++found;
-    QCOMPARE(found, 2);
+// The index serves the searches for a typed prefix, ё read as е.
+void TestPgStore::checkSurnameIndexServes(db::Store &store)
+{
+    const struct {
+        QString typed;
+        QString range;
+        int found;
+    } cases[] = {{u"ив%"_s, u"'ив'"_s, 2}, {u"ёл%"_s, u"'ел'"_s, 2}, {u"Ел%"_s, u"'ел'"_s, 2},
+                   {u"ЁЛК%"_s, u"'елк'"_s, 1}, {u"ели%"_s, u"'ели'"_s, 1}};
+    for (const auto &c : cases) {
+        auto explain = store.prepare(u"EXPLAIN "_s + search::kSurnameSql);
+        explain->bind(0, c.typed);
+        explain->execute();
+        QString plan;
+        while (explain->next())
+            plan += explain->value(0).toString() + u'\n';
+        QVERIFY2(plan.contains(u"Index Only Scan using \"Выпускник_Фамилия_без_регистра\""_s)
+                     && plan.contains(u"~>=~ "_s + c.range),
+                 qPrintable(c.typed + u'\n' + plan));
+
+        auto search = store.prepare(search::kSurnameSql);
+        search->bind(0, c.typed);
+        search->execute();
+        int found = 0;
+        while (search->next())
+            ++found;
+        QVERIFY2(found == c.found, qPrintable(u"%1: %2"_s.arg(c.typed).arg(found)));
+    }
+}
+
+// A database whose index on the folded surname an older version made (ё
+// and е apart) gets it made again by "vypusknik-store upgrade", which then
+// has nothing more to do; the index serves the searches again and what is
+// stored keeps its ё.
+void TestPgStore::upgradeMakesTheSurnameIndexAgain()
+{
+    QFile pgSchema(u":/store/schema_pg.sql"_s);
+    QVERIFY(pgSchema.open(QIODevice::ReadOnly));
+    QString older = QString::fromUtf8(pgSchema.readAll());
+    const QString folds = u"'ςµſϐϑϕϖϰϱϵẛͅё', 'σμsβθφπκρεṡιе'"_s;
+    QVERIFY(older.contains(folds));
+    older.replace(folds, u"'ςµſϐϑϕϖϰϱϵẛͅ', 'σμsβθφπκρεṡι'"_s);
+    pgtest::Database database;
+    {
+        auto setup = database.open();
+        setup->execScript(older + u"\n"_s + store::changeNoticeScript());
+        setup->exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\") SELECT s FROM unnest(ARRAY['Иванов', 'ИВАНОВА', "
+                    u"'Петров', 'Ильин', 'Ёлкин', 'Елисеев']) AS s"_s);
+    }
+    const QString first = store::upgradeStore(database.locator());
+    QVERIFY2(first.contains(u"добавлены индекс фамилий"_s) && !first.contains(u"уведомления"_s), qPrintable(first));
+    const QString second = store::upgradeStore(database.locator());
+    QVERIFY2(second.contains(u"ничего не изменено"_s), qPrintable(second));
+
+    auto store = database.open();
+    store->execScript(u"VACUUM ANALYZE \"Выпускник\""_s);
+    store->exec(u"SET enable_seqscan = off"_s);
+    checkSurnameIndexServes(*store);
+    auto stored = store->prepare(u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Ёлкин'"_s);
+    stored->execute();
+    QVERIFY(stored->next());
+    QCOMPARE(stored->value(0).toInt(), 1);
 }
 
 void TestPgStore::savepoints()

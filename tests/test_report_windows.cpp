@@ -8,7 +8,10 @@
 #include "reports/workbook_opener.h"
 #include "store_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +63,83 @@ private slots:
         destroyProgramObjects();
         for (const QString &path : opened)
             QFile::remove(path);
+    }
+
+    // Without an installed opener the workbook goes to the desktop's opener,
+    // xdg-open, whose verdict is watched: when the workbook is not opened,
+    // one box says where it was saved and why.
+    void workbookNotOpenedSaysWhereItIs_data()
+    {
+        QTest::addColumn<QByteArray>("opener"); // the stand-in xdg-open's script; empty: none on PATH
+        QTest::addColumn<QString>("why");       // what the one box says besides the path; empty: no box
+        QTest::newRow("no opener on PATH") << QByteArray() << u"нет программы xdg-open (пакет xdg-utils)"_s;
+        QTest::newRow("no program for .xlsx") << QByteArray("exit 3\n")
+                                              << u"нет программы, которая открывает файлы .xlsx"_s;
+        QTest::newRow("the program failed") << QByteArray("exit 4\n")
+                                            << u"программа для файлов .xlsx не смогла его открыть (xdg-open: код 4)"_s;
+        QTest::newRow("opener crashed") << QByteArray("kill -KILL $$\n")
+                                        << u"программа xdg-open завершилась аварийно"_s;
+        QTest::newRow("opened") << QByteArray("exit 0\n") << QString();
+    }
+
+    void workbookNotOpenedSaysWhereItIs()
+    {
+        QFETCH(QByteArray, opener);
+        QFETCH(QString, why);
+        TempStore store;
+        store.exec("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Отчество\") VALUES "
+                   "('Иванов', 'Иван', 'Иванович')");
+        QTemporaryDir bin;
+        QTemporaryDir books; // where this test's workbooks are saved
+        QVERIFY(bin.isValid() && books.isValid());
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] {
+            reports::setWorkbookOpener({});
+            destroyProgramObjects();
+            qputenv("PATH", path);
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+        });
+        qputenv("TMPDIR", books.path().toLocal8Bit());
+        const QString mark = bin.filePath(u"opened"_s);
+        if (!opener.isEmpty()) {
+            // The stand-in notes the path it was given before it ends.
+            QFile script(bin.filePath(u"xdg-open"_s));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"" + mark.toLocal8Bit() + ".part\"\n/bin/mv \""
+                         + mark.toLocal8Bit() + ".part\" \"" + mark.toLocal8Bit() + "\"\n" + opener);
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        }
+        // Nothing else on PATH: a real xdg-open of this machine stays out.
+        qputenv("PATH", bin.path().toLocal8Bit());
+        RecordingReporter reporter;
+        ReporterScope scope(&reporter);
+        reports::setWorkbookOpener({});
+        createProgramObjects(store.path);
+        QTest::mouseClick(Form1->findChild<QPushButton *>("Button16"), Qt::LeftButton);
+
+        const QStringList saved = QDir(books.path()).entryList({u"Список выпускников *.xlsx"_s}, QDir::Files);
+        QCOMPARE(saved.size(), 1);
+        const QString workbook = QDir(books.path()).filePath(saved.first());
+        if (!opener.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 30000);
+            QFile given(mark);
+            QVERIFY(given.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLocal8Bit(given.readAll()), workbook);
+        }
+        if (why.isEmpty()) {
+            QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join(u'\n')));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(reporter.errors.size(), 1, 30000);
+            QVERIFY2(reporter.errors[0].startsWith(u"Книга сохранена в файле \"%1\", но открыть её не удалось: "_s
+                                                       .arg(workbook)),
+                     qPrintable(reporter.errors[0]));
+            QVERIFY2(reporter.errors[0].contains(why), qPrintable(reporter.errors[0]));
+        }
     }
 };
 

@@ -89,7 +89,8 @@ QDateTime storedDateTime(TempStore &store)
     const QVariant value = store.scalar(u"SELECT \"Годвыпуска\" FROM \"Выпускник\" WHERE \"Код\" = 1"_s);
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime();
-    return db::parseStoredDateTime(value.toString());
+    const QVariant date = db::parseStoredDate(value.toString());
+    return QDateTime(db::dateOf(date), db::timeOf(date));
 }
 
 QDate storedDate(TempStore &store)

@@ -61,11 +61,20 @@ private slots:
         QTest::addColumn<QStringList>("found");
         QTest::newRow("lower-case Cyrillic prefix") << "ив" << QStringList{"Иванов", "ИВАНОВА"};
         QTest::newRow("empty lists every surname")
-            << "" << QStringList{"Иванов", "ИВАНОВА", "Петров", "О'Нил", "Сидоров_"};
-        QTest::newRow("percent is a pattern") << "%ов" << QStringList{"Иванов", "ИВАНОВА", "Петров", "Сидоров_"};
+            << "" << QStringList{"Иванов", "ИВАНОВА", "Петров", "О'Нил", "Сидоров_", "Елисеева", "Ёлкин", "Семёнова"};
+        QTest::newRow("percent is a pattern") << "%ов"
+                                              << QStringList{"Иванов", "ИВАНОВА", "Петров", "Сидоров_", "Семёнова"};
         QTest::newRow("underscore is a pattern") << "_в" << QStringList{"Иванов", "ИВАНОВА"};
         QTest::newRow("apostrophe is ordinary") << "О'" << QStringList{"О'Нил"};
         QTest::newRow("not trimmed") << " ив" << QStringList{};
+        // ё and е are one letter to the search, whichever is typed or
+        // stored; what is stored keeps its letter.
+        QTest::newRow("е typed, ё stored") << "ел" << QStringList{"Елисеева", "Ёлкин"};
+        QTest::newRow("ё typed, е stored") << "ёл" << QStringList{"Елисеева", "Ёлкин"};
+        QTest::newRow("capital Ё typed") << "ЁЛК" << QStringList{"Ёлкин"};
+        QTest::newRow("е for ё inside") << "семенова" << QStringList{"Семёнова"};
+        QTest::newRow("ё inside a pattern") << "%мён%" << QStringList{"Семёнова"};
+        QTest::newRow("ё is no other letter") << "эл" << QStringList{};
     }
 
     void surnameSearch()
@@ -73,6 +82,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
         Program p;
+        p.store.exec("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") VALUES ('Елисеева', 'Ольга'), "
+                     "('Ёлкин', 'Фёдор'), ('Семёнова', 'Алёна')");
         Form12->Edit1->setText(typed);
         Form12->Button1Click();
         QVERIFY(p.reporter.errors.isEmpty());

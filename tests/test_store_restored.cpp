@@ -1,7 +1,10 @@
 // A store file restored from a backup (moved over the store) while the
 // program runs, and the program then ending abnormally: the restored file
 // stays whole for a second reader meanwhile and for the next start, since
-// no committed change of the program is left in a log beside the store. The
+// no committed change of the program is left in a log beside the store. A
+// backup copied over the store (the same file, the same folder) is refused
+// the next post and stays byte for byte the backup, while two desks posting
+// in turn are never refused. The
 // program runs as a real second process (the data module in store_poster,
 // or the program itself); SIGTERM and SIGHUP end the program as closing its
 // main window does. A store the program may only read leaves no log behind.
@@ -89,6 +92,71 @@ qint64 sizeOf(const QString &path)
     return QFileInfo(path).exists() ? QFileInfo(path).size() : -1;
 }
 
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Runs one statement on a file as another program would, closing it again
+// (its log written into the file and removed).
+bool execOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+    return sqlite3_close(db) == SQLITE_OK && ok;
+}
+
+// A desk of the program in a process of its own (store_poster posts): each
+// line it is given is posted as the surname of its graduate, and it answers
+// "posted" or "refused: " with the message.
+class Desk {
+public:
+    Desk(const QString &store, int graduate)
+    {
+        m_process.start(QString::fromUtf8(VYP_STORE_POSTER), {u"posts"_s, store, QString::number(graduate)});
+    }
+    ~Desk()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool started() { return m_process.waitForStarted(10000); }
+    QString post(const QString &surname)
+    {
+        m_process.write((surname + u'\n').toUtf8());
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(60000))
+                return u"no answer: "_s + QString::fromUtf8(m_process.readAllStandardError());
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    // Ends the desk as closing the program does (its input ends), or kills it.
+    bool end(bool killed)
+    {
+        if (killed)
+            m_process.kill();
+        else
+            m_process.closeWriteChannel();
+        return m_process.waitForFinished(30000)
+            && (killed ? m_process.exitStatus() == QProcess::CrashExit
+                       : m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0);
+    }
+
+private:
+    QProcess m_process;
+};
+
 } // namespace
 
 class TestStoreRestored : public QObject {
@@ -171,6 +239,87 @@ private slots:
         const ReaderView after = readerView(store);
         QCOMPARE(after.integrity, u"ok"_s);
         QCOMPARE(after.surnames, restored);
+    }
+
+    // A backup copied over the store while a desk runs: the file and its
+    // folder stay the same, only the pages change. The desk's next post is
+    // refused as after a backup moved over the store, and the file stays the
+    // backup byte for byte, also after the desk ends.
+    void copiedBackupIsRefused_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the desk then ends normally") << false;
+        QTest::newRow("the desk is then killed") << true;
+    }
+
+    void copiedBackupIsRefused()
+    {
+        QFETCH(bool, killed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        const QString backup = dir.filePath(u"backup.sqlite"_s);
+        store::createDemo(store);
+        // Yesterday's backup: the same store with the first graduate's
+        // surname of then, as large as the store itself.
+        QVERIFY(QFile::copy(store, backup));
+        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
+                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+        QVERIFY(!QFile::exists(backup + u"-wal"_s));
+        const QByteArray saved = contentsOf(backup);
+        QCOMPARE(saved.size(), sizeOf(store));
+
+        Desk desk(store, 1);
+        QVERIFY(desk.started());
+        QCOMPARE(desk.post(u"Записанная"_s), u"posted"_s);
+        QCOMPARE(readerView(store).surnames.first(), u"Записанная"_s);
+
+        // Restored with cp: the same file (inode) in the same folder.
+        const ino_t inode = inodeOf(store);
+        QProcess cp;
+        cp.start(u"cp"_s, {backup, store});
+        QVERIFY(cp.waitForFinished(30000));
+        QCOMPARE(cp.exitCode(), 0);
+        QCOMPARE(inodeOf(store), inode);
+
+        QCOMPARE(desk.post(u"Поверх"_s),
+                 u"refused: ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
+                 u"перезапустите программу."_s.arg(QFileInfo(store).absoluteFilePath()));
+        QCOMPARE(contentsOf(store), saved);
+        QVERIFY(desk.end(killed));
+        QCOMPARE(contentsOf(store), saved);
+        const ReaderView after = readerView(store);
+        QCOMPARE(after.integrity, u"ok"_s);
+        QCOMPARE(after.surnames.first(), u"Резервная"_s);
+    }
+
+    // Two desks posting in turn, and another program adding rows now and
+    // then, change the file's time and size at every commit: none of that is
+    // taken for a copied backup.
+    void desksPostingInTurnAreNotRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        store::createDemo(store);
+        Desk first(store, 1), second(store, 2);
+        QVERIFY(first.started());
+        QVERIFY(second.started());
+        for (int round = 0; round < 20; ++round) {
+            QCOMPARE(first.post(u"Первая%1"_s.arg(round)), u"posted"_s);
+            QCOMPARE(second.post(u"Вторая%1"_s.arg(round)), u"posted"_s);
+            // Now and then another program (the sqlite3 shell, say) adds
+            // graduates, and the file grows.
+            if (round % 5 == 4)
+                QVERIFY(execOn(store, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                      "INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\") "
+                                      "SELECT 'Добавленный', printf('%.40c', 'и') FROM n"));
+        }
+        QVERIFY(first.end(false));
+        QVERIFY(second.end(false));
+        const ReaderView after = readerView(store);
+        QCOMPARE(after.integrity, u"ok"_s);
+        QCOMPARE(after.surnames.mid(0, 2), (QStringList{u"Первая19"_s, u"Вторая19"_s}));
     }
 
     void readOnlyStoreLeavesNoLog()

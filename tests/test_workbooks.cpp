@@ -758,6 +758,61 @@ private slots:
         QVERIFY(d.column(u"C"_s)[u"width"].toDouble() < 0.5);
     }
 
+    // Text pasted from elsewhere may hold characters XML does not allow:
+    // U+FFFE, U+FFFF, half of a surrogate pair, a control character other
+    // than TAB, LF and CR. In a cell, a merged cell and the footer each is
+    // written as U+FFFD, and every spreadsheet program opens the file.
+    void charactersXmlRefusesAreReplaced_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString fffd(QChar::ReplacementCharacter);
+        QTest::newRow("U+FFFE") << u"Иван"_s + QChar(0xFFFE) + u"ов"_s << u"Иван"_s + fffd + u"ов"_s;
+        QTest::newRow("U+FFFF at the end") << u"Иванов"_s + QChar(0xFFFF) << u"Иванов"_s + fffd;
+        QTest::newRow("a high surrogate alone") << u"Ива"_s + QChar(0xD83D) + u"нов"_s << u"Ива"_s + fffd + u"нов"_s;
+        QTest::newRow("a low surrogate alone") << QChar(0xDE00) + u"Иванов"_s << fffd + u"Иванов"_s;
+        QTest::newRow("control characters") << u"Ива"_s + QChar(0x1) + QChar(0x1F) + u"нов"_s
+                                            << u"Ива"_s + fffd + fffd + u"нов"_s;
+        QTest::newRow("a surrogate pair stays") << u"Иванов 😀 и сын"_s << u"Иванов 😀 и сын"_s;
+    }
+
+    void charactersXmlRefusesAreReplaced()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Workbook book;
+        Sheet &sheet = book.sheet(1);
+        sheet.setCell(1, 1, text);
+        sheet.range(u"A2:B2"_s).merge();
+        sheet.setCell(2, 1, text);
+        PageSetup page = sheet.pageSetup();
+        page.footer = u"&L"_s + text;
+        sheet.setPageSetup(page);
+        const XlsxDump d = written(book, u"pasted.xlsx"_s);
+        QVERIFY2(d.ok(), qPrintable(d.error));
+        QCOMPARE(d.text(u"A1"_s), shown);
+        QCOMPARE(d.text(u"A2"_s), shown);
+        QCOMPARE(d.root[u"print"].toObject()[u"footer"].toObject()[u"left"].toString(), shown);
+    }
+
+    // A graduate's surname with U+FFFE in it: the list is built, saved and
+    // opened, and the surname shows U+FFFD there.
+    void listWithAPastedSurnameOpens()
+    {
+        TempStore s;
+        seedList(s, {"Право", "Экономика"});
+        s.exec(uR"(UPDATE "Выпускник" SET "Фамилия" = ? WHERE "Фамилия" = 'Выпускник1')"_s,
+               {u"Смир"_s + QChar(0xFFFE) + u"нов"_s});
+        Loaded l(s.path);
+        QVERIFY2(l.reports.isEmpty(), qPrintable(l.reports.join('\n')));
+        buildGraduateList(*l.dm);
+        QCOMPARE(m_opener.opened.size(), 1);
+        const XlsxDump d = readXlsx(m_opener.opened[0]);
+        QVERIFY2(d.ok(), qPrintable(d.error));
+        QCOMPARE(d.columnTexts(u"B"_s, 3, 4),
+                 (QStringList{u"Выпускник0 И. О."_s, u"Смир"_s + QChar(QChar::ReplacementCharacter) + u"нов И. О."_s}));
+    }
+
     void writerFailureNamesTheFile()
     {
         Workbook book;

@@ -1,6 +1,7 @@
 // vypusknik-store upgrade: adds to an existing store what this version of
 // the program needs and the store lacks (on a server: the change notices
-// that let every desk see the others' changes at once).
+// that let every desk see the others' changes at once, and the index the
+// surname search uses as this version folds surnames).
 //
 //   vypusknik-store upgrade TARGET
 //
@@ -21,9 +22,9 @@ int runUpgrade(const QStringList &args)
 {
     for (const QString &arg : args)
         if (arg.startsWith(u'-'))
-            return badArguments(u"unknown option \"%1\""_s.arg(arg));
+            return badArguments(u"неизвестный параметр «%1»"_s.arg(arg));
     if (args.size() != 1)
-        return badArguments(args.isEmpty() ? u"no store given"_s : u"too many arguments"_s);
+        return badArguments(args.isEmpty() ? u"не указано, какое хранилище обновить"_s : u"лишние аргументы"_s);
     try {
         std::printf("%s\n", qPrintable(store::upgradeStore(args[0])));
     } catch (const std::exception &e) {
@@ -34,8 +35,8 @@ int runUpgrade(const QStringList &args)
 
 const char *upgradeUsage()
 {
-    return "  vypusknik-store upgrade TARGET                 add what this version needs to an existing\n"
-           "                                                 store (on a server: the change notices)\n";
+    return "  vypusknik-store upgrade TARGET                 добавить в хранилище то, что нужно этой версии\n"
+           "                                                 (на сервере: уведомления об изменениях, индекс фамилий)\n";
 }
 
 } // namespace

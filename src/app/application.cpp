@@ -1,11 +1,8 @@
 #include "app/application.h"
 
 #include "db/errors.h"
+#include "prompts/desk_look.h"
 #include "prompts/error_reporter.h"
-
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <clocale>
 #include <QtGlobal>
@@ -36,13 +33,10 @@ VypusknikApplication::VypusknikApplication(int &argc, char **argv) : QApplicatio
     // client libraries) must keep the point whatever the user's settings.
     std::setlocale(LC_NUMERIC, "C");
 
-    // Qt's own texts (the edits' context menus, standard buttons and dialogs)
-    // in the user's language, from the catalogues the system's Qt ships.
-    auto *translator = new QTranslator(this);
-    if (translator->load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
-    else
-        delete translator;
+    // Qt's own texts in the user's language, a proportional font with
+    // Cyrillic whatever fonts the desk has, and the program's icon: as in
+    // the launcher.
+    useDeskLook();
 }
 
 bool VypusknikApplication::notify(QObject *receiver, QEvent *event)

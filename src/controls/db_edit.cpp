@@ -63,7 +63,7 @@ QString DBEdit::editText() const
         if (f->isNull())
             return m_mask->emptyText();
         if (f->dataType() == db::FieldType::DateTime)
-            return maskedDateText(*m_mask, f->value().toDateTime().date());
+            return maskedDateText(*m_mask, db::dateOf(f->value()));
         return m_mask->editTextFor(f->asString());
     }
     return f->asString();
@@ -72,7 +72,7 @@ QString DBEdit::editText() const
 int DBEdit::storedYear() const
 {
     const db::Field *f = field();
-    return f && f->dataType() == db::FieldType::DateTime && !f->isNull() ? f->value().toDateTime().date().year() : 0;
+    return f && f->dataType() == db::FieldType::DateTime && !f->isNull() ? db::dateOf(f->value()).year() : 0;
 }
 
 void DBEdit::loadFromField()
@@ -338,7 +338,7 @@ void DBEdit::updateField()
             // year typed with four digits is that year.
             const QDate date = readMaskedDate(m_mask->fieldText(typed.left(m_mask->length())) + typed.mid(m_mask->length()),
                                               QLocale(), QDate::currentDate().year(), m_shownYear);
-            f->setValue(QDateTime(date, m_pastedTime.isValid() ? m_pastedTime : QTime(0, 0)));
+            f->setValue(db::dateValue(date, m_pastedTime));
             m_modified = false;
             // From now on the edit shows the date as the mask does.
             if (hasFocus())
@@ -464,20 +464,21 @@ void DBEdit::maskedErase(bool backwards)
     m_pastedTime = QTime();
 }
 
-QDateTime DBEdit::pastedDateTime() const
+QVariant DBEdit::pastedDate() const
 {
     const db::Field *f = field();
     if (!f || f->dataType() != db::FieldType::DateTime)
         return {};
-    return readPastedDateTime(QApplication::clipboard()->text(), QLocale(), QDate::currentDate().year());
+    return readPastedDate(QApplication::clipboard()->text(), QLocale(), QDate::currentDate().year());
 }
 
-void DBEdit::maskedPasteDate(const QDateTime &pasted)
+void DBEdit::maskedPasteDate(const QVariant &pasted)
 {
     // A whole date replaces the whole text, its time of day kept for the field.
-    setText(maskedDateText(*m_mask, pasted.date()));
-    m_shownYear = pasted.date().year();
-    m_pastedTime = pasted.time();
+    const QDate date = db::dateOf(pasted);
+    setText(maskedDateText(*m_mask, date));
+    m_shownYear = date.year();
+    m_pastedTime = db::timeOf(pasted);
     m_modified = true;
     setCursorPosition(m_mask->length());
 }
@@ -495,11 +496,11 @@ bool DBEdit::maskedKey(QKeyEvent *event)
     if (!(typing || erasing || cut || paste))
         return false; // moving the cursor, selecting, copying
     event->accept();
-    QDateTime pasted;
+    QVariant pasted;
     if (paste) {
         // Only a whole date (and time) is taken; any other text is refused
         // and changes nothing, not even the record's mode.
-        pasted = pastedDateTime();
+        pasted = pastedDate();
         if (!pasted.isValid()) {
             QApplication::beep();
             return true;

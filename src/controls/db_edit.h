@@ -4,7 +4,7 @@
 
 #include "controls/edit_mask.h"
 
-#include <QDateTime>
+#include <QVariant>
 #include <QLineEdit>
 #include <QTime>
 
@@ -55,8 +55,8 @@ private:
     bool maskedKey(QKeyEvent *event);
     void maskedType(const QString &chars);
     // The clipboard's text as a whole date and time; invalid when it is none.
-    QDateTime pastedDateTime() const;
-    void maskedPasteDate(const QDateTime &pasted);
+    QVariant pastedDate() const;
+    void maskedPasteDate(const QVariant &pasted);
     // Empties the places in [from, to) and drops year digits typed past them.
     void clearMasked(QString &text, int from, int to) const;
     bool typeYearDigit(QString &text, int &cursor, QChar c) const;

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,14 +112,34 @@ void LookupPopup::place()
     const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : fontMetrics().height() + 2;
     const int lines = std::min(kMaxLines, m_list->count());
     const int height = lines * rowHeight + 2 * frameWidth() + 2;
-    const int width = anchorGlobal.width();
+    int width = std::max(anchorGlobal.width(), linesWidth());
     QPoint pos = anchorGlobal.bottomLeft() + QPoint(0, 1);
     if (const QScreen *screen = QGuiApplication::screenAt(anchorGlobal.center())) {
         const QRect avail = screen->availableGeometry();
         if (pos.y() + height > avail.bottom() && anchorGlobal.top() - height >= avail.top())
             pos.setY(anchorGlobal.top() - height);
+        // Wider than the control: within the screen, moved left if need be.
+        width = std::min(width, avail.width());
+        if (pos.x() + width > avail.right() + 1)
+            pos.setX(std::max(avail.left(), avail.right() + 1 - width));
     }
     setGeometry(QRect(pos, QSize(width, height)));
+}
+
+int LookupPopup::linesWidth() const
+{
+    int longest = 0;
+    const QFontMetrics metrics = m_list->fontMetrics();
+    for (int i = 0; i < m_list->count(); ++i)
+        longest = std::max(longest, metrics.horizontalAdvance(m_list->item(i)->text()));
+    if (longest == 0)
+        return 0;
+    // A line's own margins as the list's style draws them (the text's on
+    // either side), the frames, and the scroll bar when there are more lines
+    // than show.
+    const int textMargin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+    const int scrollBar = m_list->count() > kMaxLines ? m_list->verticalScrollBar()->sizeHint().width() : 0;
+    return longest + 2 * textMargin + 2 * frameWidth() + 2 + scrollBar + kLineRoom;
 }
 
 void LookupPopup::closePopup()

@@ -11,8 +11,9 @@ class QListWidget;
 
 // The drop-down list of a lookup: one line per record of the list dataset
 // (its result field, in the dataset's order), at most seven lines high, as
-// wide as the control it drops from, below it or above it when the screen
-// has no room below. A click on a line, Enter, Alt+Up or Alt+Down choose the
+// wide as the control it drops from or as its longest line needs when that
+// is wider (within the screen), below the control or above it when the
+// screen has no room below. A click on a line, Enter, Alt+Up or Alt+Down choose the
 // highlighted line; Esc, a click outside or losing the focus close it
 // without a choice. Used by the lookup combo box and the grid's lookup cells.
 // While open it follows the list dataset: rows others changed, added or
@@ -56,6 +57,10 @@ private:
     void fill(const QVariant &wanted, int fallback);
     // Sizes and places the list under (or above) the anchor.
     void place();
+    // The width that shows the longest line whole.
+    int linesWidth() const;
+    // A few pixels after the longest line's last letter.
+    static constexpr int kLineRoom = 4;
     void choose(int line);
 
     QListWidget *m_list;

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QChar formatSeparator(const QString &format, QChar fallback)
@@ -173,15 +175,18 @@ QDate pastedDate(const QString &text, const QLocale &locale, int currentYear)
     return localeDate(text, locale, longFormat);
 }
 
-QTime pastedTime(const QString &text, const QLocale &locale)
+// The formats a pasted time of day is read in: the locale's own (with plain
+// blanks), then HH:mm and HH:mm:ss.
+QStringList timeFormats(const QLocale &locale)
 {
-    for (const QString &format : {locale.timeFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::LongFormat)}) {
-        const QTime time = locale.toTime(text, plainBlanks(format));
-        if (time.isValid())
-            return time;
-    }
-    for (const QString &format : {u"H:mm"_s, u"H:mm:ss"_s}) {
-        const QTime time = QTime::fromString(text, format);
+    return {plainBlanks(locale.timeFormat(QLocale::ShortFormat)), plainBlanks(locale.timeFormat(QLocale::LongFormat)),
+            u"H:mm"_s, u"H:mm:ss"_s};
+}
+
+QTime pastedTime(const QString &text, const QLocale &locale, const QStringList &formats)
+{
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const QTime time = i < 2 ? locale.toTime(text, formats[i]) : QTime::fromString(text, formats[i]);
         if (time.isValid())
             return time;
     }
@@ -190,20 +195,28 @@ QTime pastedTime(const QString &text, const QLocale &locale)
 
 } // namespace
 
-QDateTime readPastedDateTime(const QString &text, const QLocale &locale, int currentYear)
+QVariant readPastedDate(const QString &text, const QLocale &locale, int currentYear)
 {
     const QString t = text.simplified();
     if (t.isEmpty())
         return {};
     if (const QDate date = pastedDate(t, locale, currentYear); date.isValid())
-        return QDateTime(date, QTime(0, 0));
-    // A time of day after the date: tried at every blank, from the right.
-    for (qsizetype blank = t.lastIndexOf(u' '); blank > 0; blank = t.lastIndexOf(u' ', blank - 1)) {
-        const QTime time = pastedTime(t.mid(blank + 1), locale);
+        return db::dateValue(date);
+    // A time of day after the date, tried at the blanks from the right. A
+    // time holds no more blanks than the most any of its formats has, so
+    // only that many blanks and one more can begin it: a long text is not
+    // read again at each of its blanks.
+    const QStringList formats = timeFormats(locale);
+    qsizetype blanksInTime = 0;
+    for (const QString &format : formats)
+        blanksInTime = std::max(blanksInTime, format.count(u' '));
+    qsizetype blank = t.lastIndexOf(u' ');
+    for (qsizetype tried = 0; blank > 0 && tried <= blanksInTime; ++tried, blank = t.lastIndexOf(u' ', blank - 1)) {
+        const QTime time = pastedTime(t.mid(blank + 1), locale, formats);
         if (!time.isValid())
             continue;
         if (const QDate date = pastedDate(t.left(blank), locale, currentYear); date.isValid())
-            return QDateTime(date, time);
+            return db::dateValue(date, time);
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDate>
-#include <QDateTime>
+#include <QVariant>
 #include <QLocale>
 #include <QString>
 
@@ -47,5 +47,7 @@ QDate readMaskedDate(const QString &text, const QLocale &locale, int currentYear
 // locale's short form (day and month of one or two digits, a year of two or
 // four), its long form (with or without the day of the week), or
 // yyyy-MM-dd; a time follows after a blank, as the locale writes it or as
-// HH:mm or HH:mm:ss. An invalid QDateTime when the text is none of these.
-QDateTime readPastedDateTime(const QString &text, const QLocale &locale, int currentYear);
+// HH:mm or HH:mm:ss. The date value as db::dateValue() gives it (a QDate
+// without a time of day), an invalid QVariant when the text is none of
+// these. The time it takes grows with the text's length, not its square.
+QVariant readPastedDate(const QString &text, const QLocale &locale, int currentYear);

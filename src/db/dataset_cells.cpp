@@ -82,8 +82,11 @@ Cell cellFor(const QVariant &value, RowStore &store, int row, int column)
         cell.kind = Cell::Int;
         cell.i = value.toLongLong();
         return cell;
+    case QMetaType::QDate:
     case QMetaType::QDateTime:
-        store.setText(row, column, storedDateTimeText(value.toDateTime()));
+        if (!dateOf(value).isValid())
+            return cell;
+        store.setText(row, column, storedDateText(value));
         return store.cell(row, column);
     default:
         store.setText(row, column, value.toString());

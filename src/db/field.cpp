@@ -33,33 +33,71 @@ int expandTwoDigitYear(int twoDigits, int currentYear)
     return start + offset;
 }
 
-QDateTime parseStoredDateTime(const QString &text)
+QVariant dateValue(const QDate &date, const QTime &time)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (!date.isValid())
         return {};
-    QDateTime dt;
-    if (t.size() <= 10) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    } else {
-        QString s = t;
-        s.replace(u'T', u' ');
-        dt = QDateTime::fromString(s.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
-        if (!dt.isValid())
-            dt = QDateTime::fromString(s.left(16), u"yyyy-MM-dd HH:mm"_s);
-    }
-    return dt;
+    if (!time.isValid() || time == QTime(0, 0))
+        return QVariant(date);
+    return QVariant(QDateTime(date, time));
 }
 
-QString storedDateTimeText(const QDateTime &value)
+QDate dateOf(const QVariant &value)
 {
-    if (!value.isValid())
+    switch (value.typeId()) {
+    case QMetaType::QDate: return value.toDate();
+    case QMetaType::QDateTime: return value.toDateTime().date();
+    default: return {};
+    }
+}
+
+QTime timeOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QTime time = value.toDateTime().time();
+        if (time.isValid())
+            return time;
+    }
+    return QTime(0, 0);
+}
+
+int compareDates(const QVariant &a, const QVariant &b)
+{
+    const QDate da = dateOf(a), db = dateOf(b);
+    if (da != db)
+        return da < db ? -1 : 1;
+    const QTime ta = timeOf(a), tb = timeOf(b);
+    return ta < tb ? -1 : (ta > tb ? 1 : 0);
+}
+
+QVariant parseStoredDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 10)
         return {};
-    if (value.time() == QTime(0, 0))
-        return value.date().toString(Qt::ISODate);
-    return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+    if (t.size() == 10 || !date.isValid())
+        return dateValue(date);
+    if (t.at(10) != u' ' && t.at(10) != u'T')
+        return {};
+    const QString clock = t.mid(11);
+    QTime time = QTime::fromString(clock.left(8), u"HH:mm:ss"_s);
+    if (!time.isValid())
+        time = QTime::fromString(clock.left(5), u"HH:mm"_s);
+    if (!time.isValid())
+        return {};
+    return dateValue(date, time);
+}
+
+QString storedDateText(const QVariant &value)
+{
+    const QDate date = dateOf(value);
+    if (!date.isValid())
+        return {};
+    const QTime time = timeOf(value);
+    if (time == QTime(0, 0))
+        return date.toString(Qt::ISODate);
+    return date.toString(Qt::ISODate) + u' ' + time.toString(u"HH:mm:ss"_s);
 }
 
 Field::Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind)
@@ -128,14 +166,10 @@ QVariant Field::normalize(const QVariant &value) const
             s.truncate(m_size);
         return QVariant(s);
     }
-    case FieldType::DateTime: {
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().isValid() ? value : QVariant();
-        if (value.typeId() == QMetaType::QDate)
-            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
-        const QDateTime dt = parseStoredDateTime(value.toString());
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
+    case FieldType::DateTime:
+        if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+            return dateValue(dateOf(value), timeOf(value));
+        return parseStoredDate(value.toString());
     case FieldType::Boolean:
         if (value.typeId() == QMetaType::QString) {
             const QString s = value.toString().trimmed().toLower();
@@ -164,10 +198,14 @@ QString Field::format(const QVariant &value) const
     case FieldType::Text:
         return value.toString();
     case FieldType::DateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return locale.toString(dt.date(), QLocale::ShortFormat);
-        return locale.toString(dt, QLocale::ShortFormat);
+        const QDate date = dateOf(value);
+        const QTime time = timeOf(value);
+        if (time == QTime(0, 0))
+            return locale.toString(date, QLocale::ShortFormat);
+        // The wall clock's reading as it stands: a UTC value of the same
+        // date and time is written with the same figures and exists on
+        // every day (a local one may fall in a skipped hour).
+        return locale.toString(QDateTime(date, time, Qt::UTC), locale.dateTimeFormat(QLocale::ShortFormat));
     }
     case FieldType::Boolean:
         return value.toBool() ? u"True"_s : u"False"_s;
@@ -233,7 +271,6 @@ void Field::setAsString(const QString &text)
         return;
     case FieldType::DateTime: {
         const QString t = text.trimmed();
-        QDateTime dt;
         // The short format, read with a four-digit year first; a year typed
         // with two digits lies within 50 years back and 49 ahead of today.
         QString format = locale.dateFormat(QLocale::ShortFormat);
@@ -248,15 +285,16 @@ void Field::setAsString(const QString &text)
             if (d.isValid())
                 d = QDate(expandTwoDigitYear(d.year() % 100, QDate::currentDate().year()), d.month(), d.day());
         }
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-        if (!dt.isValid())
-            dt = locale.toDateTime(t, QLocale::ShortFormat);
-        if (!dt.isValid())
-            dt = parseStoredDateTime(t);
-        if (!dt.isValid())
+        QVariant value = dateValue(d);
+        if (!value.isValid()) {
+            const QDateTime dt = locale.toDateTime(t, QLocale::ShortFormat);
+            value = dateValue(dt.date(), dt.time());
+        }
+        if (!value.isValid())
+            value = parseStoredDate(t);
+        if (!value.isValid())
             throw ConvertError(u"'%1' is not a valid date and time"_s.arg(text));
-        setValue(dt);
+        setValue(value);
         return;
     }
     case FieldType::Boolean: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -66,7 +67,8 @@ public:
     double asFloat() const;
 
     // Converts a value to this field's value class (int, double, QString,
-    // QDateTime, bool); text is cut to the field's size.
+    // bool; for a date field a QDate, or a QDateTime when it has a time of
+    // day: see dateValue()); text is cut to the field's size.
     QVariant normalize(const QVariant &value) const;
     QString format(const QVariant &value) const;
 
@@ -99,8 +101,32 @@ private:
 // 73 → 2073, 74 → 1974).
 int expandTwoDigitYear(int twoDigits, int currentYear);
 
-// Date values are stored as ISO 8601 text.
-QDateTime parseStoredDateTime(const QString &text);
-QString storedDateTimeText(const QDateTime &value);
+// Date values. A date field holds a date alone or a date and a time of day;
+// the program keeps the first as a QDate and the second as a QDateTime in
+// local time, and never turns a date into a date-time: local midnight does
+// not exist on the days a zone's clocks skip it (Moscow on 1 April 1981),
+// so "the date at 00:00" would be an invalid value there. Every conversion
+// below works on the date and the time of day as they stand, never through
+// the local zone.
+
+// The value of a date and a time of day: the date alone (a QDate) when the
+// time is invalid or midnight, else a QDateTime; invalid without a date.
+QVariant dateValue(const QDate &date, const QTime &time = QTime());
+// The date of a date value (a QDate, or a QDateTime's date, also one that
+// falls in a zone's skipped hour); invalid for anything else.
+QDate dateOf(const QVariant &value);
+// The time of day of a date value: midnight for a date alone.
+QTime timeOf(const QVariant &value);
+// Orders two date values by date and then time of day (a date alone at
+// midnight): negative, zero or positive.
+int compareDates(const QVariant &a, const QVariant &b);
+
+// Dates are stored as ISO 8601 text: "yyyy-MM-dd" for a date alone,
+// "yyyy-MM-dd HH:mm:ss" with a time of day. Read back ("T" or a blank
+// between the parts, seconds optional) as dateValue() gives it; an invalid
+// QVariant for any other text.
+QVariant parseStoredDate(const QString &text);
+// The stored text of a date value (QDate or QDateTime); empty without a date.
+QString storedDateText(const QVariant &value);
 
 } // namespace db

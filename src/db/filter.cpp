@@ -56,9 +56,7 @@ public:
             const double d = v.toDouble();
             c = d < l ? -1 : (d > l ? 1 : 0);
         } else if (m_field->dataType() == FieldType::DateTime) {
-            const QDateTime d = v.toDateTime();
-            const QDateTime l = m_literal.toDateTime();
-            c = d < l ? -1 : (d > l ? 1 : 0);
+            c = compareDates(v, m_literal);
         } else if (m_field->dataType() == FieldType::Boolean) {
             const QString l = m_literal.toString().toLower();
             const bool lb = l == u"true" || l == u"1" || l == u"yes" || l == u"-1";
@@ -237,12 +235,12 @@ private:
                 value += m_s[m_i++];
             }
             if (quote == u'#') {
-                QDateTime dt = parseStoredDateTime(value);
-                if (!dt.isValid())
-                    dt = QDateTime(QDate::fromString(value, u"M/d/yyyy"_s), QTime(0, 0));
-                if (!dt.isValid())
+                QVariant date = parseStoredDate(value);
+                if (!date.isValid())
+                    date = dateValue(QDate::fromString(value, u"M/d/yyyy"_s));
+                if (!date.isValid())
                     fail();
-                return dt;
+                return date;
             }
             return value;
         }

@@ -1,6 +1,7 @@
 #include "kit/window_base.h"
 
 #include "data/datamodule.h"
+#include "prompts/desk_fonts.h"
 #include "prompts/user_action.h"
 
 #include <QFont>
@@ -29,15 +30,9 @@ void applyWindowLook(QWidget *window, const QString &caption, const QSize &outer
                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint);
     window->setWindowTitle(caption);
-    // "MS Sans Serif" is not on a Linux desktop: prefer a sans serif with
-    // Arial's narrow metrics and Cyrillic glyphs over the wide default.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(u"MS Sans Serif"_s,
-                                   {u"Microsoft Sans Serif"_s, u"Liberation Sans"_s,
-                                    u"Arimo"_s, u"Arial"_s});
-        return true;
-    }();
-    Q_UNUSED(substituted);
+    // "MS Sans Serif" is not on a Linux desktop: it stands for a sans serif
+    // with Arial's narrow metrics and Cyrillic letters, or the next best.
+    substituteWindowFont();
     window->setFont(QFont(u"MS Sans Serif"_s, 8));
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));

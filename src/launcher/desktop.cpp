@@ -1,5 +1,6 @@
 #include "launcher/desktop.h"
 
+#include "prompts/desktop_opener.h"
 #include "prompts/error_reporter.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <memory>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace launcher {
@@ -15,8 +19,6 @@ namespace launcher {
 namespace {
 
 // How long xdg-open may take to say that it could not open the folder.
-// Most openers hand the folder over and end at once; on a plain desk
-// xdg-open runs the file manager itself and keeps running.
 constexpr int kOpenerVerdictMs = 5000;
 
 QString shown(const QString &path)
@@ -44,38 +46,38 @@ bool startProgram(const QString &folder, const QString &program, const QByteArra
 
 bool openFolder(const QString &folder)
 {
-    // Owned by nobody: a file manager that xdg-open runs in its own process
-    // must outlive the launcher, and a QProcess that is destroyed kills its
-    // process. No pipes either, so nothing of it dies writing to them.
-    auto *opener = new QProcess;
-    opener->setProgram(u"xdg-open"_s);
-    opener->setArguments({folder});
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    opener->setStandardInputFile(QProcess::nullDevice());
-
-    QEventLoop wait;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
-    QObject::connect(opener, &QProcess::finished, &wait, &QEventLoop::quit);
-    QObject::connect(opener, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            wait.quit();
-    });
-    opener->start();
-    timer.start(kOpenerVerdictMs);
-    if (opener->state() != QProcess::NotRunning)
+    // Most openers hand the folder over and end at once; on a plain desk
+    // xdg-open runs the file manager itself and keeps running, which counts
+    // as opened once the verdict's time is up. A verdict that comes after
+    // that goes nowhere.
+    struct Verdict {
+        std::optional<QString> why; // empty: opened
+        QEventLoop *wait = nullptr;
+        void give(const QString &text)
+        {
+            why = text;
+            if (wait)
+                wait->quit();
+        }
+    };
+    auto verdict = std::make_shared<Verdict>();
+    openOnDesktop(
+        folder,
+        [verdict](OpenFailure failure, int exitCode) {
+            verdict->give(failure == OpenFailure::NoOpener
+                              ? u"на этом компьютере нет программы xdg-open, которая открывает папки"_s
+                              : u"на этом компьютере не нашлось программы для просмотра папок (xdg-open: код %1)"_s
+                                    .arg(exitCode));
+        },
+        [verdict] { verdict->give(QString()); });
+    if (!verdict->why) {
+        QEventLoop wait;
+        QTimer::singleShot(kOpenerVerdictMs, &wait, &QEventLoop::quit);
+        verdict->wait = &wait;
         wait.exec();
-
-    QString why;
-    if (opener->error() == QProcess::FailedToStart)
-        why = u"на этом компьютере нет программы xdg-open, которая открывает папки"_s;
-    else if (opener->state() == QProcess::NotRunning
-             && (opener->exitStatus() != QProcess::NormalExit || opener->exitCode() != 0))
-        why = u"на этом компьютере не нашлось программы для просмотра папок (xdg-open: код %1)"_s
-                  .arg(opener->exitCode());
-    if (opener->state() == QProcess::NotRunning)
-        delete opener;
+        verdict->wait = nullptr;
+    }
+    const QString why = verdict->why.value_or(QString());
     if (why.isEmpty())
         return true;
     errorReporter().reportError(u"Не удалось открыть папку «%1»: %2. Положите файл базы в эту папку "

@@ -108,7 +108,11 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
             moveFromAccess(folder, dir.filePath(QLatin1String(kStoreFile)), options.import);
             break;
         case FirstStartChoice::OpenFolder:
-            return openFolder(folder) ? 0 : 1;
+            // Opened: the user puts a store there and starts again. A desk
+            // without a file manager has said so: back to the question.
+            if (openFolder(folder))
+                return 0;
+            break;
         case FirstStartChoice::Cancel:
             return 0;
         }

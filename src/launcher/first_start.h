@@ -40,7 +40,8 @@ struct LaunchOptions {
 // and creates the empty or the demo store, joins the office's server
 // (BD.connection), brings an Access database over into a new store, or
 // opens the folder in the desktop's file manager (and starts nothing, so
-// the user can put a store there), or does nothing on Cancel. A way in that
+// the user can put a store there; when the desk cannot open it, a box says
+// so and the question comes again), or does nothing on Cancel. A way in that
 // the user gives up on, or that fails, leaves the folder as it was and asks
 // again. With a store in the folder it starts program there and returns at
 // once. Failures are reported through the error reporter. Returns the exit

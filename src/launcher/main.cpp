@@ -3,6 +3,7 @@
 // holds no store, asking whether to create one.
 
 #include "launcher/first_start.h"
+#include "prompts/desk_look.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,9 @@ int main(int argc, char **argv)
     launcher::LaunchOptions options;
     options.startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
+    // Qt's file dialogs and menus in the user's language, the windows in a
+    // proportional font with Cyrillic, the program's icon: as in the program.
+    useDeskLook();
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"vypusknik"_s);
     return launcher::launch(launcher::defaultFolder(), program, options);
 }

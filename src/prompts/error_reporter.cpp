@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +84,27 @@ protected:
     }
 };
 
+// The width of the buttons side by side in their row.
+int buttonsWidth(QDialogButtonBox *row, const QList<QPushButton *> &buttons)
+{
+    row->ensurePolished();
+    int width = 0;
+    for (QPushButton *button : buttons) {
+        button->ensurePolished();
+        width += button->sizeHint().width();
+    }
+    const int spacing = row->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, row);
+    return width + std::max(spacing, 6) * int(buttons.size() - 1);
+}
+
+// The width up to which a message box's text stays on one line: half the
+// screen, at most 500 pixels (as QMessageBox itself has it).
+int usualBoxWidth(const QWidget &box)
+{
+    const QScreen *screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+}
+
 } // namespace
 
 void ErrorReporter::reportError(const QString &message)
@@ -136,9 +160,11 @@ int ErrorReporter::choose(const QString &caption, const QString &text, const QSt
         return -1;
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.last());
-    // More answers than fit side by side, uncut, in a box: one under the other.
-    if (buttons.size() > 4) {
-        if (auto *row = box.findChild<QDialogButtonBox *>())
+    // Answers that would not fit side by side, uncut, in a box of a usual
+    // width (the box would squeeze them into the width it allows itself and
+    // cut the longest): one under the other.
+    if (auto *row = box.findChild<QDialogButtonBox *>()) {
+        if (buttons.size() > 4 || buttonsWidth(row, buttons) > usualBoxWidth(box))
             row->setOrientation(Qt::Vertical);
     }
     box.exec();

@@ -115,7 +115,7 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     qint32 counter = 3;
     graduates.first();
     while (!graduates.eof()) {
-        sheet.setCell(counter, 2, graduationDateText(graduated->value().toDateTime()));
+        sheet.setCell(counter, 2, graduationDateText(graduated->value()));
         sheet.setCell(counter, 3, specialty->asString());
         sheet.setCell(counter, 1,
                       graduateShortName(surnameField->asString(), firstName->asString(), patronymic->asString()));

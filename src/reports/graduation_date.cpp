@@ -1,5 +1,7 @@
 #include "reports/graduation_date.h"
 
+#include "db/field.h"
+
 using namespace Qt::StringLiterals;
 
 namespace reports {
@@ -32,13 +34,14 @@ QString longTimeFormat(const QLocale &locale)
     return out.trimmed();
 }
 
-QString graduationDateText(const QDateTime &when, const QLocale &locale)
+QString graduationDateText(const QVariant &when, const QLocale &locale)
 {
-    if (!when.isValid())
+    const QDate date = db::dateOf(when);
+    if (!date.isValid())
         return {};
-    QString text = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() != QTime(0, 0))
-        text += u' ' + locale.toString(when.time(), longTimeFormat(locale));
+    QString text = locale.toString(date, QLocale::ShortFormat);
+    if (const QTime time = db::timeOf(when); time != QTime(0, 0))
+        text += u' ' + locale.toString(time, longTimeFormat(locale));
     return text;
 }
 

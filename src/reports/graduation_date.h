@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QVariant>
 #include <QLocale>
 #include <QString>
 
@@ -8,9 +8,10 @@ namespace reports {
 
 // The graduation date as the card writes it: the date in the locale's short
 // date format, and only when the time of day is not midnight, a blank and
-// the time in the locale's long time format ("25.06.2007 14:35:17"). An
-// invalid date gives an empty text.
-QString graduationDateText(const QDateTime &when, const QLocale &locale = QLocale());
+// the time in the locale's long time format ("25.06.2007 14:35:17"). when is
+// a date field's value (a QDate, or a QDateTime with a time of day); no date
+// gives an empty text.
+QString graduationDateText(const QVariant &when, const QLocale &locale = QLocale());
 
 // The locale's long time format without its time zone: seconds included, as
 // a desktop's long time setting shows them ("HH:mm:ss", "h:mm:ss AP").

@@ -1,16 +1,16 @@
 #include "reports/workbook_opener.h"
 
+#include "prompts/desktop_opener.h"
+#include "prompts/error_reporter.h"
 #include "reports/part_files.h"
 #include "reports/workbook.h"
 #include "reports/xlsx_writer.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -24,10 +24,33 @@ WorkbookOpener &installedOpener()
     return opener;
 }
 
-bool openWithDesktop(const QString &path)
+// The box's text: where the workbook is and why it is not open.
+QString notOpened(const QString &path, const QString &why)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return u"Книга сохранена в файле \"%1\", но открыть её не удалось: %2."_s.arg(QDir::toNativeSeparators(path), why);
 }
+
+QString whyNotOpened(OpenFailure failure, int exitCode)
+{
+    switch (failure) {
+    case OpenFailure::NoOpener:
+        return u"на этом компьютере нет программы xdg-open (пакет xdg-utils), которая открывает файлы "
+               u"программами рабочего стола"_s;
+    case OpenFailure::NoProgram:
+        return u"на этом компьютере нет программы, которая открывает файлы .xlsx (программы для электронных "
+               u"таблиц, например LibreOffice Calc)"_s;
+    case OpenFailure::ProgramFailed:
+        return u"программа для файлов .xlsx не смогла его открыть (xdg-open: код %1)"_s.arg(exitCode);
+    case OpenFailure::OpenerFailed:
+        break;
+    }
+    return exitCode < 0 ? u"программа xdg-open завершилась аварийно"_s
+                        : u"программа xdg-open завершилась с кодом %1"_s.arg(exitCode);
+}
+
+// What an installed opener that took no file stands for: xdg-open's "no
+// program for it".
+constexpr int kNoProgramCode = 3;
 
 // The most copies of one name in one second that are tried.
 constexpr int kMaxCopies = 1000;
@@ -106,12 +129,16 @@ QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *p
 
 void openWorkbook(const QString &path)
 {
-    const WorkbookOpener &opener = installedOpener();
-    const bool opened = opener ? opener(path) : openWithDesktop(path);
-    if (!opened)
-        throw WorkbookError(u"Книга сохранена в файле \"%1\", но открыть её не удалось: не найдена "
-                                           u"программа, которая открывает файлы .xlsx."_s
-                                .arg(QDir::toNativeSeparators(path)));
+    if (const WorkbookOpener &opener = installedOpener()) {
+        if (!opener(path))
+            throw WorkbookError(notOpened(path, whyNotOpened(OpenFailure::NoProgram, kNoProgramCode)));
+        return;
+    }
+    // The opener's verdict may come long after the button's handler ended;
+    // the box then comes from the event loop.
+    openOnDesktop(path, [path](OpenFailure failure, int exitCode) {
+        errorReporter().reportError(notOpened(path, whyNotOpened(failure, exitCode)));
+    });
 }
 
 } // namespace reports

@@ -11,7 +11,8 @@ class ProgressSink;
 class Workbook;
 
 // Opens a saved workbook with the desktop's program for its type and
-// returns whether one took it. The default asks QDesktopServices.
+// returns whether one took it. Installed by tests; without one the desktop's
+// opener is run (openWorkbook).
 using WorkbookOpener = std::function<bool(const QString &path)>;
 
 // Installs an opener (tests record the path instead of starting a
@@ -36,8 +37,13 @@ QString workbookFolder();
 // Throws WorkbookError when it cannot be saved.
 QString saveWorkbook(const Workbook &book, const QString &title, ProgressSink *progress = nullptr);
 
-// Hands the saved workbook to the opener. Throws WorkbookError naming the
-// saved file when no program opens it, so the user can find it.
+// Hands the saved workbook to the desktop's opener (xdg-open) and returns at
+// once. When it cannot be opened (no xdg-open, no program for .xlsx files,
+// the program failed), one box of the error report says where the workbook
+// was saved and why it is not open, so the user can find it: at once when
+// there is no opener, else when the opener ends. An installed opener that
+// takes no file makes it throw WorkbookError with that text instead. Only a
+// workbook saveWorkbook() wrote whole ever comes here.
 void openWorkbook(const QString &path);
 
 } // namespace reports

@@ -43,6 +43,44 @@ bool plainInteger(const QString &text, double &value)
     return true;
 }
 
+// Whether a UTF-16 unit can stand in an XML 1.0 document by itself: TAB,
+// LF, CR, U+0020–U+D7FF and U+E000–U+FFFD. Surrogates are checked in pairs.
+bool xmlUnit(char16_t c)
+{
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    return c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+// The text with every character XML 1.0 does not allow (U+FFFE, U+FFFF, a
+// surrogate without its partner, a control character other than TAB, LF
+// and CR) replaced by U+FFFD: no spreadsheet program opens a file that holds
+// one, and the writing library passes them on as they are (it escapes
+// control characters in cells, but not in footers or sheet names).
+QString xmlText(const QString &text)
+{
+    const auto bad = [&text](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        if (xmlUnit(c))
+            return false;
+        if (QChar::isHighSurrogate(c))
+            return i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode());
+        if (QChar::isLowSurrogate(c))
+            return i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode());
+        return true;
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !bad(i))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text;
+    for (; i < text.size(); ++i)
+        if (bad(i))
+            out[i] = QChar::ReplacementCharacter;
+    return out;
+}
+
 // Excel fits a row without a height of its own to the wrapped text in it
 // when it shows the sheet; other spreadsheet programs keep such rows one line
 // high. The file therefore gets the height those rows need, estimated from
@@ -156,13 +194,16 @@ public:
         return f;
     }
 
-    // The text as UTF-8, valid until the next call.
+    // The text as UTF-8 with only the characters XML allows (see
+    // xmlText()), valid until the next call. Every text of the file is
+    // written through it.
     const char *utf8(const QString &text)
     {
-        const qsizetype needed = m_encoder.requiredSpace(text.size()) + 1;
+        const QString allowed = xmlText(text);
+        const qsizetype needed = m_encoder.requiredSpace(allowed.size()) + 1;
         if (m_buffer.size() < needed)
             m_buffer.resize(needed);
-        char *end = m_encoder.appendToBuffer(m_buffer.data(), text);
+        char *end = m_encoder.appendToBuffer(m_buffer.data(), allowed);
         *end = '\0';
         return m_buffer.constData();
     }
@@ -215,7 +256,7 @@ void writePageSetup(XlsxFile &file, lxw_worksheet *ws, const PageSetup &page)
 
 void writeSheet(XlsxFile &file, const Sheet &sheet, ProgressSink *progress)
 {
-    const QByteArray name = sheet.name().toUtf8();
+    const QByteArray name(file.utf8(sheet.name()));
     lxw_worksheet *ws = workbook_add_worksheet(file.book(), name.constData());
     if (!ws)
         file.fail(u"лист \"%1\" не удалось добавить"_s.arg(sheet.name()), LXW_ERROR_PARAMETER_VALIDATION);

@@ -69,17 +69,19 @@ CREATE TABLE "Выпускник" (
   "Среднийбалл"   double precision,
   "Годвыпуска"    timestamp
 );
--- The surname search folds case on both sides of its LIKE (the program
--- writes "Фамилия LIKE ?" and sends it as below). An index on the same
--- folded surname with the pattern operator class lets the server find the
--- graduates of a typed prefix instead of folding every surname; the
--- expression has to stay exactly the one the program sends. It carries the
+-- The surname search folds case on both sides of its LIKE, ё read as е (the
+-- program writes "Фамилия LIKE ?" and sends it as below; what is stored
+-- keeps its ё). An index on the same folded surname with the pattern
+-- operator class lets the server find the graduates of a typed prefix
+-- instead of folding every surname; the expression has to stay exactly the
+-- one the program sends ("vypusknik-store upgrade" makes the index again in
+-- a database whose index folds otherwise). It carries the
 -- graduate's columns too, so that the search ("SELECT *") is answered from
 -- the index alone once the table has been vacuumed (autovacuum does it):
 -- the server then neither reads the table nor folds a surname again.
 CREATE INDEX "Выпускник_Фамилия_без_регистра" ON "Выпускник"
   ((translate(lower(CAST(("Фамилия") AS text) COLLATE "und-x-icu"),
-              'ςµſϐϑϕϖϰϱϵẛͅ', 'σμsβθφπκρεṡι')) text_pattern_ops)
+              'ςµſϐϑϕϖϰϱϵẛͅё', 'σμsβθφπκρεṡιе')) text_pattern_ops)
   INCLUDE ("Код", "Фамилия", "Имя", "Отчество", "Специальность", "Среднийбалл", "Годвыпуска");
 
 CREATE TABLE "Владениеязыком" (

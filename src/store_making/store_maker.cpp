@@ -52,6 +52,18 @@ QString changeNoticeScript()
     return resourceScript(u":/store/changes_pg.sql"_s);
 }
 
+QString surnameIndexScript()
+{
+    // The statement as the server's schema has it, so that the two never
+    // differ.
+    const QString schema = resourceScript(u":/store/schema_pg.sql"_s);
+    const qsizetype begin = schema.indexOf(u"CREATE INDEX \"%1\""_s.arg(QString::fromUtf8(kSurnameIndex)));
+    const qsizetype end = begin < 0 ? -1 : schema.indexOf(u';', begin);
+    if (end < 0)
+        fail(u"в схеме сервера нет индекса «%1»"_s.arg(QString::fromUtf8(kSurnameIndex)));
+    return schema.mid(begin, end + 1 - begin);
+}
+
 namespace {
 
 // The schema in the store's own dialect.

@@ -42,4 +42,9 @@ QList<TableCount> copyInto(const QString &source, const QString &target, const C
 // store made on a server; upgradeStore adds them to an older one.
 QString changeNoticeScript();
 
+// The server's index on the folded surname that the surname search uses
+// (schema_pg.sql), and the statement that makes it.
+inline constexpr auto kSurnameIndex = "Выпускник_Фамилия_без_регистра";
+QString surnameIndexScript();
+
 } // namespace store

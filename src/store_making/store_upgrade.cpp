@@ -24,6 +24,18 @@ qint64 scalar(db::Store &store, const QString &sql, const QVariantList &params =
     return stmt->next() ? stmt->value(0).toLongLong() : 0;
 }
 
+// Whether the server's index on the folded surname folds as this version
+// does (ё read as е): an older one is made again.
+bool surnameIndexCurrent(db::Store &store)
+{
+    auto stmt = store.prepare(u"SELECT pg_get_indexdef(c.oid) FROM pg_class c JOIN pg_namespace n "
+                              "ON n.oid = c.relnamespace WHERE c.relkind = 'i' AND c.relname = ? "
+                              "AND n.nspname = ANY (current_schemas(false))"_s);
+    stmt->bind(0, QString::fromUtf8(kSurnameIndex));
+    stmt->execute();
+    return stmt->next() && stmt->value(0).toString().contains(QChar(0x0451));
+}
+
 } // namespace
 
 QString upgradeStore(const QString &target)
@@ -38,9 +50,9 @@ QString upgradeStore(const QString &target)
             if (!present.contains(QString::fromUtf16(table.name)))
                 missing << QString::fromUtf16(table.name);
         if (!missing.isEmpty())
-            throw db::DbError(u"the store lacks the program's tables (\"%1\")."_s.arg(missing.join(u"\", \""_s)));
+            throw db::DbError(u"в нём нет таблиц программы («%1»)."_s.arg(missing.join(u"», «"_s)));
         if (store->schemaDialect() != u"postgresql"_s)
-            return u"%1: a store file needs nothing more; nothing changed."_s.arg(shown);
+            return u"%1: файлу хранилища добавлять нечего; ничего не изменено."_s.arg(shown);
 
         const qint64 expected = qint64(kStoreTables.size()) * 3;
         const qint64 found = scalar(*store,
@@ -49,15 +61,26 @@ QString upgradeStore(const QString &target)
                                     "AND t.tgname IN ('vypusknik_inserted', 'vypusknik_updated', 'vypusknik_deleted') "
                                     "AND t.tgrelid = ANY (SELECT c.oid FROM pg_class c JOIN pg_namespace n "
                                     "ON n.oid = c.relnamespace WHERE n.nspname = ANY (current_schemas(false)))"_s);
-        if (found == expected)
-            return u"%1: the change notices are in place; nothing changed."_s.arg(shown);
+        const bool notices = found == expected;
+        const bool index = surnameIndexCurrent(*store);
+        if (notices && index)
+            return u"%1: уведомления об изменениях и индекс фамилий на месте; ничего не изменено."_s.arg(shown);
+        QStringList done;
         UnitOfWork work(*store, u"upgrade_store"_s);
-        store->execScript(changeNoticeScript());
+        if (!notices) {
+            store->execScript(changeNoticeScript());
+            done << u"уведомления об изменениях в %1 таблицах"_s.arg(kStoreTables.size());
+        }
+        if (!index) {
+            store->execScript(u"DROP INDEX IF EXISTS \"%1\";\n"_s.arg(QString::fromUtf8(kSurnameIndex))
+                              + surnameIndexScript());
+            done << u"индекс фамилий, в котором ё и е не различаются"_s;
+        }
         work.commit();
         store->close();
-        return u"%1: change notices added to the %2 tables."_s.arg(shown).arg(kStoreTables.size());
+        return u"%1: добавлены %2."_s.arg(shown, done.join(u"; "_s));
     } catch (const std::exception &e) {
-        throw db::DbError(u"Cannot upgrade the store \"%1\": %2"_s.arg(shown, QString::fromUtf8(e.what())));
+        throw db::DbError(u"Не удалось обновить хранилище «%1»: %2"_s.arg(shown, QString::fromUtf8(e.what())));
     }
 }
 

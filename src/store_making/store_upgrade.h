@@ -7,8 +7,10 @@ namespace store {
 
 // Adds to the store at target what this version needs and it lacks, and
 // nothing else; running it again changes nothing. A database on a server
-// gets the change notices (changeNoticeScript()) in one transaction; a file
-// needs nothing. Returns a line that tells what was done. Throws
+// gets, in one transaction, the change notices (changeNoticeScript()) and
+// the index on the folded surname as this version folds (ё read as е), made
+// again when an older version made it; a file needs nothing. Returns a line,
+// in Russian as the store tool speaks, that tells what was done. Throws
 // std::runtime_error (db::DbError) naming the store and the cause, for one
 // that cannot be opened or does not hold the program's tables.
 QString upgradeStore(const QString &target);

@@ -138,15 +138,16 @@ std::vector<Token> lex(const QString &s)
     return tokens;
 }
 
-// Folds text the way the file store's LIKE does (simple case folding): the
-// server's lower() under the ICU root collation, whatever the database's
-// locale, plus the letters whose folded form is not their lower case form.
+// Folds text the way the file store's LIKE does (simple case folding, ё read
+// as е): the server's lower() under the ICU root collation, whatever the
+// database's locale, plus the letters whose folded form is not their lower
+// case form, and ё.
 // The server's schema (schema_pg.sql) indexes the folded surname by exactly
 // this expression, so the surname search can use that index.
 const QString kFoldOpen = u"translate(lower(CAST(("_s;
 const QString kFoldClose = u") AS text) COLLATE \"und-x-icu\"), "
-                                          u"'\u03C2\u00B5\u017F\u03D0\u03D1\u03D5\u03D6\u03F0\u03F1\u03F5\u1E9B\u0345', "
-                                          u"'\u03C3\u03BC\u0073\u03B2\u03B8\u03C6\u03C0\u03BA\u03C1\u03B5\u1E61\u03B9')"_s;
+                                          u"'\u03C2\u00B5\u017F\u03D0\u03D1\u03D5\u03D6\u03F0\u03F1\u03F5\u1E9B\u0345\u0451', "
+                                          u"'\u03C3\u03BC\u0073\u03B2\u03B8\u03C6\u03C0\u03BA\u03C1\u03B5\u1E61\u03B9\u0435')"_s;
 
 class Translator {
 public:

@@ -78,9 +78,15 @@ QByteArray doubleText(double d)
     return QByteArray(buf, qsizetype(r.ptr - buf));
 }
 
+// A date and time as its date and time of day stand, never through the local
+// zone (where the zone skips that hour, a local QDateTime is invalid and
+// would write nothing).
 QByteArray dateTimeText(const QDateTime &dt)
 {
-    return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1();
+    if (!dt.date().isValid())
+        return QByteArray();
+    const QTime time = dt.time().isValid() ? dt.time() : QTime(0, 0);
+    return (dt.date().toString(Qt::ISODate) + u' ' + time.toString(u"HH:mm:ss"_s)).toLatin1();
 }
 
 } // namespace

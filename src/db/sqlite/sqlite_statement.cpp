@@ -1,6 +1,7 @@
 #include "db/sqlite/sqlite_statement.h"
 
 #include "db/errors.h"
+#include "db/field.h"
 #include "db/rowstore.h"
 #include "db/sqlite/sqlite_store.h"
 
@@ -40,15 +41,11 @@ int bindVariant(sqlite3_stmt *stmt, int i, const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, i, value.toDouble());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        return bindText(stmt, i,
-                 (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                           : dt.toString(u"yyyy-MM-dd HH:mm:ss"_s))
-                     .toUtf8());
-    }
     case QMetaType::QDate:
-        return bindText(stmt, i, value.toDate().toString(Qt::ISODate).toUtf8());
+    case QMetaType::QDateTime:
+        if (!dateOf(value).isValid())
+            return sqlite3_bind_null(stmt, i);
+        return bindText(stmt, i, storedDateText(value).toUtf8());
     default:
         return bindText(stmt, i, value.toString().toUtf8());
     }

@@ -1,6 +1,7 @@
 #include "db/sqlite/sqlite_store.h"
 
 #include "db/errors.h"
+#include "db/sqlite/overwrite_guard.h"
 #include "db/sqlite/sqlite_statement.h"
 #include "db/sqlite/sqlite_follow_channel.h"
 #include "db/sqlite/unicode_like.h"
@@ -34,10 +35,12 @@ QString quoted(const QString &name)
 // put in the store's place between posts (a restored backup) then finds no
 // old frames beside it, whatever becomes of this program. When a reader of
 // another connection holds the log, the busy timeout waits for it; if it
-// still holds it, the next commit or the close tries again.
-int checkpointAfterCommit(void *, sqlite3 *db, const char *schema, int)
+// still holds it, the next commit or the close tries again. Then the guard
+// remembers the file as this commit left it.
+int checkpointAfterCommit(void *guard, sqlite3 *db, const char *schema, int)
 {
     sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    static_cast<OverwriteGuard *>(guard)->remember();
     return SQLITE_OK;
 }
 
@@ -119,8 +122,10 @@ void SqliteStore::open()
     }
     if (!registerUnicodeLike(m_db))
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
-    sqlite3_wal_hook(m_db, checkpointAfterCommit, nullptr);
+    m_guard = std::make_unique<OverwriteGuard>(m_db, m_absolute);
+    sqlite3_wal_hook(m_db, checkpointAfterCommit, m_guard.get());
     m_openVersion = SqliteFollowChannel::dataVersion(m_db);
+    m_guard->remember();
     m_file = idOf(m_absolute);
     m_wal = idOf(m_absolute + u"-wal"_s);
     m_shm = idOf(m_absolute + u"-shm"_s);
@@ -172,10 +177,21 @@ void SqliteStore::checkIdentity()
 {
     if (!m_lost && idOf(m_absolute) != m_file)
         markLost();
+    checkNotOverwritten();
     if (m_lost)
         throw DbError(u"Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
                       u"перезапустите программу."_s
                           .arg(m_absolute));
+}
+
+void SqliteStore::checkNotOverwritten()
+{
+    // A backup copied over the store keeps the file and its folder: its
+    // pages must meet neither this connection's cached ones nor its log.
+    if (!m_lost && m_guard && m_guard->overwritten()) {
+        markLost();
+        removeOldLog();
+    }
 }
 
 std::unique_ptr<FollowChannel> SqliteStore::followChannel()
@@ -194,6 +210,7 @@ void SqliteStore::close()
         markLost();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_guard.reset();
     if (m_readOnly && !m_lost) {
         // Only what this connection made, only while nobody else uses it,
         // and a log only when it holds nothing.

@@ -14,10 +14,13 @@ struct sqlite3;
 
 namespace db::sqlite {
 
+class OverwriteGuard;
+
 // An SQLite store file, opened read-write and never created. It remembers
 // which file it opened (device and inode): once the path names another file
-// or none (the file was replaced or removed while the program ran), every
-// write is refused and closing leaves the path and its neighbours alone.
+// or none (the file was replaced or removed while the program ran), or the
+// file was overwritten in place (a backup copied over it), every write is
+// refused and closing leaves the path and its neighbours alone.
 // Each committed transaction is copied from the log into the file at once
 // and the log cut to nothing, so a file put in the store's place between two
 // posts never meets an old log. A store that can only be read leaves no log
@@ -53,8 +56,9 @@ public:
     sqlite3 *handle() const { return m_db; }
     static constexpr int kBusyTimeoutMs = 3000;
 
-    // Throws when the path no longer names the file opened. Called before
-    // each write transaction.
+    // Throws when the path no longer names the file opened, or the file was
+    // overwritten by something other than a commit. Called before each write
+    // transaction.
     void checkIdentity();
 
 private:
@@ -67,6 +71,8 @@ private:
     static FileId idOf(const QString &path);
     [[noreturn]] void failOpen(const QString &text, bool locked);
     void markLost();
+    // Marks the store lost when something other than SQLite wrote its file.
+    void checkNotOverwritten();
     void watchFolder();
     void removeOldLog();
 
@@ -81,6 +87,7 @@ private:
     bool m_madeShm = false;
     std::unique_ptr<QFileSystemWatcher> m_watcher; // the store's folder
     qint64 m_openVersion = -1;            // the data version when it opened
+    std::unique_ptr<OverwriteGuard> m_guard; // the file as this connection last left it
 };
 
 } // namespace db::sqlite

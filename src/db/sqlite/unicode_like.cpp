@@ -50,6 +50,14 @@ bool likeMatch(const QString &pattern, const QString &text, QChar escape, bool h
     return p == m;
 }
 
+// Case folded, with ё read as е (Russian writers often type е for ё):
+// "ел%" matches "Ёлкин" and "ёл%" matches "Елкин". The server's LIKE folds
+// the same way (db/postgres/pg_sql.cpp).
+QString folded(const QString &text)
+{
+    return text.toCaseFolded().replace(QChar(0x0451), QChar(0x0435));
+}
+
 void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     // like(pattern, text [, escape])
@@ -61,12 +69,12 @@ void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
                                  sqlite3_value_bytes(v));
     };
-    const QString pattern = text(argv[0]).toCaseFolded();
+    const QString pattern = folded(text(argv[0]));
     if (pattern.size() > kMaxLikePattern) {
         sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
         return;
     }
-    const QString subject = text(argv[1]).toCaseFolded();
+    const QString subject = folded(text(argv[1]));
     QChar escape;
     bool hasEscape = false;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
@@ -75,7 +83,7 @@ void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
         }
-        escape = e.toCaseFolded()[0];
+        escape = folded(e)[0];
         hasEscape = true;
     }
     sqlite3_result_int(ctx, likeMatch(pattern, subject, escape, hasEscape) ? 1 : 0);
