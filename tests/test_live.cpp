@@ -85,6 +85,8 @@ struct CityDesk {
         link.setDataSource(&source);
         cities.open();
         conn.followStore();
+        // Following is under way once its own connection is made.
+        QTRY_VERIFY_WITH_TIMEOUT(conn.follower()->isFollowing(), kWaitMs);
         cities.locate(u"Код"_s, 2);
     }
 };

@@ -53,6 +53,7 @@ void StoreFollower::start(std::unique_ptr<FollowChannel> channel)
 void StoreFollower::stop()
 {
     m_worker.reset();
+    m_following = false;
     m_outstanding.clear();
     m_waiting.clear();
     m_inRound = false;
@@ -284,6 +285,7 @@ void StoreFollower::tellLookups()
 
 void StoreFollower::stateArrived(FollowChannel::Outcome outcome, const QString &message)
 {
+    m_following = outcome == FollowChannel::Outcome::Ready && m_worker;
     if (outcome == FollowChannel::Outcome::Ready) {
         if (!m_trouble.isEmpty()) {
             m_trouble.clear();

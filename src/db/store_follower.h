@@ -51,6 +51,9 @@ public:
     // The store is about to close: the thread ends, what it read is dropped.
     void stop();
     bool isStarted() const { return m_worker != nullptr; }
+    // The following thread's connection is made: commits of others are seen
+    // from now on (and those since the store opened were told).
+    bool isFollowing() const { return m_following; }
 
     // Tables others changed (from the following thread, or a test).
     void storeChanged(const QList<StoreChange> &changes);
@@ -115,6 +118,7 @@ private:
     QString m_lastFailure;
     QString m_trouble;
     double m_longestSwapMs = 0;
+    bool m_following = false;
 };
 
 } // namespace db
