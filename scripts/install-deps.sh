@@ -3,7 +3,7 @@
 # and generates the Russian locale the tests run under (ru_RU.UTF-8).
 # Does nothing when they are all present.
 set -eu
-PKGS="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n libsqlite3-dev sqlite3 libxlsxwriter-dev mdbtools-dev xvfb xauth python3-openpyxl fonts-dejavu-core fonts-liberation2 libpq-dev postgresql locales"
+PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-translations-l10n libsqlite3-dev sqlite3 libxlsxwriter-dev mdbtools-dev xvfb xauth python3-openpyxl fonts-dejavu-core fonts-liberation2 libpq-dev postgresql locales"
 # Making and checking the Debian package.
 PKGS="$PKGS dpkg-dev lintian file binutils desktop-file-utils"
 missing=""

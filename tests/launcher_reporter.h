@@ -5,11 +5,13 @@
 // import's progress window run (or stops it) and reads the report window;
 // it records everything it was shown.
 
+#include "launcher/connect_wait.h"
 #include "launcher/import_progress_window.h"
 #include "launcher/import_report_window.h"
 #include "prompts/error_reporter.h"
 #include "prompts/server_dialog.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -38,16 +41,36 @@ public:
     QStringList passwords;
     // Stops the import as soon as its window shows.
     bool stopImport = false;
+    // Stops the import once this holds of its window (looked at while the
+    // window shows).
+    std::function<bool(const launcher::ImportProgressWindow &)> stopWhen;
+    // Started when stopWhen stopped the import.
+    QElapsedTimer stopped;
+    // Closes the report window by its frame instead of "Запустить программу".
+    bool closeReport = false;
     // Run on the import's window once it has closed (the import has ended).
     std::function<void()> onProgressClosed;
     // "Сохранить отчёт…" is pressed with this file, when not empty.
     QString reportFile;
+    // How many of the next waits for a server ("Подключение к серверу…")
+    // are given up ("Отмена") as soon as they show; the others are waited
+    // out.
+    int giveUpWaits = 0;
+    // Run as each server form shows (with its index), before it is filled.
+    std::function<void(int)> onFormShown;
 
     QStringList questions;  // "caption|text"
     QList<QStringList> answersOffered;
     QStringList errors;
     QList<ServerSettings> formsShownWith;  // what each form held when it showed
     QStringList formProblems;              // the problem each form showed
+    QList<int> attemptsAtForms;            // connection attempts under way as each form showed
+    // Each wait for a server: "its text|its server label".
+    QStringList waits;
+    // For each wait: whether the window's thread handled an event while it
+    // showed with its attempt under way, and the boxes said before it.
+    QList<bool> waitsLive;
+    QList<int> errorsBeforeWaits;
     QStringList filesAsked;
     QStringList passwordsAsked;            // "user|the server's message"
     QList<QThread *> passwordThreads;      // the thread each was asked on
@@ -97,6 +120,8 @@ public:
             return watchProgress(*progress);
         if (auto *report = qobject_cast<launcher::ImportReportWindow *>(&dialog))
             return readReport(*report);
+        if (auto *wait = qobject_cast<launcher::ConnectWaitBox *>(&dialog))
+            return watchWait(*wait);
         errors << u"unexpected dialog %1"_s.arg(dialog.objectName());
         return QDialog::Rejected;
     }
@@ -114,8 +139,31 @@ private:
         return rows;
     }
 
+    int watchWait(launcher::ConnectWaitBox &box)
+    {
+        waits << box.textLabel()->text() + u'|' + box.serverLabel()->text();
+        errorsBeforeWaits << int(errors.size());
+        waitsLive << false;
+        const bool giveUp = giveUpWaits > 0;
+        if (giveUp)
+            --giveUpWaits;
+        const qsizetype index = waitsLive.size() - 1;
+        QMetaObject::invokeMethod(
+            &box,
+            [this, &box, giveUp, index] {
+                waitsLive[index] = box.isVisible() && launcher::attemptsUnderWay() > 0;
+                if (giveUp)
+                    box.cancelButton()->click();
+            },
+            Qt::QueuedConnection);
+        return box.exec();
+    }
+
     int fillServerForm(ServerDialog &form)
     {
+        attemptsAtForms << launcher::attemptsUnderWay();
+        if (onFormShown)
+            onFormShown(int(formsShownWith.size()));
         formsShownWith << form.settings();
         formProblems << (form.problemLabel()->isVisibleTo(&form) ? form.problemLabel()->text() : QString());
         if (serverForms.isEmpty())
@@ -136,7 +184,19 @@ private:
         ++progressWindows;
         if (stopImport)
             QMetaObject::invokeMethod(window.stopButton(), &QPushButton::click, Qt::QueuedConnection);
+        QTimer watch;
+        if (stopWhen) {
+            QObject::connect(&watch, &QTimer::timeout, &window, [this, &window, &watch] {
+                if (stopWhen(window)) {
+                    watch.stop();
+                    stopped.start();
+                    window.stopButton()->click();
+                }
+            });
+            watch.start(5);
+        }
         const int result = window.exec();
+        watch.stop();
         for (QProgressBar *bar : window.findChildren<QProgressBar *>())
             bars.insert(bar->objectName(), {bar->value(), bar->maximum(), window.updates(bar->objectName())});
         if (onProgressClosed)
@@ -151,6 +211,11 @@ private:
         reportRows << rowsOf(window.rowsView());
         if (!reportFile.isEmpty())
             reportSaved = window.saveReport();
+        if (closeReport) {
+            // As the window manager's close button does.
+            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+            return window.exec();
+        }
         return QDialog::Accepted;
     }
 };

@@ -35,7 +35,8 @@ free_port() {
 }
 
 server_options() {
-  echo "-k '$1' -p $2 -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=200"
+  # VYP_PG_SERVER_OPTIONS: settings of a test's own cluster (they come last and win).
+  echo "-k '$1' -p $2 -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=200 ${VYP_PG_SERVER_OPTIONS:-}"
 }
 
 case "$cmd" in

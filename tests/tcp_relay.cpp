@@ -79,6 +79,8 @@ TcpRelay::~TcpRelay()
     m_thread.join();
     for (auto &p : m_pairs)
         closePair(*p);
+    for (int fd : m_orphans)
+        ::close(fd);
     ::close(m_listen);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
@@ -130,6 +132,15 @@ void TcpRelay::cutOnRequestContaining(const QByteArray &text)
     {
         std::lock_guard lock(m_mutex);
         m_cutRequestText = text;
+    }
+    wake();
+}
+
+void TcpRelay::cutClientOnRequestContaining(const QByteArray &text)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cutClientText = text;
     }
     wake();
 }
@@ -251,6 +262,7 @@ void TcpRelay::run()
                 if (f.fd == p->client) {
                     const ssize_t n = ::recv(p->client, buffer, sizeof buffer, 0);
                     bool cut = false;
+                    bool clientOnly = false;
                     {
                         std::lock_guard lock(m_mutex);
                         if (n > 0 && m_cutOnRequest) {
@@ -262,9 +274,20 @@ void TcpRelay::run()
                             cut = true;
                             m_cutRequestText.clear();
                         }
+                        if (n > 0 && !m_cutClientText.isEmpty()
+                            && QByteArray::fromRawData(buffer, n).contains(m_cutClientText)) {
+                            clientOnly = true;
+                            m_cutClientText.clear();
+                        }
                     }
-                    if (cut)
+                    if (cut || clientOnly)
                         ++m_cuts;
+                    if (clientOnly) {
+                        m_orphans.push_back(p->server);
+                        p->server = -1;
+                        closePair(*p);
+                        break;
+                    }
                     if (n <= 0 || cut || !sendAll(p->server, buffer, n))
                         closePair(*p);
                     break;

@@ -43,6 +43,12 @@ public:
     // Cuts the connection that next gets something from the program holding
     // these bytes (a statement's text), before passing it on. Once.
     void cutOnRequestContaining(const QByteArray &text);
+    // Swallows what the program next sends holding these bytes and cuts
+    // only the program's side of that connection: the server's side stays
+    // open, so the server never learns that the program went (a line cut
+    // on the program's side, a desk switched off) until the relay ends.
+    // Once.
+    void cutClientOnRequestContaining(const QByteArray &text);
     // New connections are closed at once while on; a change holds for every
     // connection made after the call returns.
     void setRefusing(bool on);
@@ -71,6 +77,8 @@ private:
     bool m_refusing = false;
     bool m_cutOnRequest = false;
     QByteArray m_cutRequestText;
+    QByteArray m_cutClientText;
+    std::vector<int> m_orphans; // server sides of connections whose program side was cut
     QByteArray m_cutTag;
     std::atomic<int> m_cuts{0};
     std::vector<std::unique_ptr<Pair>> m_pairs;

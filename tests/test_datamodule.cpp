@@ -126,7 +126,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a database") << "garbage" << "ADOTablevbip" << "file is not a database";
         QTest::newRow("missing table") << "DROP TABLE \"Язык\"" << "ADOTableezbik"
-                                       << (storesOnServer() ? "ADOTableezbik: relation \"Язык\" does not exist"
+                                       << (storesOnServer() ? "не выполнил запрос: relation \"Язык\" does not exist"
                                                             : "ADOTableezbik: no such table: Язык");
         QTest::newRow("missing column")
             << "ALTER TABLE \"Выпускник\" DROP COLUMN \"Имя\"" << "ADOTablevbip" << "ADOTablevbip: Field 'Имя' not found";

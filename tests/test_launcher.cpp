@@ -6,6 +6,7 @@
 
 #include "launcher_reporter.h"
 #include "northwind_import.h"
+#include "import/sales_cut_short.h"
 
 #include "import/access_file.h"
 #include "launcher/first_start.h"
@@ -19,6 +20,7 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -404,7 +406,7 @@ private slots:
         QTest::newRow("not the graduates database") << nwind() << true << u"нет ни одной из таблиц «Специальность»"_s;
         QTest::newRow("not an Access file") << u"notes.mdb"_s << false << u"это не база данных Access"_s;
         QTest::newRow("no such file") << u"none.mdb"_s << false << u"нет такого файла"_s;
-        // Cut short in the middle of "Umsätze": the rows of the tables
+        // "Umsätze" cannot be read whole (its later pages are lost): the rows of the tables
         // before it were written and are undone.
         QTest::newRow("file cut short") << u"cut.mdb"_s << false << u"Umsätze"_s;
     }
@@ -434,7 +436,7 @@ private slots:
             source = desk.home.filePath(file);
             QFile cut(source);
             QVERIFY(cut.open(QIODevice::WriteOnly));
-            cut.write(fileBytes(nwind()).left(800 * 2048));
+            cut.write(withSalesCutShort(fileBytes(nwind())));
         }
         const QStringList before = folderState(desk.dir);
 
@@ -482,6 +484,108 @@ private slots:
         QCOMPARE(folderState(desk.dir), QStringList());
         QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(desk.launchMark));
+    }
+
+    // "Прервать" in the middle of a slow table (each order takes the store a
+    // good part of a second, the table minutes) stops it there, not after the
+    // table: at once, no report, the folder as it was, and the dialog asks
+    // again.
+    void moveFromAccessStoppedInASlowTable()
+    {
+        Desk desk;
+        LauncherUser user;
+        user.answers = {kMoveFromAccess, kCancel};
+        user.accessFile = nwind();
+        user.stopWhen = [](const launcher::ImportProgressWindow &window) { return window.updates(u"Orders"_s) > 0; };
+        launcher::LaunchOptions options;
+        options.import = northwindSetup(false);
+        const auto makeStore = options.import.makeStore;
+        options.import.makeStore = [makeStore](const QString &path) {
+            makeStore(path);
+            const std::unique_ptr<db::Store> s = db::makeStore(path);
+            s->open();
+            s->execScript(uR"(CREATE TABLE "Slow" ("n" INTEGER);
+                WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 200)
+                INSERT INTO "Slow" SELECT n FROM k;
+                CREATE TRIGGER "slow_orders" BEFORE INSERT ON "Orders" BEGIN
+                  SELECT count(*) FROM "Slow" a, "Slow" b, "Slow" c;
+                END;)"_s);
+            s->close();
+        };
+
+        QCOMPARE(launch(desk, user, options), 0);
+        // Stopped within a few of its rows (a generous deadline on a busy
+        // machine), not after the table's hundreds.
+        QVERIFY(user.stopped.isValid());
+        QVERIFY2(user.stopped.elapsed() < 10000, qPrintable(QString::number(user.stopped.elapsed())));
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.progressWindows, 1);
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(user.reportSummaries, QStringList());
+        QCOMPARE(folderState(desk.dir), QStringList());
+        QVERIFY(!QFileInfo::exists(desk.launchMark));
+    }
+
+    // The report window closed by its frame is going back, not starting the
+    // program: the store the import made goes again and the dialog asks again.
+    void reportClosedByItsFrameGoesBack()
+    {
+        Desk desk;
+        LauncherUser user;
+        user.answers = {kMoveFromAccess, kCancel};
+        user.accessFile = nwind();
+        user.closeReport = true;
+        launcher::LaunchOptions options;
+        options.import = northwindSetup(false);
+
+        QCOMPARE(launch(desk, user, options), 0);
+        QCOMPARE(user.errors, QStringList());
+        QCOMPARE(user.reportSummaries.size(), 1);
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(folderState(desk.dir), QStringList());
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(desk.launchMark));
+    }
+
+    // Names from the Access file show as they are in the report window,
+    // never as markup.
+    void reportShowsNamesAsPlainText()
+    {
+        accessdb::ImportReport report;
+        report.source = u"/home/office/<b>BD</b>.mdb"_s;
+        report.target = u"BD.sqlite"_s;
+        accessdb::TableReport table;
+        table.table = u"<i>Выпускник</i>"_s;
+        table.imported = true;
+        table.read = 1;
+        table.skipped = 1;
+        table.skippedRows = {{u"Код <u>1</u>"_s, u"<a href=\"x\">причина</a>"_s}};
+        report.tables = {table};
+        report.extraTables = {u"<img src=\"x\">Архив"_s};
+        launcher::ImportReportWindow window(report, QDir::tempPath());
+        QCOMPARE(window.summaryLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(window.summaryLabel()->text().contains(u"/home/office/<b>BD</b>.mdb"_s));
+        int tips = 0;
+        for (const QTableWidget *view : {window.tablesView(), window.rowsView()}) {
+            for (int r = 0; r < view->rowCount(); ++r) {
+                for (int c = 0; c < view->columnCount(); ++c) {
+                    const QTableWidgetItem *item = view->item(r, c);
+                    if (!item || item->text().isEmpty())
+                        continue;
+                    // What the tip shows is the cell's text, letter for letter.
+                    QTextDocument shown;
+                    if (Qt::mightBeRichText(item->toolTip()))
+                        shown.setHtml(item->toolTip());
+                    else
+                        shown.setPlainText(item->toolTip());
+                    QCOMPARE(shown.toPlainText(), item->text());
+                    ++tips;
+                }
+            }
+        }
+        QVERIFY(tips >= 6);
+        for (const QLabel *label : window.findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 };
 

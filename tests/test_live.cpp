@@ -323,15 +323,19 @@ private slots:
         QCOMPARE(dm.ADOQuery1.recordCount(), 1);
 
         // A detail row in edit stays in edit while the master's table
-        // changes elsewhere; the master's rows follow once it is done.
+        // changes elsewhere; the master stays on the record the row belongs
+        // to, as it was, until the row is posted, and then catches up.
         dm.ADOTablevlad.edit();
         dm.ADOTablevlad.setFieldValue(dm.ADOTablevlad.fieldByName(u"Язык"_s), 1);
         s.exec(u"UPDATE \"Выпускник\" SET \"Имя\" = 'Петя' WHERE \"Код\" = 2"_s);
         QTRY_VERIFY_WITH_TIMEOUT(dm.ADOTablevbip.hasChangesWaiting(), kWaitMs);
         QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Edit);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 2);
         dm.ADOTablevlad.post();
         QTRY_COMPARE_WITH_TIMEOUT(dm.ADOTablevbip.currentValue(dm.ADOTablevbip.fieldByName(u"Имя"_s)).toString(),
                                   u"Петя"_s, kWaitMs);
+        QCOMPARE(dm.ADOTablevlad.state(), DatasetState::Browse);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 2);
     }
 
     // A large table is read again in pieces: the rows shown stay as they
@@ -475,8 +479,8 @@ private slots:
         db::StoreFollower *follower = desk.conn.follower();
         const QStringList before = shownColumn(desk.cities, u"Наименование"_s);
         {
-            db::FollowHold hold = desk.cities.holdSwaps();
-            QVERIFY(desk.cities.isHeld());
+            const db::Dataset::RowsHold hold(desk.cities);
+            QVERIFY(desk.cities.rowsHeld());
             // One commit, so one round reads both.
             s.conn->store()->savepoint(u"both"_s);
             s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
@@ -489,7 +493,7 @@ private slots:
             QCOMPARE(desk.link.refreshed, 0);
             QVERIFY(desk.cities.hasChangesWaiting());
         }
-        QVERIFY(!desk.cities.isHeld());
+        QVERIFY(!desk.cities.rowsHeld());
         // At once: the next time the event loop comes round, without a read.
         QCoreApplication::sendPostedEvents(follower, QEvent::MetaCall);
         QCOMPARE(shownColumn(desk.cities, u"Наименование"_s), (QStringList{u"Брянск"_s, u"Владимир-2"_s}));
@@ -565,12 +569,12 @@ private slots:
         }
         QCOMPARE(shownColumn(cities, u"Наименование"_s),
                  (QStringList{u"Архангельск"_s, u"Брянск-39"_s, u"Владимир"_s}));
-        QCOMPARE(cities.rowsHeld(), 3);
+        QCOMPARE(cities.rowsInMemory(), 3);
         s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 1"_s);
         s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Галич')"_s);
         QVERIFY(cities.rereadRowsFromStore({1, 4}));
         QCOMPARE(shownColumn(cities, u"Наименование"_s), (QStringList{u"Брянск-39"_s, u"Владимир"_s, u"Галич"_s}));
-        QCOMPARE(cities.rowsHeld(), 3);
+        QCOMPARE(cities.rowsInMemory(), 3);
         QCOMPARE(currentKey(cities), 2);
     }
 

@@ -151,8 +151,10 @@ for page in man1 ru/man1; do
         grep -q "^vypusknik-store $command " "$work/store.1" || fail "man $page/vypusknik-store has no example of $command"
     done <"$work/commands"
 done
+# A Cyrillic letter in UTF-8 begins with the byte 0xD0 or 0xD1.
+cyrillic=$(printf '[\320\321]')
 while read -r command; do
-    awk -v c="$command" '/^[^ ]|^  -/ { on = 0 } $1 == "vypusknik-store" { on = ($2 == c) } on' "$work/help" | grep -q '[А-Яа-яЁё]' \
+    awk -v c="$command" '/^[^ ]|^  -/ { on = 0 } $1 == "vypusknik-store" { on = ($2 == c) } on' "$work/help" | LC_ALL=C grep -q "$cyrillic" \
         || fail "the usage of vypusknik-store $command is not in Russian"
 done <"$work/commands"
 # The Russian pages are Russian and read as manual pages.

@@ -8,6 +8,8 @@
 #include "recording_reporter.h"
 
 #include "db/errors.h"
+#include "db/postgres/pg_connect.h"
+#include "db/postgres/pg_host_lookup.h"
 
 #include <QFile>
 #include <QTest>
@@ -132,6 +134,95 @@ private slots:
         vbip.post();
         QCOMPARE(count(database, u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Сидоров'"_s), 1);
         QCOMPARE(count(database, u"SELECT count(*) FROM \"Выпускник\""_s), 2);
+    }
+
+    // What every connection (the session's, the listener's) is made with:
+    // the program's timeouts unless the connection string sets its own, the
+    // string's settings, the program's session settings in "options" after
+    // the string's own, a typed password over the string's.
+    void connectionKeywords_data()
+    {
+        const db::ServerTimeouts &t = db::serverTimeouts();
+        const QByteArray session =
+            "-c client_encoding=UTF8 -c DateStyle=ISO,YMD -c extra_float_digits=3 -c standard_conforming_strings=on";
+        QTest::addColumn<QString>("locator");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("the program's timeout") << u"host=/tmp dbname=d"_s << QByteArray() << QByteArray("connect_timeout")
+                                               << QByteArray::number(t.connectSeconds);
+        QTest::newRow("the string's timeout") << u"host=/tmp dbname=d connect_timeout=9"_s << QByteArray()
+                                              << QByteArray("connect_timeout") << QByteArray("9");
+        QTest::newRow("unacknowledged data") << u"dbname=d"_s << QByteArray() << QByteArray("tcp_user_timeout")
+                                             << QByteArray::number(t.tcpUserTimeoutMs);
+        QTest::newRow("keepalives") << u"dbname=d"_s << QByteArray() << QByteArray("keepalives") << QByteArray("1");
+        QTest::newRow("session settings") << u"dbname=d"_s << QByteArray() << QByteArray("options") << session;
+        QTest::newRow("the string's options first")
+            << u"dbname=d options='-c search_path=x'"_s << QByteArray() << QByteArray("options")
+            << QByteArray("-c search_path=x ") + session;
+        QTest::newRow("the string's encoding overruled")
+            << u"dbname=d client_encoding=LATIN1"_s << QByteArray() << QByteArray("client_encoding") << QByteArray("UTF8");
+        QTest::newRow("a URI's database") << u"postgresql://u@h:7/d"_s << QByteArray() << QByteArray("dbname")
+                                          << QByteArray("d");
+        QTest::newRow("a URI's port") << u"postgresql://u@h:7/d"_s << QByteArray() << QByteArray("port") << QByteArray("7");
+        QTest::newRow("the string's password") << u"dbname=d password=old"_s << QByteArray() << QByteArray("password")
+                                               << QByteArray("old");
+        QTest::newRow("a typed password wins") << u"dbname=d password=old"_s << QByteArray("new")
+                                               << QByteArray("password") << QByteArray("new");
+    }
+    void connectionKeywords()
+    {
+        QFETCH(QString, locator);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, expected);
+        const db::pg::ConnectKeywords k = db::pg::connectKeywords(locator, password);
+        QCOMPARE(k.value(key.constData()), expected);
+        // The lists handed to libpq hold the same, ending in nulls.
+        int i = 0;
+        while (k.keys()[i] && key != k.keys()[i])
+            ++i;
+        QVERIFY(k.keys()[i]);
+        QCOMPARE(QByteArray(k.values()[i]), expected);
+    }
+
+    // A host's name is looked up beside libpq, which then gets the addresses
+    // ("hostaddr") and keeps the name ("host") for TLS and the password file.
+    void hostNamesAreLookedUpAside()
+    {
+        using db::pg::HostAddresses;
+        const HostAddresses local = db::pg::lookUpHostsAside(u"host=localhost port=5 dbname=d"_s, QDeadlineTimer(20000));
+        QVERIFY2(local.error.isEmpty(), qPrintable(local.error));
+        QVERIFY(!local.isEmpty());
+        for (const QByteArray &name : local.host.split(','))
+            QCOMPARE(name, QByteArray("localhost"));
+        const QList<QByteArray> addresses = local.hostaddr.split(',');
+        QCOMPARE(addresses.size(), local.host.split(',').size());
+        QVERIFY2(addresses.contains("127.0.0.1") || addresses.contains("::1"), local.hostaddr.constData());
+        const db::pg::ConnectKeywords k = db::pg::connectKeywords(u"host=localhost port=5 dbname=d"_s, {}, local);
+        QCOMPARE(k.value("host"), local.host);
+        QCOMPARE(k.value("hostaddr"), local.hostaddr);
+        // A socket folder, or addresses given: nothing to look up.
+        QVERIFY(db::pg::lookUpHosts(u"host=/tmp dbname=d"_s).isEmpty());
+        QVERIFY(db::pg::lookUpHosts(u"host=db.example hostaddr=192.0.2.1 dbname=d"_s).isEmpty());
+        // A name that does not exist: said as libpq says it.
+        const HostAddresses none = db::pg::lookUpHosts(u"host=no-such-host.invalid dbname=d"_s);
+        QVERIFY(none.isEmpty());
+        QVERIFY2(none.error.contains(u"could not translate host name \"no-such-host.invalid\""_s), qPrintable(none.error));
+
+        // A real connection by name: the cluster listens on 127.0.0.1 only,
+        // so libpq goes on from an address that refuses to the next.
+        pgtest::Database database;
+        const QString role = database.name() + u"_named"_s;
+        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'p'"_s.arg(role));
+        const int port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0).toInt();
+        const db::pg::ConnPtr conn = db::pg::connectWithLogin(
+            u"host=localhost port=%1 dbname=%2 user=%3 password=p sslmode=disable"_s.arg(port).arg(database.name(), role));
+        QCOMPARE(PQstatus(conn.get()), CONNECTION_OK);
+        QCOMPARE(QByteArray(PQhost(conn.get())), QByteArray("localhost"));
+        QCOMPARE(QByteArray(PQhostaddr(conn.get())), QByteArray("127.0.0.1"));
+        QCOMPARE(QByteArray(PQparameterStatus(conn.get(), "client_encoding")), QByteArray("UTF8"));
+        QCOMPARE(QByteArray(PQparameterStatus(conn.get(), "DateStyle")), QByteArray("ISO, YMD"));
     }
 };
 

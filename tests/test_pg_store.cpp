@@ -104,7 +104,7 @@ void TestPgStore::schemaMatchesFile()
     QCOMPARE(fileTables.size(), 16);
 
     for (const QString &table : fileTables) {
-        const QString sql = u"SELECT * FROM %1"_s.arg(pg::quoteIdentifier(table));
+        const QString sql = u"SELECT * FROM %1"_s.arg(db::quoteIdentifier(table));
         auto onFile = fileStore.prepare(sql);
         auto onServer = server->prepare(sql);
         onFile->execute();
@@ -513,7 +513,9 @@ void TestPgStore::savepoints()
         store->exec(u"INSERT INTO s VALUES (?, ?)"_s, {1, u"duplicate"_s});
         QFAIL("a duplicate key was stored");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().startsWith(u"duplicate key value"_s), qPrintable(e.message()));
+        // The program's sentence first, the server's words after it.
+        QVERIFY2(e.message().startsWith(u"Сервер "_s) && e.message().contains(u": duplicate key value"_s),
+                 qPrintable(e.message()));
     }
     store->rollbackTo(u"inner"_s);
     store->release(u"inner"_s);
@@ -580,6 +582,10 @@ void TestPgStore::loginMessage_data()
         << QByteArray("Verbindung zum Server fehlgeschlagen: FATAL:  Passwort-Authentifizierung fehlgeschlagen\n"
                       "DETAIL:  more\n")
         << u"Passwort-Authentifizierung fehlgeschlagen"_s;
+    QTest::newRow("verbose, with the code and the server's source")
+        << QByteArray("connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  28P01: "
+                      "password authentication failed for user \"clerk\"\nLOCATION:  auth_failed, auth.c:334\n")
+        << u"password authentication failed for user \"clerk\""_s;
     QTest::newRow("libpq's own words") << QByteArray("could not connect:\n  refused\n") << u"could not connect: refused"_s;
 }
 

@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(Form17->Button1->geometry(), QRect(160, 8, 89, 25));
         QCOMPARE(Form17->Button1->text(), u"Сформировать"_s);
         Form17->DBLookupComboBox1->setKeyValue(2);
-        QCOMPARE(Form17->DBLookupComboBox1->text(), u"Петров"_s);
+        QCOMPARE(Form17->DBLookupComboBox1->currentText(), u"Петров Пётр"_s);
         QCOMPARE(DataModule1->ADOTablevbip.fieldByName("Фамилия")->asString(), u"Петров"_s);
         QTest::mouseClick(Form17->Button1, Qt::LeftButton);
         QCOMPARE(opened.size(), 2);

@@ -22,14 +22,24 @@
 #include "controls/db_edit.h"
 #include "controls/db_grid.h"
 #include "graduates/graduate_window.h"
+#include "prompts/held_input.h"
+#include "prompts/server_wait_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <qpa/qwindowsysteminterface.h>
+
+#include <utility>
+
+#include <libpq-fe.h>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +131,52 @@ QStringList boxesOf(const std::function<void()> &action)
     return {};
 }
 
+// A small cluster of a test's own: two connections for the desks, two
+// more for the administrator; the program's tables and a desk's role.
+struct SmallServer {
+    pgtest::PrivateCluster cluster = startSmall();
+    pgtest::Database database{cluster.dir()};
+    int port = 0;
+    QString desk;          // the desk's connection string
+    QString administrator; // the superuser's
+    // Connections held by others.
+    std::vector<std::unique_ptr<PGconn, void (*)(PGconn *)>> others;
+
+    static pgtest::PrivateCluster startSmall()
+    {
+        qputenv("VYP_PG_SERVER_OPTIONS", "-c max_connections=4 -c superuser_reserved_connections=2");
+        auto unset = qScopeGuard([] { qunsetenv("VYP_PG_SERVER_OPTIONS"); });
+        return pgtest::PrivateCluster();
+    }
+    SmallServer()
+    {
+        {
+            auto admin = database.open();
+            QFile schema(u":/store/schema_pg.sql"_s);
+            if (!schema.open(QIODevice::ReadOnly))
+                qFatal("the schema resource is missing");
+            admin->execScript(QString::fromUtf8(schema.readAll()));
+        }
+        const QString role = database.name() + u"_desk"_s;
+        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'p'"_s.arg(role), cluster.dir());
+        {
+            auto admin = database.open();
+            admin->execScript(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO \"%1\"; "
+                              u"GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s.arg(role));
+        }
+        port = pgtest::clusterConninfo(cluster.dir()).section(u"port="_s, 1).section(u' ', 0, 0).toInt();
+        desk = u"host=127.0.0.1 port=%1 dbname=%2 user=%3 password=p sslmode=disable"_s.arg(port).arg(
+            database.name(), role);
+        administrator = pgtest::clusterConninfo(cluster.dir()) + u" dbname=postgres"_s;
+    }
+    // Holds a connection as another desk would; whether it was made.
+    bool hold(const QString &conninfo)
+    {
+        others.emplace_back(PQconnectdb(conninfo.toUtf8().constData()), PQfinish);
+        return PQstatus(others.back().get()) == CONNECTION_OK;
+    }
+};
+
 } // namespace
 
 class TestServerFaults : public QObject {
@@ -167,6 +223,14 @@ private slots:
     void commitOutcomeUnknownUntilServerAnswers();
     void connectionLostBeforeCommit_data();
     void connectionLostBeforeCommit();
+    void programsSideCutInTheMiddleOfAPost_data();
+    void programsSideCutInTheMiddleOfAPost();
+    void changedPasswordAsksOnceAndKeepsTheEdit_data();
+    void changedPasswordAsksOnceAndKeepsTheEdit();
+    void fullServerIsNamedAsSuch();
+    void followingResumesWhenASlotFrees();
+    void typedLettersOutliveAHeldStatement();
+    void serverErrorsFollowTheProgramsSentence();
     void serverRestartUnderTheProgram();
     void typedPasswordServesTheReconnection();
     void aHeldBackgroundReadNeverEmptiesWhatIsShown();
@@ -678,6 +742,354 @@ void TestServerFaults::openingAWindowTriesTheServerAgain()
         QVERIFY2(ds->isActive(), qPrintable(ds->name()));
     Form4->hide();
     destroyProgramObjects();
+}
+
+void TestServerFaults::programsSideCutInTheMiddleOfAPost_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QByteArray>("cutAt");
+    QTest::newRow("new record, COMMIT swallowed") << true << QByteArray("COMMIT");
+    QTest::newRow("changed record, COMMIT swallowed") << false << QByteArray("COMMIT");
+    QTest::newRow("changed record, cut before COMMIT") << false << QByteArray("pg_current_xact_id");
+}
+
+// Only the program's side of the line goes (a cable pulled at the desk):
+// the server never sees it go and keeps the transaction open, holding its
+// row. The new connection ends that transaction: the post fails at once
+// (nothing stored), the next read is answered at once, and the next post
+// stores the record once without waiting for the row.
+void TestServerFaults::programsSideCutInTheMiddleOfAPost()
+{
+    QFETCH(bool, insert);
+    QFETCH(QByteArray, cutAt);
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    // A statement left waiting for a held row would show the wait box: it
+    // is counted (and cancelled, so that the case ends).
+    m_reporter.cancelWaits = true;
+    m_reporter.cancelAfterMs = 100;
+    const QString countDubl = u"SELECT count(*) FROM \"Город\" WHERE \"Наименование\" = 'Дубль'"_s;
+    const QString openTransactions =
+        u"SELECT count(*) FROM pg_stat_activity WHERE usename = ? AND xact_start IS NOT NULL"_s;
+
+    cities.type(insert, u"Дубль"_s);
+    relay.cutClientOnRequestContaining(cutAt);
+    QElapsedTimer clock;
+    clock.start();
+    QStringList boxes = boxesOf([&] { cities.table.post(); });
+    const qint64 postTook = clock.elapsed();
+    QCOMPARE(relay.cuts(), 1);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(u"потеряно"_s) && !boxes.first().contains(u"неизвестно"_s),
+             qPrintable(boxes.first()));
+    QCOMPARE(cities.table.state(), insert ? db::DatasetState::Insert : db::DatasetState::Edit);
+    QCOMPARE(cities.name()->asString(), u"Дубль"_s);
+    QCOMPARE(office.scalar(countDubl), QVariant(qint64(0)));
+    QVERIFY2(postTook < 5000, qPrintable(QString::number(postTook)));
+    if (cutAt == "COMMIT") // settled with the post itself
+        QCOMPARE(office.scalar(openTransactions, {office.role}), QVariant(qint64(0)));
+
+    // The next read is answered at once (it settles nothing).
+    db::Table languages(u"ADOTableyaz"_s, &cities.connection, u"Язык"_s);
+    clock.restart();
+    QVERIFY(boxesOf([&] { languages.open(); }).isEmpty());
+    const qint64 readTook = clock.elapsed();
+    QVERIFY(languages.isActive());
+    QVERIFY2(readTook < 1000, qPrintable(QString::number(readTook)));
+
+    // The next post ends what the server still held first, and stores the
+    // record once, without a wait.
+    boxes = boxesOf([&] { cities.table.post(); });
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+    QCOMPARE(m_reporter.waits.size(), 0);
+    QCOMPARE(cities.table.state(), db::DatasetState::Browse);
+    QCOMPARE(office.scalar(countDubl), QVariant(qint64(1)));
+    QCOMPARE(office.scalar(u"SELECT count(*) FROM \"Город\""_s), QVariant(qint64(insert ? 2 : 1)));
+    QCOMPARE(office.scalar(openTransactions, {office.role}), QVariant(qint64(0)));
+}
+
+void TestServerFaults::changedPasswordAsksOnceAndKeepsTheEdit_data()
+{
+    QTest::addColumn<bool>("cancelFirst");
+    QTest::newRow("the new password typed") << false;
+    QTest::newRow("the login cancelled, then typed") << true;
+}
+
+// The administrator changes the desk's password and restarts the server
+// while the desk runs: the user's next action asks for the password once,
+// naming the server and the database, and the record in edit is posted
+// after the login; a cancelled login leaves it in edit.
+void TestServerFaults::changedPasswordAsksOnceAndKeepsTheEdit()
+{
+    QFETCH(bool, cancelFirst);
+    Office office;
+    const QString newPassword = u"новый-Пароль-2"_s;
+    QStringList asked; // "server|database|message"
+    db::setPasswordPrompt([&](const QString &server, const QString &database, const QString &, const QString &message) {
+        asked << server + u'|' + database + u'|' + message;
+        if (cancelFirst && asked.size() == 1)
+            return std::optional<QString>();
+        return std::optional<QString>(newPassword);
+    });
+    Cities cities(office.through(office.serverPort));
+    QVERIFY(asked.isEmpty());
+    auto *store = dynamic_cast<db::pg::PgStore *>(cities.connection.store());
+    QVERIFY(store);
+    QSignalSpy reconnected(&store->sessionEvents(), &db::pg::SessionEvents::reconnected);
+    QVERIFY(cities.connection.followStore());
+    db::StoreFollower *follower = cities.connection.follower();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), 10000);
+    const QStringList refusedLogin{u"password authentication failed"_s, u"\"%1\""_s.arg(office.role)};
+
+    const QString desks = u"SELECT count(*) FROM pg_stat_activity WHERE usename = ?"_s;
+    pgtest::adminExec(u"ALTER ROLE \"%1\" PASSWORD '%2'"_s.arg(office.role, newPassword));
+    office.terminateDesks(); // as a restart does
+    QTRY_COMPARE(office.scalar(desks, {office.role}), QVariant(qint64(0)));
+    // The following connection tries once, is refused, says so, and tries
+    // no more with that password however often it comes round.
+    QTRY_VERIFY_WITH_TIMEOUT(follower->trouble().contains(u"не принял вход"_s), 10000);
+    const int tries = follower->connectTries();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->connectTries() >= tries + 4, 20000);
+    QCOMPARE(pgtest::serverLogLines(refusedLogin), 1);
+    QVERIFY(!follower->isFollowing());
+    // Meanwhile another desk adds a city: no notice reaches this desk.
+    office.scalar(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Торжок') RETURNING 1"_s);
+    cities.type(kCurrentRecord, u"Ржев"_s);
+    QStringList boxes = boxesOf([&] { cities.table.post(); });
+    QCOMPARE(asked.size(), 1);
+    const QString where = u"127.0.0.1:%1|%2|"_s.arg(office.serverPort).arg(office.database.name());
+    QVERIFY2(asked.first().startsWith(where) && asked.first().contains(u"password authentication failed"_s),
+             qPrintable(asked.first()));
+    if (cancelFirst) {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(reconnected.size(), 0);
+        QCOMPARE(cities.table.state(), db::DatasetState::Edit);
+        QCOMPARE(cities.name()->asString(), u"Ржев"_s);
+        QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',' ORDER BY \"Код\") FROM \"Город\""_s),
+                 QVariant(u"Тверь,Торжок"_s));
+        boxes = boxesOf([&] { cities.table.post(); });
+        QCOMPARE(asked.size(), 2);
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+    QCOMPARE(reconnected.size(), 1);
+    QCOMPARE(cities.table.state(), db::DatasetState::Browse);
+    QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',' ORDER BY \"Код\") FROM \"Город\""_s),
+             QVariant(u"Ржев,Торжок"_s));
+    // The login wakes the following connection, which logs in with the
+    // new password and reads what it missed; the session's own tries with
+    // the old password were the only other refusals.
+    QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), 10000);
+    QVERIFY(follower->trouble().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(cities.table.recordCount(), 2, 10000);
+    QCOMPARE(pgtest::serverLogLines(refusedLogin), cancelFirst ? 3 : 2);
+
+    // The new password serves the next reconnection without a question
+    // (the following connection is back at once: only the ended ones count).
+    const QVariant ended = office.scalar(u"SELECT now()"_s);
+    office.terminateDesks();
+    QTRY_COMPARE(office.scalar(desks + u" AND backend_start < ?"_s, {office.role, ended}), QVariant(qint64(0)));
+    QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
+    QCOMPARE(asked.size(), cancelFirst ? 2 : 1);
+    QCOMPARE(reconnected.size(), 2);
+}
+
+// A server whose connections are all taken: the desk says so, names the
+// server and the database, advises closing other desks or asking the
+// administrator (no word of the file), and connects once one is free.
+void TestServerFaults::fullServerIsNamedAsSuch()
+{
+    SmallServer server;
+    QVERIFY(server.cluster.isRunning());
+    const int port = server.port;
+    const QString &desk = server.desk;
+    const QString &administrator = server.administrator;
+    pgtest::Database &database = server.database;
+
+    // Other desks hold every connection the server gives desks.
+    std::vector<std::unique_ptr<PGconn, void (*)(PGconn *)>> &others = server.others;
+    auto hold = [&](const QString &conninfo) { return server.hold(conninfo); };
+    QVERIFY(hold(desk));
+    QVERIFY(hold(desk));
+
+    QStringList reports;
+    TDataModule1 dm([&](const QString &m) { reports << m; }, db::StoreTarget::server(desk));
+    auto check = [&](const QString &serverWords) {
+        const QString &report = reports.last();
+        QVERIFY2(report.startsWith(u"На сервере нет свободных подключений"_s)
+                     && report.contains(u"127.0.0.1:%1"_s.arg(port)) && report.contains(database.name())
+                     && report.contains(u"других рабочих местах"_s) && report.contains(u"администратор"_s)
+                     && !report.contains(u"BD.connection"_s) && report.contains(serverWords),
+                 qPrintable(report));
+    };
+    QCOMPARE(reports.size(), 1);
+    check(u"reserved"_s);
+    QVERIFY(!dm.ADOTablegor.isActive());
+
+    // Every connection taken, the administrator's too.
+    QVERIFY(hold(administrator));
+    QVERIFY(hold(administrator));
+    dm.retryServer();
+    QCOMPARE(reports.size(), 2);
+    check(u"too many clients"_s);
+
+    // Another desk closes: the next action connects and opens everything.
+    others.clear();
+    QTRY_VERIFY2_WITH_TIMEOUT((dm.retryServer(), dm.ADOTablegor.isActive()), qPrintable(reports.last()), 20000);
+    for (int i = 2; i < reports.size(); ++i)
+        QVERIFY2(reports[i].startsWith(u"На сервере нет свободных подключений"_s), qPrintable(reports[i]));
+}
+
+// A desk that got its session but no connection to follow others with (the
+// server has no more for desks) says so once and keeps trying; once a
+// connection is free it follows again and reads what it missed.
+void TestServerFaults::followingResumesWhenASlotFrees()
+{
+    SmallServer server;
+    QVERIFY(server.cluster.isRunning());
+    QVERIFY(server.hold(server.desk)); // another desk
+    m_reporter.notices.clear();
+    m_reporter.noticesOpen = 0;
+    ReporterScope scope(&m_reporter);
+    createProgramObjects(db::StoreTarget::server(server.desk));
+    auto end = qScopeGuard([] { destroyProgramObjects(); });
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+    db::Table &cities = DataModule1->ADOTablegor;
+    QVERIFY(cities.isActive());
+    db::StoreFollower *follower = DataModule1->ADOConnection1.follower();
+    QVERIFY(follower);
+    QSignalSpy told(follower, &db::StoreFollower::troubleChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reporter.notices.size(), 1, 10000);
+    const QString notice = m_reporter.notices.first();
+    QVERIFY2(notice.startsWith(u"Изменения других рабочих мест сейчас не видны"_s)
+                 && notice.contains(u"На сервере нет свободных подключений"_s) && !notice.contains(u"BD.connection"_s),
+             qPrintable(notice));
+    const int tries = follower->connectTries();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->connectTries() >= tries + 3, 20000);
+    QCOMPARE(m_reporter.notices.size(), 1); // said once
+    QCOMPARE(m_reporter.noticesOpen, 1);
+    QVERIFY(!follower->isFollowing());
+
+    // Meanwhile another desk adds a city; then it closes.
+    {
+        auto admin = server.database.open();
+        admin->exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Ржев')"_s);
+    }
+    server.others.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), 20000);
+    QCOMPARE(m_reporter.noticesOpen, 0);
+    QCOMPARE(m_reporter.notices.size(), 1);
+    QVERIFY(!told.isEmpty() && told.last().first().toString().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(cities.recordCount(), 1, 10000);
+    QCOMPARE(cities.fieldByName(u"Наименование"_s)->asString(), u"Ржев"_s);
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+}
+
+// The user types a surname while a post waits for a slow server: the
+// letters reach nothing while the program works, the wait box shows, and
+// afterwards every letter is in the edit, in order (none dropped because
+// the box blocked the window they were typed at).
+void TestServerFaults::typedLettersOutliveAHeldStatement()
+{
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    // The program's own hold and its real, modal wait box.
+    db::setInputHold([] { return HeldUserInput::instance().begin(); });
+    int boxShown = 0;
+    db::setServerWaitPrompt([&](const QString &server, std::function<void()> cancel) {
+        ++boxShown;
+        return m_reporter.ErrorReporter::showServerWait(server, std::move(cancel));
+    });
+    auto restore = qScopeGuard([this] {
+        db::setInputHold(nullptr);
+        db::setServerWaitPrompt([this](const QString &server, std::function<void()> cancel) {
+            return m_reporter.showServerWait(server, std::move(cancel));
+        });
+    });
+
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    window.resize(300, 80);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+
+    // Typed as a keyboard does, through the window system's queue, while
+    // the post waits, before the box shows (after the usual second).
+    const QString word = u"Фамилия"_s;
+    const int waitBoxMs = std::exchange(db::serverTimeouts().waitBoxMs, 1000);
+    auto restoreBox = qScopeGuard([waitBoxMs] { db::serverTimeouts().waitBoxMs = waitBoxMs; });
+    int typed = 0;
+    QTimer typing;
+    typing.setSingleShot(true);
+    typing.setInterval(10);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        for (const QChar ch : word) {
+            const int key = ch.toUpper().unicode();
+            QWindowSystemInterface::handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, Qt::NoModifier,
+                                                   QString(ch));
+            QWindowSystemInterface::handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier,
+                                                   QString(ch));
+            ++typed;
+        }
+    });
+    // The server answers once every letter is typed and the box shows.
+    QString seenWhileWaiting = u"-"_s;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (typed < word.size() || !qobject_cast<ServerWaitBox *>(QApplication::activeModalWidget()))
+            return;
+        answer.stop();
+        seenWhileWaiting = edit->text();
+        relay.setHold(false);
+    });
+
+    relay.setHold(true);
+    cities.type(kCurrentRecord, u"Торжок"_s);
+    typing.start();
+    answer.start();
+    const QStringList boxes = boxesOf([&] { cities.table.post(); });
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+    QCOMPARE(boxShown, 1);
+    QCOMPARE(seenWhileWaiting, QString());
+    QCOMPARE(typed, int(word.size()));
+    QTRY_COMPARE(edit->text(), word);
+    QCOMPARE(HeldUserInput::instance().heldCount(), 0);
+    QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Торжок"_s));
+}
+
+// A box about the server says first, in the program's words, what went
+// wrong; the server's or libpq's own words come after.
+void TestServerFaults::serverErrorsFollowTheProgramsSentence()
+{
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    const QString name = u"127.0.0.1:%1/%2"_s.arg(relay.port()).arg(office.database.name());
+    QStringList boxes = boxesOf([&] { cities.connection.store()->exec(u"SELECT 1/0"_s); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(u"Сервер %1 не выполнил запрос: division by zero"_s.arg(name)),
+             qPrintable(boxes.first()));
+    // A duplicate key, as a post meets it.
+    office.scalar(u"ALTER TABLE \"Город\" ADD UNIQUE (\"Наименование\") "_s);
+    cities.type(kNewRecord, u"Тверь"_s);
+    boxes = boxesOf([&] { cities.table.post(); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(u"Сервер %1 не выполнил запрос: duplicate key"_s.arg(name)),
+             qPrintable(boxes.first()));
+    cities.table.cancel();
+    // The server away while a write is sent.
+    cities.type(kCurrentRecord, u"Клин"_s);
+    relay.cutOnRequestContaining("UPDATE");
+    boxes = boxesOf([&] { cities.table.post(); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(u"Соединение с сервером %1 потеряно"_s.arg(name))
+                 || boxes.first().contains(u": Соединение с сервером %1 потеряно"_s.arg(name)),
+             qPrintable(boxes.first()));
 }
 
 QTEST_MAIN(TestServerFaults)

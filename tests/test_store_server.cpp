@@ -61,6 +61,29 @@ ToolRun runTool(const QStringList &args)
 
 } // namespace
 
+namespace {
+
+// A role with a password that owns database; the URI that logs in as it
+// over TCP.
+QString ownerWithPassword(const pgtest::Database &database, const QString &role, const QString &password)
+{
+    pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD '%2'; ALTER DATABASE \"%3\" OWNER TO \"%1\""_s.arg(
+        role, password, database.name()));
+    const QString port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0);
+    return u"postgresql://%1@127.0.0.1:%2/%3?sslmode=disable"_s.arg(role, port, database.name());
+}
+
+// The environment without a password from it or from a password file.
+QProcessEnvironment withoutPasswordFiles()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"PGPASSWORD"_s);
+    env.insert(u"PGPASSFILE"_s, u"/nonexistent/pgpass"_s);
+    return env;
+}
+
+} // namespace
+
 class TestStoreServer : public QObject {
     Q_OBJECT
 
@@ -241,6 +264,38 @@ private slots:
         QCOMPARE(storeValue(*target, uR"(SELECT string_agg("Фамилия", ',') FROM "Выпускник")"_s).toString(), u"Петров"_s);
     }
 
+    // A server that speaks Russian refuses a row in Russian: the import
+    // leaves that row out by the refusal's SQLSTATE (class 23), not by the
+    // words of the message, and goes on.
+    void importSkipsARowARussianServerRefuses()
+    {
+        pgtest::Database imported;
+        pgtest::adminExec(u"ALTER DATABASE \"%1\" SET lc_messages = 'ru_RU.UTF-8'"_s.arg(imported.name()));
+        store::createEmpty(imported.locator());
+        const auto target = imported.open();
+        QCOMPARE(storeValue(*target, u"SHOW lc_messages"_s).toString(), u"ru_RU.UTF-8"_s);
+        // A rule of the office's own that the import does not know of.
+        target->exec(uR"(ALTER TABLE "Выпускник" ADD CONSTRAINT "балл_до_пяти" CHECK ("Среднийбалл" <= 5))"_s);
+        const accessdb::Plan plan = accessdb::graduatePlan();
+        accessdb::StoreSink sink(*target);
+        accessdb::RowImporter importer(sink);
+        accessdb::TableReport report;
+        sink.begin();
+        importer.beginTable(*plan.table(u"Выпускник"_s), report);
+        const QVariant null;
+        importer.row({qint64(3), u"Иванов"_s, u"Иван"_s, null, null, 7.5, null});
+        importer.row({qint64(4), u"Петров"_s, u"Пётр"_s, null, null, 4.5, null});
+        importer.endTable();
+        sink.commit();
+        QCOMPARE(report.stored, 1);
+        QCOMPARE(report.skippedRows.size(), 1);
+        QCOMPARE(report.skippedRows[0].key, u"Код 3"_s);
+        // The server's own words, in Russian, name the rule.
+        QVERIFY2(report.skippedRows[0].text.contains(u"нарушает"_s) && report.skippedRows[0].text.contains(u"балл_до_пяти"_s),
+                 qPrintable(report.skippedRows[0].text));
+        QCOMPARE(storeValue(*target, uR"(SELECT string_agg("Фамилия", ',') FROM "Выпускник")"_s).toString(), u"Петров"_s);
+    }
+
     // Whatever a command prints, on success or failure, names a server
     // without the password its connection string holds.
     void toolNeverPrintsThePassword()
@@ -251,7 +306,8 @@ private slots:
         const QString demo = freshPath();
         store::createDemo(demo);
         // A Russian office's file whose "Customers" is called "Выпускник": the
-        // graduates database in name, so the import runs to its report.
+        // graduates database in name only (its columns are others), so the
+        // import is refused, naming the file, never the password.
         const QDir dir(m_dir.path());
         const QString mdb = cyrillicCodePageCopy(dir);
         QByteArray bytes = readAll(mdb);
@@ -283,7 +339,7 @@ private slots:
             {{u"copy"_s, withPassword(unreachable), freshPath()}, 1},
             {{u"copy"_s, demo, withPassword(unreachable)}, 1},
             {{u"create"_s, withPassword(importedInto.locator())}, 0},
-            {{u"import"_s, mdb, withPassword(importedInto.locator())}, 0},
+            {{u"import"_s, mdb, withPassword(importedInto.locator())}, 1},
             {{u"import"_s, mdbFixture(u"nwind.mdb"_s), withPassword(importedInto.locator())}, 1},
             {{u"import"_s, mdb, withPassword(made.locator())}, 1},
             {{u"import"_s, mdb, withPassword(unreachable)}, 1},
@@ -307,13 +363,8 @@ private slots:
         pgtest::Database database;
         const QString role = database.name() + u"_tool"_s;
         const QString password = u"Пароль s3cret"_s;
-        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD '%2'; ALTER DATABASE \"%3\" OWNER TO \"%1\""_s.arg(
-            role, password, database.name()));
-        const QString port = pgtest::clusterConninfo().section(u"port="_s, 1).section(u' ', 0, 0);
-        const QString locator = u"postgresql://%1@127.0.0.1:%2/%3?sslmode=disable"_s.arg(role, port, database.name());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u"PGPASSWORD"_s);
-        env.insert(u"PGPASSFILE"_s, u"/nonexistent/pgpass"_s);
+        const QString locator = ownerWithPassword(database, role, password);
+        const QProcessEnvironment env = withoutPasswordFiles();
 
         // On a terminal (a pseudo terminal the script opens): the prompt, the
         // password typed, nothing of it echoed.
@@ -361,6 +412,42 @@ sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
         const QString refused = QString::fromUtf8(piped.readAllStandardError());
         QCOMPARE(piped.exitCode(), 1);
         QVERIFY2(!refused.contains(u"Пароль пользователя"_s) && refused.contains(u"password"_s), qPrintable(refused));
+    }
+
+    // Ctrl-C at the password question ends the tool and gives the terminal
+    // its echo back (on a pseudo terminal the script opens).
+    void toolRestoresEchoOnCtrlC()
+    {
+        pgtest::Database database;
+        const QString locator = ownerWithPassword(database, database.name() + u"_ctrlc"_s, u"secret"_s);
+        const QProcessEnvironment env = withoutPasswordFiles();
+        const char *script = R"(
+import os, pty, sys, termios
+tool, locator = sys.argv[1], sys.argv[2]
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(tool, [tool, "create", locator])
+out = b""
+while not ("Пароль".encode() in out and out.rstrip().endswith(b":")):
+    chunk = os.read(fd, 4096)
+    if not chunk:
+        break
+    out += chunk
+asking = termios.tcgetattr(fd)[3] & termios.ECHO
+os.write(fd, b"")
+status = os.waitpid(pid, 0)[1]
+after = termios.tcgetattr(fd)[3] & termios.ECHO
+signal = os.WTERMSIG(status) if os.WIFSIGNALED(status) else 0
+print("echo while asking:", 1 if asking else 0, "echo after:", 1 if after else 0, "signal:", signal)
+)";
+        QProcess terminal;
+        terminal.setProcessEnvironment(env);
+        terminal.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), QString::fromUtf8(VYP_STORE_TOOL), locator});
+        QVERIFY(terminal.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(terminal.readAllStandardOutput()).trimmed();
+        QVERIFY2(terminal.exitCode() == 0, qPrintable(shown + QString::fromUtf8(terminal.readAllStandardError())));
+        QCOMPARE(shown, u"echo while asking: 0 echo after: 1 signal: 2"_s);
+        QCOMPARE(database.open()->tableNames(), QStringList());
     }
 
     void failedCopyLeavesDatabaseAsItWas()

@@ -4,7 +4,9 @@
 // card built from a real store, saving and opening, and the busy cursor with
 // its progress dialog. It runs under the real ru_RU.UTF-8 locale (the C
 // library's numbers with a decimal comma), and fails where that is missing.
+#include "app/startup.h"
 #include "data/datamodule.h"
+#include "reports/graduate_card.h"
 #include "reports/build_progress.h"
 #include "reports/graduate_card_report.h"
 #include "reports/graduate_list.h"
@@ -15,6 +17,7 @@
 #include "reports/workbook.h"
 #include "reports/workbook_opener.h"
 #include "reports/xlsx_writer.h"
+#include "recording_reporter.h"
 #include "russian_locale.h"
 #include "store_fixture.h"
 
@@ -954,7 +957,7 @@ private slots:
         seedCards(s);
         Loaded l(s.path);
         Workbook list = makeGraduateList(*l.dm);
-        Workbook card = makeGraduateCard(*l.dm, u"Петров"_s);
+        Workbook card = makeGraduateCard(*l.dm, 1);
         list.sheet(1).row(3).setRowHeight(22.5);
         list.sheet(1).column(2).setColumnWidth(50.5);
         list.sheet(1).setCell(3, 3, u"12"_s);
@@ -1028,7 +1031,7 @@ private slots:
 
     void graduateCard_data()
     {
-        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QVariant>("graduate");  // the key chosen
         QTest::addColumn<int>("pickedRecord");     // the current graduate before the build
         QTest::addColumn<QStringList>("columnA");  // rows 3..
         QTest::addColumn<QStringList>("columnB");
@@ -1042,25 +1045,33 @@ private slots:
         const QString bank = u"Банковское дело"_s;
 
         QTest::newRow("one graduate, no details")
-            << "Сидоров" << 0 << QStringList{"Сидоров П.", lang, cert, tech, practice, olymp}
+            << QVariant(2) << 0 << QStringList{"Сидоров П.", lang, cert, tech, practice, olymp}
             << QStringList{"26.06.2008", "", "", "", "", ""} << QStringList{bank, "", "", "", "", ""}
             << QStringList{"A1:C1", "A4:C4", "A5:C5", "A6:C6", "A7:C7", "A8:C8"};
-        QTest::newRow("two of one surname, second picked")
-            << "Смирнов" << 3
-            << QStringList{"Смирнов А. В.", "Смирнов Д. В.", lang, "Английский", cert, tech, practice, olymp}
-            << QStringList{"27.06.2006", "30.06.2009", "", "", "", "", "", ""}
-            << QStringList{asoi, bank, "", "", "", "", "", ""}
-            << QStringList{"A1:C1", "A5:C5", "A6:C6", "A7:C7", "A8:C8", "A9:C9", "A10:C10"};
+        // Namesakes: each card is its own graduate's, whichever graduate
+        // the dataset stood on.
+        QTest::newRow("the first of two namesakes")
+            << QVariant(3) << 3
+            << QStringList{"Смирнов А. В.", lang, "Английский", cert, tech, practice, olymp}
+            << QStringList{"27.06.2006", "", "", "", "", "", ""}
+            << QStringList{asoi, "", "", "", "", "", ""}
+            << QStringList{"A1:C1", "A4:C4", "A5:C5", "A6:C6", "A7:C7", "A8:C8", "A9:C9"};
+        QTest::newRow("the second of two namesakes")
+            << QVariant(4) << 2
+            << QStringList{"Смирнов Д. В.", lang, "Немецкий", cert, "Cisco CCNA", tech, practice, olymp}
+            << QStringList{"30.06.2009", "", "", "", "", "", "", ""}
+            << QStringList{bank, "", "", "", "", "", "", ""}
+            << QStringList{"A1:C1", "A4:C4", "A5:C5", "A6:C6", "A7:C7", "A8:C8", "A9:C9", "A10:C10"};
         QTest::newRow("nothing picked")
-            << "" << 0 << QStringList{lang, cert, tech, practice, olymp} << QStringList{"", "", "", "", ""}
+            << QVariant() << 0 << QStringList{lang, cert, tech, practice, olymp} << QStringList{"", "", "", "", ""}
             << QStringList{"", "", "", "", ""}
             << QStringList{"A1:C1", "A3:C3", "A4:C4", "A5:C5", "A6:C6", "A7:C7"};
         QTest::newRow("apostrophe")
-            << "О'Брайен" << 0 << QStringList{"О'Брайен П.", lang, cert, tech, "Microsoft Excel", practice, olymp}
+            << QVariant(5) << 0 << QStringList{"О'Брайен П.", lang, cert, tech, "Microsoft Excel", practice, olymp}
             << QStringList{"28.06.2005", "", "", "", "", "", ""} << QStringList{bank, "", "", "", "", "", ""}
             << QStringList{"A1:C1", "A4:C4", "A5:C5", "A6:C6", "A7:C7", "A8:C8", "A9:C9"};
         QTest::newRow("every section")
-            << "Петров" << 0
+            << QVariant(1) << 0
             << QStringList{"Петров И. С.", lang, "Английский", "Немецкий", cert, "1С:Профессионал", tech, practice,
                            "ООО «Тверь-Софт»", "ЗАО «Информсервис»", olymp, "Олимпиада по ин"}
             << QStringList{"25.06.2007", "", "", "", "", "", "", "", "", "", "", ""}
@@ -1071,7 +1082,7 @@ private slots:
 
     void graduateCard()
     {
-        QFETCH(QString, surname);
+        QFETCH(QVariant, graduate);
         QFETCH(int, pickedRecord);
         QFETCH(QStringList, columnA);
         QFETCH(QStringList, columnB);
@@ -1084,7 +1095,7 @@ private slots:
         auto &vbip = l.dm->ADOTablevbip;
         vbip.setRecNo(pickedRecord);
 
-        const Workbook book = makeGraduateCard(*l.dm, surname);
+        const Workbook book = makeGraduateCard(*l.dm, graduate);
 
         // Afterwards every graduate is there again, from the first one on.
         QVERIFY(!vbip.isFiltered());
@@ -1166,9 +1177,67 @@ private slots:
         s.exec(uR"(UPDATE "Выпускник" SET "Годвыпуска" = '2006-06-27 14:35:17' WHERE "Имя" = 'Алексей')"_s);
         s.exec(uR"(UPDATE "Выпускник" SET "Годвыпуска" = '2009-06-30 00:00:00' WHERE "Имя" = 'Дмитрий')"_s);
         Loaded l(s.path);
-        const XlsxDump d = written(makeGraduateCard(*l.dm, u"Смирнов"_s), u"time.xlsx"_s);
+        for (const auto &[key, text] : {std::pair{3, u"27.06.2006 14:35:17"_s}, std::pair{4, u"30.06.2009"_s}}) {
+            const XlsxDump d = written(makeGraduateCard(*l.dm, key), u"time.xlsx"_s);
+            QVERIFY2(d.ok(), qPrintable(d.error));
+            QCOMPARE(d.text(u"B3"_s), text);
+        }
+    }
+
+    // The card window lists every graduate by name and graduation date,
+    // sorted, so namesakes are told apart; the card is the chosen one's.
+    void cardWindowTellsNamesakesApart()
+    {
+        TempStore s;
+        seedCards(s);
+        // The second Смирнов has practice of his own; a third, added last,
+        // bears the first one's whole name and graduated earlier.
+        s.exec(uR"(INSERT INTO "Резульатапрактики" ("Выпускник", "Место", "Прошел") VALUES (4, 2, 4))"_s);
+        s.exec(uR"(INSERT INTO "Выпускник" ("Фамилия", "Имя", "Отчество", "Специальность", "Годвыпуска")
+                   VALUES ('Смирнов', 'Алексей', 'Викторович', 80110, '2001-06-20'))"_s);
+        RecordingReporter reporter;
+        ReporterScope scope(&reporter);
+        createProgramObjects(s.path);
+        GraduatePicker *picker = Form17->DBLookupComboBox1;
+        QCOMPARE(picker->geometry(), QRect(8, 8, 145, 21));
+        QCOMPARE(picker->lines(), (QStringList{u"О'Брайен Патрик, 28.06.2005"_s, u"Петров Иван Сергеевич, 25.06.2007"_s,
+                                               u"Сидоров Пётр, 26.06.2008"_s,
+                                               u"Смирнов Алексей Викторович, 20.06.2001"_s,
+                                               u"Смирнов Алексей Викторович, 27.06.2006"_s,
+                                               u"Смирнов Дмитрий Викторович, 30.06.2009"_s}));
+        QCOMPARE(picker->keyValue(), QVariant());
+
+        // The user picks the last line with the keyboard and builds its card.
+        for (int i = 0; i < picker->count(); ++i)
+            QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(picker->currentText(), u"Смирнов Дмитрий Викторович, 30.06.2009"_s);
+        QCOMPARE(picker->keyValue().toLongLong(), 4);
+        QTest::mouseClick(Form17->Button1, Qt::LeftButton);
+        QCOMPARE(m_opener.opened.size(), 1);
+        const XlsxDump d = readXlsx(m_opener.opened[0]);
         QVERIFY2(d.ok(), qPrintable(d.error));
-        QCOMPARE(d.columnTexts(u"B"_s, 3, 4), (QStringList{"27.06.2006 14:35:17", "30.06.2009"}));
+        QCOMPARE(d.columnTexts(u"A"_s, 3, 11),
+                 (QStringList{"Смирнов Д. В.", "Знание языков", "Немецкий", "Наличие сертификата", "Cisco CCNA",
+                              "Владение офисными технлогиями", "Прохождение практики", "ЗАО «Информсервис»",
+                              "Участие в олимпиаде"}));
+        QCOMPARE(d.text(u"B3"_s), u"30.06.2009"_s);
+        QCOMPARE(d.text(u"C10"_s), u"4"_s);
+        QCOMPARE(d.maxRow(), 11);
+
+        // The list is whole again afterwards and the choice kept; the first
+        // of the two of one whole name has a card of his own.
+        QCOMPARE(picker->count(), 6);
+        QCOMPARE(picker->keyValue().toLongLong(), 4);
+        picker->setKeyValue(6);
+        QCOMPARE(picker->currentIndex(), 3);
+        QTest::mouseClick(Form17->Button1, Qt::LeftButton);
+        QCOMPARE(m_opener.opened.size(), 2);
+        const XlsxDump earlier = readXlsx(m_opener.opened[1]);
+        QCOMPARE(earlier.columnTexts(u"A"_s, 3, 4), (QStringList{"Смирнов А. В.", "Знание языков"}));
+        QCOMPARE(earlier.text(u"B3"_s), u"20.06.2001"_s);
+        QCOMPARE(earlier.maxRow(), 8);
+        QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+        destroyProgramObjects();
     }
 
     void cardFilterLiftedAfterFailure()
@@ -1179,7 +1248,7 @@ private slots:
         auto &vbip = l.dm->ADOTablevbip;
         // Reading the practice results fails half-way through the card.
         l.dm->ADOTablerezpr.close();
-        const QString why = failureOf([&] { makeGraduateCard(*l.dm, u"Петров"_s); });
+        const QString why = failureOf([&] { makeGraduateCard(*l.dm, 1); });
         QVERIFY2(why.startsWith(u"ADOTablerezpr: "_s), qPrintable(why));
         QVERIFY(!vbip.isFiltered());
         QCOMPARE(vbip.filter(), QString());
@@ -1193,9 +1262,10 @@ private slots:
 
     void cardFilterQuotes()
     {
-        QCOMPARE(surnameFilter(u"Петров"_s), u"[Фамилия] = 'Петров'"_s);
-        QCOMPARE(surnameFilter(u"О'Бра'йен"_s), u"[Фамилия] = 'О''Бра''йен'"_s);
-        QCOMPARE(surnameFilter(QString()), u"[Фамилия] = ''"_s);
+        QCOMPARE(graduateFilter(4), u"[Код] = 4"_s);
+        QCOMPARE(graduateFilter(qlonglong(2147483648)), u"[Код] = 2147483648"_s);
+        QCOMPARE(graduateFilter(QVariant()), u"[Код] = NULL"_s);
+        QCOMPARE(graduateFilter(QVariant(QMetaType(QMetaType::LongLong))), u"[Код] = NULL"_s);
     }
 
     // ------------------------------------------------------------ saving and opening
@@ -1388,7 +1458,7 @@ private slots:
         seedCards(s);
         Loaded l(s.path);
         const Workbook book =
-            report == u"list" ? makeGraduateList(*l.dm) : makeGraduateCard(*l.dm, u"Петров"_s);
+            report == u"list" ? makeGraduateList(*l.dm) : makeGraduateCard(*l.dm, 1);
         const XlsxDump d = written(book, report + u"-print.xlsx"_s);
         QVERIFY2(d.ok(), qPrintable(d.error));
         const QJsonObject print = d.root[u"print"].toObject();
@@ -1457,13 +1527,13 @@ private slots:
         seedCards(s);
         Loaded l(s.path);
         m_opener.succeed = false;
-        const QString why = failureOf([&] { buildGraduateCard(*l.dm, u"Смирнов"_s); });
+        const QString why = failureOf([&] { buildGraduateCard(*l.dm, 4); });
         QCOMPARE(m_opener.opened.size(), 1);
         const QString path = m_opener.opened[0];
         QVERIFY2(why.contains(QDir::toNativeSeparators(path)) && why.contains(u".xlsx"_s), qPrintable(why));
-        QVERIFY2(QFileInfo(path).fileName().startsWith(u"Карточка выпускника Смирнов 20"_s), qPrintable(path));
+        QVERIFY2(QFileInfo(path).fileName().startsWith(u"Карточка выпускника Смирнов Д. В. 20"_s), qPrintable(path));
         QVERIFY(QFile::exists(path));
-        QCOMPARE(readXlsx(path).text(u"A4"_s), u"Смирнов Д. В."_s);
+        QCOMPARE(readXlsx(path).text(u"A3"_s), u"Смирнов Д. В."_s);
         QVERIFY(!l.dm->ADOTablevbip.isFiltered());
         QCOMPARE(l.dm->ADOTablevbip.filter(), QString());
         QCOMPARE(QApplication::overrideCursor(), nullptr);

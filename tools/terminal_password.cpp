@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <termios.h>
@@ -16,13 +18,39 @@ using namespace Qt::StringLiterals;
 namespace tool {
 namespace {
 
-// Echo off on standard input while the object lives.
+// The terminal's settings from before the question, for a signal that ends
+// the tool while echo is off (Ctrl-C at the prompt).
+termios g_beforeQuestion{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous[std::size(kEndingSignals)];
+
+// Gives the terminal its echo back, then lets the signal do what it would
+// have done (end the tool, as a rule). Only async-signal-safe calls.
+void restoreEchoAndResignal(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_beforeQuestion);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (kEndingSignals[i] == signal)
+            sigaction(signal, &g_previous[i], nullptr);
+    }
+    raise(signal);
+}
+
+// Echo off on standard input while the object lives; a signal that ends the
+// tool meanwhile leaves the terminal as it was.
 class EchoOff {
 public:
     EchoOff() : m_changed(tcgetattr(STDIN_FILENO, &m_saved) == 0)
     {
         if (!m_changed)
             return;
+        g_beforeQuestion = m_saved;
+        struct sigaction restore{};
+        restore.sa_handler = restoreEchoAndResignal;
+        sigemptyset(&restore.sa_mask);
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &restore, &g_previous[i]);
+        m_handlers = true;
         termios quiet = m_saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -32,6 +60,8 @@ public:
     {
         if (m_changed)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        for (size_t i = 0; i < std::size(kEndingSignals) && m_handlers; ++i)
+            sigaction(kEndingSignals[i], &g_previous[i], nullptr);
     }
     EchoOff(const EchoOff &) = delete;
     EchoOff &operator=(const EchoOff &) = delete;
@@ -39,6 +69,7 @@ public:
 private:
     termios m_saved{};
     bool m_changed;
+    bool m_handlers = false;
 };
 
 std::optional<QString> askOnTerminal(const QString &user, const QString &message)

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/startup.h"
+#include "prompts/handed_login.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,11 @@ int main(int argc, char **argv)
         std::printf("vypusknik %s\n", VYPUSKNIK_VERSION);
         return 0;
     }
+    // The launcher's login, read (and its pipe closed) before anything else
+    // starts.
+    std::optional<HandedLogin> login = readHandedLogin(argc, argv);
     VypusknikApplication app(argc, argv);
+    if (login)
+        acceptHandedLogin(std::move(*login));
     return runProgram();
 }

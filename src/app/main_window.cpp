@@ -27,7 +27,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -76,12 +75,6 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Button15 = makeButton(GroupBox4, "Button15", u"Средняя успеваемость по специальности"_s, 8, 16, 345, 49);
     Button16 = makeButton(GroupBox4, "Button16", u"Список выпускников"_s, 8, 80, 345, 49);
     Button17 = makeButton(GroupBox4, "Button17", u"Карточка выпускника"_s, 8, 144, 345, 49);
-    // Below the groups, while others' changes cannot be followed: why.
-    FollowTrouble = new QLabel(this);
-    FollowTrouble->setObjectName(u"FollowTrouble"_s);
-    FollowTrouble->setGeometry(8, 380, 680, 34);
-    FollowTrouble->setWordWrap(true);
-    FollowTrouble->hide();
 
     connect(Button1, &QPushButton::clicked, this, reporting([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, reporting([this] { Button2Click(); }));
@@ -223,10 +216,4 @@ void TForm1::Button17Click()
 {
     if (Form17)
         Form17->exec();
-}
-
-void TForm1::showFollowTrouble(const QString &text)
-{
-    FollowTrouble->setText(text);
-    FollowTrouble->setVisible(!text.isEmpty());
 }

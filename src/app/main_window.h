@@ -5,7 +5,6 @@
 class QCloseEvent;
 class QGroupBox;
 class QKeyEvent;
-class QLabel;
 class QPushButton;
 
 // The main window: four groups of buttons, each button opening one of the
@@ -37,8 +36,6 @@ public:
     QPushButton *Button15;
     QPushButton *Button16;
     QPushButton *Button17;
-    // Why others' changes are not shown now; hidden while they are.
-    QLabel *FollowTrouble;
 
 signals:
     // The user closed the window.
@@ -61,8 +58,6 @@ public slots:
     void Button15Click();
     void Button16Click();
     void Button17Click();
-    // Shows (or, with an empty text, hides) why others' changes are not followed.
-    void showFollowTrouble(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

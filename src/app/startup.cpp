@@ -3,10 +3,10 @@
 #include "app/end_signals.h"
 #include "app/main_window.h"
 #include "data/datamodule.h"
-#include "db/store_follower.h"
 #include "data/store_location.h"
 #include "db/errors.h"
 #include "db/store.h"
+#include "db/store_follower.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
 #include "directories/institution_editor.h"
@@ -17,6 +17,7 @@
 #include "directories/specialty_editor.h"
 #include "graduates/graduate_window.h"
 #include "prompts/error_reporter.h"
+#include "prompts/held_input.h"
 #include "reports/graduate_card.h"
 #include "search/average_grade_search.h"
 #include "search/practice_place_search.h"
@@ -32,8 +33,52 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <typeinfo>
+#include <utility>
+
+namespace {
+
+std::optional<HandedLogin> &handedLogin()
+{
+    static std::optional<HandedLogin> login;
+    return login;
+}
+
+// The handed-on password for the first question of a login it is for.
+std::optional<QString> takeHandedPassword(const QString &server, const QString &database, const QString &user,
+                                          const QString &message)
+{
+    std::optional<HandedLogin> &login = handedLogin();
+    if (!login || !message.isEmpty() || !login->isFor(server, database, user))
+        return std::nullopt;
+    std::optional<QString> password = std::exchange(login->password, QString());
+    login.reset();
+    return password;
+}
+
+// Takes away the notice that others' changes are not followed, if shown.
+std::function<void()> &followNotice()
+{
+    static std::function<void()> close;
+    return close;
+}
+
+void showFollowTrouble(const QString &text)
+{
+    if (auto close = std::exchange(followNotice(), nullptr))
+        close();
+    if (!text.isEmpty())
+        followNotice() = errorReporter().showNotice(text);
+}
+
+} // namespace
+
+void acceptHandedLogin(HandedLogin login)
+{
+    handedLogin() = std::move(login);
+}
 
 void createProgramObjects(const QString &storePath)
 {
@@ -45,22 +90,31 @@ void createProgramObjects(const db::StoreTarget &store)
 {
     Form1 = new TForm1;
     // A server that wants a password none of libpq's sources gives asks the
-    // user through the login dialog; the password is kept nowhere.
+    // user through the login dialog (unless the launcher handed the
+    // password on); the password is kept nowhere.
     db::setPasswordPrompt([](const QString &server, const QString &database, const QString &user,
                              const QString &message) {
+        if (std::optional<QString> handed = takeHandedPassword(server, database, user, message))
+            return handed;
         return errorReporter().askPassword(server, database, user, message);
     });
     // A server slow to answer shows the wait box, whose button cancels.
     db::setServerWaitPrompt([](const QString &server, std::function<void()> cancel) {
         return errorReporter().showServerWait(server, std::move(cancel));
     });
+    // What the user types while the program waits for the server reaches
+    // its control afterwards, in order.
+    db::setInputHold([] { return HeldUserInput::instance().begin(); });
     try {
         // The module makes itself DataModule1.
         new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, store);
     } catch (...) {
         DataModule1 = nullptr;  // never finished: nothing to destroy
+        handedLogin().reset();
         throw;
     }
+    // The first login is over (or was never asked for).
+    handedLogin().reset();
     // The windows bind to the data module's sources as they are made.
     Form3 = new TForm3(Form1);
     Form4 = new TForm4(Form1);
@@ -79,8 +133,10 @@ void createProgramObjects(const db::StoreTarget &store)
     Form17 = new TForm17(Form1);
     // The desk shows what other desks store as soon as the store tells it.
     DataModule1->ADOConnection1.followStore();
+    // While they cannot be followed, one notice says so; it goes when they
+    // can again.
     if (db::StoreFollower *follower = DataModule1->ADOConnection1.follower())
-        QObject::connect(follower, &db::StoreFollower::troubleChanged, Form1, &TForm1::showFollowTrouble);
+        QObject::connect(follower, &db::StoreFollower::troubleChanged, Form1, showFollowTrouble);
 }
 
 namespace {
@@ -96,6 +152,7 @@ void destroy(T *&object)
 
 void destroyProgramObjects()
 {
+    showFollowTrouble(QString());
     destroy(Form17);
     destroy(Form16);
     destroy(Form15);

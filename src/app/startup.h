@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/store.h"
+#include "prompts/handed_login.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -18,6 +19,12 @@ using namespace Qt::StringLiterals;
 void createProgramObjects(const QString &storePath = u"BD.sqlite"_s);
 // The same over the store the working directory's choice found.
 void createProgramObjects(const db::StoreTarget &store);
+
+// The login the launcher handed on (see HandedLogin): the first login
+// question for its server, database and user gets its password instead of
+// the login dialog. It is wiped once asked for, and when start-up is over
+// whether it was asked for or not.
+void acceptHandedLogin(HandedLogin login);
 
 // Destroys whatever createProgramObjects() made, in the reverse order of
 // creation (Form17 … Form3, the data module, Form1), and clears the globals.

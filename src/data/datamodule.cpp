@@ -233,6 +233,13 @@ void TDataModule1::load()
         // reached, that is the one report and every dataset stays closed.
         try {
             ADOConnection1.open();
+        } catch (const db::ServerFullError &e) {
+            // Nothing in the file or on the desk is wrong: the message says
+            // what to do.
+            if (report)
+                report(e.message());
+            ADOConnection1.clearFailure();
+            return;
         } catch (const db::ConnectionFailedError &e) {
             if (report && !ADOConnection1.target().problem.isEmpty())
                 report(e.message());

@@ -1,19 +1,13 @@
 // Data links, data sources, the dataset's fields and its notifications.
 #include "db/dataset.h"
 
+#include "db/dataset_cells.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace db {
-
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', u"\"\""_s);
-    return u'"' + q + u'"';
-}
 
 // ---------------------------------------------------------------- DataLink
 
@@ -123,15 +117,20 @@ Field *Dataset::addLookupField(const QString &name, int size, const QString &key
     return m_fields.back().get();
 }
 
-Field *Dataset::findField(const QString &name) const
+Field *fieldNamed(const std::vector<std::unique_ptr<Field>> &fields, const QString &name)
 {
-    for (const auto &f : m_fields)
+    for (const auto &f : fields)
         if (f->name() == name)
             return f.get();
-    for (const auto &f : m_fields)
+    for (const auto &f : fields)
         if (f->name().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
+}
+
+Field *Dataset::findField(const QString &name) const
+{
+    return fieldNamed(m_fields, name);
 }
 
 Field *Dataset::fieldByName(const QString &name) const

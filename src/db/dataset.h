@@ -23,7 +23,6 @@ namespace db {
 class Dataset;
 class DataSource;
 class FilterExpr;
-class FollowHold;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -262,21 +261,36 @@ public:
     // nothing changes) when the rows were changed here since followRead()
     // (what was read may be older: read again).
     std::optional<bool> takeFollowRows(FollowRows &rows);
-    // Whether rows read again may be put in place now: browsing, no
-    // operation holds the rows, and no detail has a record in edit or
-    // insert (nor is held).
-    bool takesSwapsNow() const;
-    // Holds the rows still for an operation that spans event-loop turns (a
-    // workbook, a search): rows read again wait until the hold ends, then
-    // follow at once. The hold must end before the dataset goes.
-    FollowHold holdSwaps();
-    bool isHeld() const { return m_swapHolds > 0; }
+    // Whether rows read again may be put in place now: browsing, and the
+    // rows not held (see rowsHeld()).
+    bool takesSwapsNow() const { return m_state == DatasetState::Browse && !rowsHeld(); }
     // Rows held in memory: those shown and any replaced versions not yet
     // dropped.
-    int rowsHeld() const { return m_store.rows(); }
+    int rowsInMemory() const { return m_store.rows(); }
     // The rows of a lookup dataset of this one changed: the names shown
     // (and a filter on them) are worked out again.
     void lookupRowsChanged();
+
+    // ---- holding the rows still
+    // Whether the rows held stay as they are for now: an operation that
+    // spans turns of the event loop holds them (a post, a delete or a
+    // refresh waiting for the store, a workbook being built), and so does a
+    // detail record in edit or insert for its master, which thus stays on
+    // the record the detail belongs to. Rows others changed are not put in
+    // place meanwhile (they wait as for a record in edit) and are read once
+    // the last hold ends.
+    bool rowsHeld() const;
+    // Holds a dataset's rows for as long as it lives.
+    class RowsHold {
+    public:
+        explicit RowsHold(Dataset &dataset);
+        ~RowsHold();
+        RowsHold(const RowsHold &) = delete;
+        RowsHold &operator=(const RowsHold &) = delete;
+
+    private:
+        Dataset &m_dataset;
+    };
 
     [[noreturn]] void error(const QString &message) const;
 
@@ -297,16 +311,28 @@ private:
     friend class DataSource;
     friend class Field;
     friend class Connection;
-    friend class FollowHold;
     class MasterLink;
 
+    // Rows read from the store into rows of their own, with the columns
+    // they came in; the dataset has not taken them yet.
+    struct FreshRows {
+        RowStore rows;
+        std::vector<ColumnInfo> columns;
+        bool ordered = false; // read in the order orderSql() gave
+    };
+    // Reads the rows from the store (a server's answer is waited for with
+    // the event loop running); leaves the dataset as it is.
+    FreshRows fetchRows() const;
+    // Puts rows fetched in place in one step: fields bound to their
+    // columns, the rows in the dataset's order. Throws, leaving the dataset
+    // as it was, when the columns do not fit the fields.
+    void adoptRows(FreshRows fresh);
     void readRows();
     // Puts the rows just read in the dataset's order (a detail's by its
     // master key); keyColumn >= 0: first by the keys in that column.
     void orderReadRows(int keyColumn = -1);
     // Sorts the rows held by the integer in a column.
     void sortOrderBy(int column);
-    void bindFields(const Statement &stmt);
     Store &store() const;
     void rebuildView(bool keepCurrent);
     void applyView(std::vector<int> rows, bool keepCurrent);
@@ -327,12 +353,17 @@ private:
     static QString columnOf(const Field *field);
 
     void writeInsert();
-    void placeInsertedRow(int row, const QVariant &key, const QVariant &writtenKey);
+    // readBack: the new row as the store gave it back (a table's), or null.
+    void placeInsertedRow(const RowStore *readBack, const QVariant &key, const QVariant &writtenKey);
     void changedColumns(std::vector<QString> &tables, QHash<QString, std::vector<const Field *>> &changedBy) const;
     void writeUpdate();
     void applyUpdate(int row, const std::vector<QString> &tables,
                      const QHash<QString, std::vector<const Field *>> &changedBy);
-    void writeDelete(int row);
+    // Deletes the row of this key from the store (the rows held stay).
+    void writeDelete(qint64 key);
+    // Where the row of this key stands in the rows shown (the current
+    // record first); -1 when it is not shown.
+    int viewPositionOfKey(int keyColumn, qint64 key) const;
     void dropRow(int row, int keyColumn);
     struct UncertainWrite;
     // Runs an update's or delete's statements in one unit of work whose
@@ -349,6 +380,15 @@ private:
     void beginEdit();
     void setState(DatasetState state);
     void masterChanged(bool settle);
+    // A hold on the rows ended, or a detail left edit or insert: changes of
+    // others that waited are read, unless something still holds the rows.
+    void rowsReleased();
+    // Leaving edit or insert: rows shown for a master record the master
+    // moved off meanwhile follow the master now.
+    void applyMasterRestriction();
+    // What a failed insert says: for a detail whose master record others
+    // deleted meanwhile, that (the store's own text otherwise).
+    QString insertFailure(const QString &storeMessage);
     void masterRowDeleted(qint64 key);
     const QHash<qint64, std::pair<int, int>> &detailRanges() const;
     std::vector<int> restrictedRows() const;
@@ -381,7 +421,6 @@ private:
     // The rows changed here (not by rows read again), for telling whether
     // rows read meanwhile may be older.
     quint64 ownRowChanges() const { return m_rowsChanges - m_followedChanges; }
-    void releaseSwapHold();
     void leftEditing();
 
     QString m_name;
@@ -433,12 +472,15 @@ private:
     // dataset opens.
     bool m_mayWrite = true;
 
-    // A write whose commit the store could not confirm or deny.
+    // A write whose commit the store could not confirm or deny. The row it
+    // concerns is remembered by its key: rows may be read again meanwhile.
     struct UncertainWrite {
+        enum Kind { Insert, Update, Delete };
+        Kind kind = Update;
         QString token;
-        int row = -1; // the row read back (insert), edited or deleted
-        QVariant key;
-        QVariant writtenKey;
+        QVariant key;        // the key of the row inserted, edited or deleted
+        QVariant writtenKey; // insert: the key typed in, if any
+        std::shared_ptr<RowStore> readBack; // insert: the row as the store gave it back
         std::vector<QVariant> buffer;
         std::vector<char> changed;
     };
@@ -448,6 +490,9 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::shared_ptr<FilterExpr> m_filterExpr;
+
+    // Holds on the rows (RowsHold).
+    int m_holds = 0;
 
     // Following the store.
     std::optional<bool> m_follows;
@@ -464,25 +509,6 @@ private:
     std::unique_ptr<Pieces> m_pieces;
     // Changes to the rows held that rows read again made.
     quint64 m_followedChanges = 0;
-    int m_swapHolds = 0;
-};
-
-// Holds a dataset's rows still while it lives (Dataset::holdSwaps()).
-class FollowHold {
-public:
-    FollowHold() = default;
-    explicit FollowHold(Dataset *dataset);
-    FollowHold(FollowHold &&other) noexcept : m_dataset(std::exchange(other.m_dataset, nullptr)) {}
-    FollowHold &operator=(FollowHold &&other) noexcept;
-    FollowHold(const FollowHold &) = delete;
-    FollowHold &operator=(const FollowHold &) = delete;
-    ~FollowHold() { release(); }
-    // Ends the hold early; rows read meanwhile are put in place at once
-    // (from the event loop).
-    void release();
-
-private:
-    Dataset *m_dataset = nullptr;
 };
 
 // A table dataset: every row of one table.
@@ -527,7 +553,5 @@ private:
     QString m_sql;
     QVariantList m_params;
 };
-
-QString quoteIdentifier(const QString &name);
 
 } // namespace db

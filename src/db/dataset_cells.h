@@ -10,6 +10,9 @@
 
 #include <QVariant>
 
+#include <memory>
+#include <vector>
+
 namespace db {
 
 enum class TypeClass { Unknown, Integer, Float, Text, Date, Flag };
@@ -22,6 +25,9 @@ bool cellKey(const RowStore &store, const Cell &cell, qint64 *key);
 bool variantKey(const QVariant &v, qint64 *key);
 // A value as a cell of row/column (its text kept in the store).
 Cell cellFor(const QVariant &value, RowStore &store, int row, int column);
+
+// A field of a list by name: the exact name first, then without case.
+Field *fieldNamed(const std::vector<std::unique_ptr<Field>> &fields, const QString &name);
 
 // Runs a step that talks to the store; its failure is reported under the
 // dataset's name.

@@ -4,6 +4,7 @@
 #include "db/dataset_cells.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -189,6 +190,8 @@ void Dataset::post()
     updateRecord();
     // Details settle their own rows before the master writes.
     notifyCheckBrowseMode();
+    // While the store is waited for, the rows stay as they are.
+    const RowsHold hold(*this);
     if (!settleUncertainWrite()) {
         if (m_state == DatasetState::Insert)
             writeInsert();
@@ -200,9 +203,12 @@ void Dataset::post()
     m_changed.clear();
     m_bof = m_eof = false;
     m_state = DatasetState::Browse;
+    applyMasterRestriction();
     notifyState();
     notifyDataSetChanged();
     leftEditing();
+    if (m_masterDataset)
+        m_masterDataset->rowsReleased();
 }
 
 void Dataset::cancel()
@@ -224,9 +230,12 @@ void Dataset::cancel()
     m_modified = false;
     m_bof = m_eof = m_view.empty();
     m_state = DatasetState::Browse;
+    applyMasterRestriction();
     notifyState();
     notifyDataSetChanged();
     leftEditing();
+    if (m_masterDataset)
+        m_masterDataset->rowsReleased();
 }
 
 void Dataset::remove()
@@ -241,12 +250,25 @@ void Dataset::remove()
     if (!canModify())
         error(u"Cannot modify a read-only dataset"_s);
     notifyCheckBrowseMode();
+    // The record is known by its key while the store is waited for, and
+    // the rows stay as they are meanwhile.
+    const RowsHold hold(*this);
+    const int keyColumn = mainKeyColumn();
     const int row = m_view[size_t(m_cur)];
-    writeDelete(row);
+    qint64 key = 0;
+    if (row < 0 || !cellKey(m_store, m_store.cell(row, keyColumn), &key))
+        error(u"The record has no key; it cannot be deleted"_s);
+    writeDelete(key);
+    const int pos = viewPositionOfKey(keyColumn, key);
+    if (pos >= 0) {
+        dropRow(m_view[size_t(pos)], keyColumn);
+        m_view.erase(m_view.begin() + pos);
+        if (pos < m_cur)
+            --m_cur;
+    }
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
-    m_view.erase(m_view.begin() + m_cur);
     if (m_cur >= int(m_view.size()))
         m_cur = std::max(0, int(m_view.size()) - 1);
     m_bof = m_eof = m_view.empty();
@@ -259,23 +281,27 @@ void Dataset::refresh()
 {
     checkActive();
     checkBrowseMode();
-    qint64 key = 0;
-    bool haveKey = false;
-    const int keyColumn = mainKeyColumn();
-    if (!m_view.empty() && keyColumn >= 0 && m_view[size_t(m_cur)] >= 0)
-        haveKey = cellKey(m_store, m_store.cell(m_view[size_t(m_cur)], keyColumn), &key);
+    // The rows are read into rows of their own while the store is waited
+    // for, and put in place in one step: what is shown meanwhile stays as it
+    // is, and a failure leaves it so.
+    const RowsHold hold(*this);
+    const QVariant key = currentRecordKey();
     const int oldCur = m_cur;
-    readRows();
-    m_changesWaiting = false;
+    // Changes others made before this read are in it; those told while it
+    // waits for the store may not be.
+    const bool waited = std::exchange(m_changesWaiting, false);
+    try {
+        adoptRows(fetchRows());
+    } catch (...) {
+        m_changesWaiting = m_changesWaiting || waited;
+        throw;
+    }
     rebuildView(false);
     int pos = -1;
-    if (haveKey) {
-        for (size_t i = 0; i < m_view.size() && pos < 0; ++i) {
-            qint64 k;
-            if (cellKey(m_store, m_store.cell(m_view[i], keyColumn), &k) && k == key)
-                pos = int(i);
-        }
-    }
+    const int keyColumn = mainKeyColumn();
+    qint64 k = 0;
+    if (keyColumn >= 0 && variantKey(key, &k))
+        pos = viewPositionOfKey(keyColumn, k);
     if (!m_view.empty()) {
         m_cur = pos >= 0 ? pos : std::clamp(oldCur, 0, int(m_view.size()) - 1);
         m_bof = m_eof = false;

@@ -85,60 +85,11 @@ bool Dataset::readyToReread()
 {
     if (!isActive() || !followsStore())
         return false;
-    if (m_state != DatasetState::Browse) {
+    if (m_state != DatasetState::Browse || rowsHeld()) {
         m_changesWaiting = true;
         return false;
     }
     return true;
-}
-
-bool Dataset::takesSwapsNow() const
-{
-    if (m_state != DatasetState::Browse || m_swapHolds > 0)
-        return false;
-    // A master keeps its current record while a detail's record is in edit
-    // or insert (moving it would settle that record).
-    std::vector<const Dataset *> below(m_details.begin(), m_details.end());
-    while (!below.empty()) {
-        const Dataset *d = below.back();
-        below.pop_back();
-        if (d->isActive() && d->m_state != DatasetState::Browse)
-            return false;
-        below.insert(below.end(), d->m_details.begin(), d->m_details.end());
-    }
-    return true;
-}
-
-FollowHold Dataset::holdSwaps()
-{
-    return FollowHold(this);
-}
-
-void Dataset::releaseSwapHold()
-{
-    if (--m_swapHolds == 0 && m_connection && m_connection->follower())
-        m_connection->follower()->catchUp(this);
-}
-
-FollowHold::FollowHold(Dataset *dataset) : m_dataset(dataset)
-{
-    if (m_dataset)
-        ++m_dataset->m_swapHolds;
-}
-
-FollowHold &FollowHold::operator=(FollowHold &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_dataset = std::exchange(other.m_dataset, nullptr);
-    }
-    return *this;
-}
-
-void FollowHold::release()
-{
-    if (Dataset *d = std::exchange(m_dataset, nullptr))
-        d->releaseSwapHold();
 }
 
 FollowRead Dataset::followRead(const QList<qint64> &keys) const
@@ -215,8 +166,12 @@ bool Dataset::rereadFromStore()
 {
     if (!readyToReread())
         return false;
+    // Read into rows of their own first: the store may be waited for, and
+    // an edit begun meanwhile is left alone.
     FollowRows rows;
     storeStep(*this, [&] { rows = readFollowRows(followRead(), statementsOf(store()), false); });
+    if (!readyToReread())
+        return false;
     return takeFollowRows(rows).value_or(false);
 }
 
@@ -486,7 +441,7 @@ void Dataset::lookupRowsChanged()
     if (!isActive())
         return;
     // A filter may test a looked-up name.
-    if (m_filtered && m_filterExpr && m_state == DatasetState::Browse)
+    if (m_filtered && m_filterExpr && m_state == DatasetState::Browse && !rowsHeld())
         rebuildView(true);
     notifyRowsRefreshed(nullptr);
 }

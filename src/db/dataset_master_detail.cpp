@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 // ------------------------------------------------------------- MasterLink
@@ -149,16 +151,80 @@ void Dataset::masterChanged(bool settle)
     if (currentRestriction() == m_applied)
         return;
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
-        // The rows shown are about to change under a pending record: store
-        // it, or drop it when it cannot be stored, but never leave it behind.
+        // The master moved off the record this one belongs to without
+        // settling it first (the master holds its rows while a detail record
+        // is in edit or insert, so only its closing does this): it is
+        // stored. When it cannot be, it stays in edit or insert with the
+        // rows it was typed among, for the user to post again or cancel;
+        // the rows shown follow the master then (applyMasterRestriction()).
         try {
             checkBrowseMode();
         } catch (const DbError &) {
-            cancel();
+            return;
         }
     }
     rebuildView(false);
     notifyDataSetChanged();
+}
+
+void Dataset::applyMasterRestriction()
+{
+    if (m_masterDataset && currentRestriction() != m_applied)
+        rebuildView(false);
+}
+
+bool Dataset::rowsHeld() const
+{
+    if (m_holds > 0)
+        return true;
+    return std::any_of(m_details.begin(), m_details.end(), [](const Dataset *d) {
+        return d->isActive() && (d->m_state != DatasetState::Browse || d->rowsHeld());
+    });
+}
+
+Dataset::RowsHold::RowsHold(Dataset &dataset) : m_dataset(dataset)
+{
+    ++m_dataset.m_holds;
+}
+
+Dataset::RowsHold::~RowsHold()
+{
+    --m_dataset.m_holds;
+    m_dataset.rowsReleased();
+}
+
+void Dataset::rowsReleased()
+{
+    if (isActive() && m_state == DatasetState::Browse && !rowsHeld())
+        leftEditing();
+    // A detail's hold held its master too.
+    if (m_masterDataset)
+        m_masterDataset->rowsReleased();
+}
+
+QString Dataset::insertFailure(const QString &storeMessage)
+{
+    // A detail row refused: is its master record still stored?
+    Dataset *master = m_masterDataset;
+    const Field *detailField = findField(m_detailFieldName);
+    const Field *masterField = master ? master->findField(m_masterFieldName) : nullptr;
+    const QString masterTable = master ? master->updateTable() : QString();
+    qint64 key = 0;
+    if (!masterField || !detailField || masterField->isLookup() || masterTable.isEmpty()
+        || !variantKey(m_buffer[size_t(detailField->index())], &key))
+        return storeMessage;
+    try {
+        auto stmt = store().prepare(u"SELECT 1 FROM %1 WHERE %2 = ?"_s.arg(
+            quoteIdentifier(masterTable), quoteIdentifier(columnOf(masterField))));
+        stmt->bind(0, QVariant::fromValue(key));
+        stmt->execute();
+        if (stmt->next())
+            return storeMessage;
+    } catch (const DbError &) {
+        return storeMessage; // the store cannot tell: its own text stands
+    }
+    return u"Запись, к которой относится эта строка, удалена другим пользователем: строку сохранить нельзя. "
+           u"Её можно отменить"_s;
 }
 
 void Dataset::setMaster(DataSource *masterSource, const QString &masterField, const QString &detailField)

@@ -20,6 +20,7 @@ void Dataset::open()
     m_connection->open();
     if (isActive())
         return; // opened with the others when the connection came back
+    // Read first: until it opens, nothing shows the dataset's rows.
     readRows();
     // The user's rights on the table written to, once per opening.
     try {
@@ -76,34 +77,78 @@ Store &Dataset::store() const
     return *s;
 }
 
-void Dataset::bindFields(const Statement &stmt)
+Dataset::FreshRows Dataset::fetchRows() const
 {
-    const int n = stmt.columnCount();
-    std::vector<ColumnInfo> info;
-    info.reserve(size_t(n));
-    for (int c = 0; c < n; ++c)
-        info.push_back(stmt.column(c));
+    Store &st = store();
+    FreshRows fresh;
+    // The order the rows are read in; a table whose fields are learnt from
+    // this first read has none yet.
+    const QString order = orderSql();
+    fresh.ordered = !order.isEmpty();
+    // The store's own failures are reported under the dataset's name.
+    std::unique_ptr<Statement> stmt;
+    try {
+        stmt = st.prepare(selectSql() + order);
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+    const QVariantList params = selectParams();
+    if (stmt->parameterCount() != params.size())
+        error(u"Parameter count does not match the query: %1 expected, %2 given"_s
+                  .arg(stmt->parameterCount())
+                  .arg(params.size()));
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            stmt->bind(i, params[i]);
+        stmt->execute();
+        fresh.rows.reset(stmt->columnCount());
+        bool more = stmt->next();
+        // The columns as the first row tells them (an expression column has
+        // no declared type; its first value tells the class).
+        for (int c = 0; c < stmt->columnCount(); ++c)
+            fresh.columns.push_back(stmt->column(c));
+        while (more) {
+            stmt->appendRow(fresh.rows);
+            more = stmt->next();
+        }
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+    return fresh;
+}
+
+void Dataset::adoptRows(FreshRows fresh)
+{
+    const std::vector<ColumnInfo> &info = fresh.columns;
+    const int n = int(info.size());
+    // Everything is worked out before the dataset changes, so that rows
+    // that do not fit leave it as it was.
     // The key column "Код" of each table the columns come from: rows are
     // written back to their tables by these keys.
-    m_tableKeys.clear();
+    QHash<QString, int> tableKeys;
     for (int c = 0; c < n; ++c) {
         const ColumnInfo &ci = info[size_t(c)];
-        if (!ci.originTable.isEmpty() && ci.originColumn == u"Код"_s && !m_tableKeys.contains(ci.originTable))
-            m_tableKeys.insert(ci.originTable, c);
+        if (!ci.originTable.isEmpty() && ci.originColumn == u"Код"_s && !tableKeys.contains(ci.originTable))
+            tableKeys.insert(ci.originTable, c);
     }
 
-    if (!m_declaredFields && m_fields.empty()) {
-        // All columns: fields follow the table, in its order.
+    // A dataset without declared fields learns them from its first read:
+    // fields follow the table, in its order.
+    std::vector<std::unique_ptr<Field>> learnt;
+    const bool learning = !m_declaredFields && m_fields.empty();
+    if (learning) {
         for (int c = 0; c < n; ++c) {
             const ColumnInfo &ci = info[size_t(c)];
             auto f = std::make_unique<Field>(this, ci.name, ci.type, ci.type == FieldType::Text ? ci.size : 0,
                                              FieldKind::Data);
-            f->m_index = int(m_fields.size());
-            m_fields.push_back(std::move(f));
+            f->m_index = int(learnt.size());
+            learnt.push_back(std::move(f));
         }
     }
+    const std::vector<std::unique_ptr<Field>> &fields = learning ? learnt : m_fields;
 
-    for (const auto &fp : m_fields) {
+    std::vector<std::pair<Field *, int>> bound; // field, column
+    for (const auto &fp : fields) {
         Field *f = fp.get();
         if (f->isLookup())
             continue;
@@ -125,62 +170,39 @@ void Dataset::bindFields(const Statement &stmt)
             error(u"Type mismatch for field '%1', expecting: %2 actual: %3"_s
                       .arg(f->displayName(), fieldTypeName(f->dataType()),
                            fieldTypeName(ci.type == FieldType::AutoInc ? FieldType::Integer : ci.type)));
-        f->column = found;
+        bound.emplace_back(f, found);
+    }
+    // A detail's rows are ordered by their master key.
+    if (m_masterDataset) {
+        const Field *df = fieldNamed(fields, m_detailFieldName);
+        if (!df || std::none_of(bound.begin(), bound.end(), [df](const auto &b) { return b.first == df; }))
+            error(u"Field '%1' not found"_s.arg(m_detailFieldName));
+    }
+
+    // In one step.
+    if (learning)
+        m_fields = std::move(learnt);
+    for (const auto &[f, column] : bound) {
+        const ColumnInfo &ci = info[size_t(column)];
+        f->column = column;
         f->originTable = ci.originTable;
         f->originColumn = ci.originColumn;
     }
-}
-
-void Dataset::readRows()
-{
-    Store &st = store();
-    // The order the rows are read in; a table whose fields are learnt from
-    // this first read has none yet.
-    const QString order = orderSql();
-    // The store's own failures are reported under the dataset's name.
-    std::unique_ptr<Statement> stmt;
-    try {
-        stmt = st.prepare(selectSql() + order);
-    } catch (const DbError &e) {
-        error(e.message());
-    }
-    const QVariantList params = selectParams();
-    if (stmt->parameterCount() != params.size())
-        error(u"Parameter count does not match the query: %1 expected, %2 given"_s
-                  .arg(stmt->parameterCount())
-                  .arg(params.size()));
-    RowStore rows;
-    bool more = false;
-    try {
-        for (int i = 0; i < params.size(); ++i)
-            stmt->bind(i, params[i]);
-        stmt->execute();
-        rows.reset(stmt->columnCount());
-        more = stmt->next();
-    } catch (const DbError &e) {
-        error(e.message());
-    }
-    // Fields are checked against the first row's columns (an expression
-    // column has no declared type; its first value tells the class).
-    bindFields(*stmt);
-    try {
-        while (more) {
-            stmt->appendRow(rows);
-            more = stmt->next();
-        }
-    } catch (const DbError &e) {
-        error(e.message());
-    }
-
-    m_store = std::move(rows);
+    m_tableKeys = std::move(tableKeys);
+    m_store = std::move(fresh.rows);
     // Fields just learnt may give the order (an automatic key): the rows are
     // put in it, as every later read gives them (a server keeps rows in no
     // order of their own).
     int sortColumn = -1;
-    if (order.isEmpty() && !orderSql().isEmpty())
+    if (!fresh.ordered && !orderSql().isEmpty())
         if (const Field *key = findField(u"Код"_s))
             sortColumn = key->column;
     orderReadRows(sortColumn);
+}
+
+void Dataset::readRows()
+{
+    adoptRows(fetchRows());
 }
 
 void Dataset::sortOrderBy(int column)

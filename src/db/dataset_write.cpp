@@ -74,7 +74,8 @@ void Dataset::writeInsert()
     const QString savepoint = u"vypusknik_insert"_s;
     storeStep(*this, [&] { st.savepoint(savepoint); });
     QVariant key;
-    int row = -1;
+    // The row read back goes into rows of its own until it is placed.
+    std::shared_ptr<RowStore> readBack;
     try {
         st.exec(sql, values);
         key = writtenKey.isNull() ? QVariant::fromValue<qint64>(st.lastInsertedKey()) : writtenKey;
@@ -85,13 +86,17 @@ void Dataset::writeInsert()
             stmt->execute();
             if (!stmt->next())
                 throw DbError(QString::fromLatin1(kRowNotFoundText));
-            row = stmt->appendRow(m_store);
+            if (stmt->columnCount() != m_store.columns())
+                throw DbError(u"The table's columns changed; open it again"_s);
+            readBack = std::make_shared<RowStore>();
+            readBack->reset(m_store.columns());
+            stmt->appendRow(*readBack);
         }
         st.release(savepoint);
     } catch (const UncertainWriteError &e) {
         // Whether the row was stored is found out before anything is sent
         // again (see settleUncertainWrite()).
-        m_uncertain = UncertainWrite{e.token(), row, key, writtenKey, m_buffer, m_changed};
+        m_uncertain = UncertainWrite{UncertainWrite::Insert, e.token(), key, writtenKey, readBack, m_buffer, m_changed};
         error(e.message());
     } catch (const DbError &e) {
         try {
@@ -99,18 +104,21 @@ void Dataset::writeInsert()
             st.release(savepoint);
         } catch (const DbError &) {
         }
-        error(e.message());
+        error(insertFailure(e.message()));
     }
-    placeInsertedRow(row, key, writtenKey);
+    placeInsertedRow(readBack.get(), key, writtenKey);
 }
 
-void Dataset::placeInsertedRow(int row, const QVariant &key, const QVariant &writtenKey)
+void Dataset::placeInsertedRow(const RowStore *readBack, const QVariant &key, const QVariant &writtenKey)
 {
     const int keyColumn = keyColumnOf(updateTable());
     m_insertPos = findInView(-1);
     if (m_insertPos < 0)
         error(u"The new record is no longer shown; it was not stored"_s);
-    if (row < 0) {
+    int row = -1;
+    if (readBack && readBack->rows() > 0) {
+        row = m_store.appendCopy(*readBack, 0);
+    } else {
         // A query row: what was written, and the key the store gave.
         row = m_store.appendNull();
         for (const auto &f : m_fields)
@@ -187,7 +195,7 @@ void Dataset::writeUpdate()
             if (changedRows != 1)
                 error(QString::fromLatin1(kRowNotFoundText));
         }
-    }, UncertainWrite{{}, row, QVariant(), QVariant(), m_buffer, m_changed});
+    }, UncertainWrite{UncertainWrite::Update, {}, currentRecordKey(), QVariant(), nullptr, m_buffer, m_changed});
     applyUpdate(row, tables, changedBy);
 }
 
@@ -260,7 +268,7 @@ bool Dataset::settleUncertainWrite()
     const Store::WriteOutcome outcome = store().writeOutcome(m_uncertain->token);
     if (outcome == Store::WriteOutcome::Unknown)
         error(u"Неизвестно, сохранено ли предыдущее изменение: сервер не отвечает. Попробуйте ещё раз позже"_s);
-    const UncertainWrite done = *m_uncertain;
+    const UncertainWrite done = std::move(*m_uncertain);
     m_uncertain.reset();
     if (outcome == Store::WriteOutcome::NotStored)
         return false;
@@ -272,12 +280,14 @@ bool Dataset::settleUncertainWrite()
     m_buffer = done.buffer;
     m_changed = done.changed;
     if (m_state == DatasetState::Insert) {
-        placeInsertedRow(done.row, done.key, done.writtenKey);
+        placeInsertedRow(done.readBack.get(), done.key, done.writtenKey);
     } else {
+        // The record in edit is the one written: rows are not read again
+        // while a record is in edit.
         std::vector<QString> tables;
         QHash<QString, std::vector<const Field *>> changedBy;
         changedColumns(tables, changedBy);
-        applyUpdate(done.row, tables, changedBy);
+        applyUpdate(m_view[size_t(m_cur)], tables, changedBy);
     }
     const int row = m_view[size_t(m_cur)];
     m_buffer = current;
@@ -294,7 +304,7 @@ bool Dataset::settleUncertainWrite()
     return true;
 }
 
-void Dataset::writeDelete(int row)
+void Dataset::writeDelete(qint64 key)
 {
     const QString table = updateTable();
     const int keyColumn = table.isEmpty() ? -1 : keyColumnOf(table);
@@ -302,30 +312,46 @@ void Dataset::writeDelete(int row)
         error(u"Cannot modify a read-only dataset"_s);
     Store &st = store();
     if (m_uncertain) {
-        // The last delete of this row went unanswered: find out first.
+        // A delete went unanswered: find out first. When it was the delete
+        // of this very row (by its key: rows may have been read again
+        // since) and it was stored, there is nothing left to send.
+        const UncertainWrite::Kind kind = m_uncertain->kind;
+        const QVariant deleted = m_uncertain->key;
         const Store::WriteOutcome outcome = st.writeOutcome(m_uncertain->token);
         if (outcome == Store::WriteOutcome::Unknown)
             error(u"Неизвестно, удалена ли запись: сервер не отвечает. Попробуйте ещё раз позже"_s);
-        const bool gone = outcome == Store::WriteOutcome::Stored && m_uncertain->row == row;
         m_uncertain.reset();
-        if (gone) {
-            dropRow(row, keyColumn);
+        qint64 was = 0;
+        if (outcome == Store::WriteOutcome::Stored && kind == UncertainWrite::Delete && variantKey(deleted, &was)
+            && was == key)
             return;
-        }
     }
     writeInUnitOfWork(u"vypusknik_delete"_s, [&] {
         qint64 changedRows = 0;
         storeStep(*this, [&] {
             auto stmt = st.prepare(u"DELETE FROM %1 WHERE %2 = ?"_s
                                        .arg(quoteIdentifier(table), quoteIdentifier(u"Код"_s)));
-            stmt->bind(0, m_store, m_store.cell(row, keyColumn));
+            stmt->bind(0, QVariant::fromValue(key));
             stmt->execute();
             changedRows = stmt->changedRows();
         });
         if (changedRows < 1)
             error(QString::fromLatin1(kRowNotFoundText));
-    }, UncertainWrite{{}, row, QVariant(), QVariant(), {}, {}});
-    dropRow(row, keyColumn);
+    }, UncertainWrite{UncertainWrite::Delete, {}, QVariant::fromValue(key), QVariant(), nullptr, {}, {}});
+}
+
+int Dataset::viewPositionOfKey(int keyColumn, qint64 key) const
+{
+    const auto hasKey = [&](int row) {
+        qint64 k;
+        return row >= 0 && cellKey(m_store, m_store.cell(row, keyColumn), &k) && k == key;
+    };
+    if (m_cur >= 0 && m_cur < int(m_view.size()) && hasKey(m_view[size_t(m_cur)]))
+        return m_cur;
+    for (size_t i = 0; i < m_view.size(); ++i)
+        if (hasKey(m_view[i]))
+            return int(i);
+    return -1;
 }
 
 void Dataset::dropRow(int row, int keyColumn)

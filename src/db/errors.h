@@ -46,6 +46,13 @@ public:
     using ConnectionFailedError::ConnectionFailedError;
 };
 
+// The server has no connection left to give (its max_connections reached):
+// trying again helps once other desks have closed theirs.
+class ServerFullError : public ConnectionFailedError {
+public:
+    using ConnectionFailedError::ConnectionFailedError;
+};
+
 // The connection was lost while the server committed a change, and the
 // server could not be asked afterwards whether it did: the change may or
 // may not be stored. token names the unit of work for

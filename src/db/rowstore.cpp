@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,29 @@ uint64_t RowStore::storeText(const char *p, size_t n)
     return offset;
 }
 
+void RowStore::outOfRange(int row, int column) const
+{
+    throw std::out_of_range("RowStore: cell (" + std::to_string(row) + ", " + std::to_string(column)
+                            + ") outside " + std::to_string(m_rows) + " rows of " + std::to_string(m_columns)
+                            + " columns");
+}
+
+int RowStore::appendCopy(const RowStore &other, int row)
+{
+    if (other.m_columns != m_columns)
+        throw std::invalid_argument("RowStore: a row of " + std::to_string(other.m_columns) + " columns copied into "
+                                    + std::to_string(m_columns));
+    const int copy = m_rows;
+    Cell *cells = newRow();
+    for (int c = 0; c < m_columns; ++c) {
+        Cell cell = other.cell(row, c);
+        if (cell.kind == Cell::Text && cell.length > 0)
+            cell.offset = storeText(other.textData(cell), cell.length);
+        cells[c] = cell;
+    }
+    return copy;
+}
+
 int RowStore::appendNull()
 {
     const int row = m_rows;
@@ -51,20 +76,6 @@ int RowStore::appendNull()
     for (int c = 0; c < m_columns; ++c)
         cells[c] = Cell{};
     return row;
-}
-
-int RowStore::appendCopy(const RowStore &from, int row)
-{
-    const int index = m_rows;
-    Cell *cells = newRow();
-    for (int c = 0; c < m_columns; ++c) {
-        Cell cell = from.cell(row, c);
-        // Text blocks never move, so the text copied stays where it is.
-        if (cell.kind == Cell::Text && cell.length > 0)
-            cell.offset = storeText(from.textData(cell), cell.length);
-        cells[c] = cell;
-    }
-    return index;
 }
 
 void RowStore::set(int row, int column, const Cell &value)

@@ -41,13 +41,18 @@ public:
     uint64_t storeText(const char *p, size_t n);
     // Appends a row of empty cells.
     int appendNull();
-    // Appends a copy of a row of another store of as many columns (or of
-    // this one); returns its index.
-    int appendCopy(const RowStore &from, int row);
+    // A cell outside the rows and columns held throws std::out_of_range:
+    // reading rows that are not there is a fault of the caller, never a
+    // value.
     const Cell &cell(int row, int column) const
     {
+        if (unsigned(row) >= unsigned(m_rows) || unsigned(column) >= unsigned(m_columns)) [[unlikely]]
+            outOfRange(row, column);
         return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];
     }
+    // Appends a copy of a row of another store with the same columns (its
+    // text kept here); returns its index.
+    int appendCopy(const RowStore &other, int row);
     void set(int row, int column, const Cell &value);
     void setText(int row, int column, const QString &text);
     QString text(const Cell &cell) const;
@@ -60,8 +65,11 @@ private:
     static constexpr size_t kRowBlockMask = (size_t(1) << kRowBlockBits) - 1;
     static constexpr size_t kTextBlockSize = size_t(1) << 20;
 
+    [[noreturn]] void outOfRange(int row, int column) const;
     Cell &mutableCell(int row, int column)
     {
+        if (unsigned(row) >= unsigned(m_rows) || unsigned(column) >= unsigned(m_columns)) [[unlikely]]
+            outOfRange(row, column);
         return m_cellBlocks[size_t(row) >> kRowBlockBits][(size_t(row) & kRowBlockMask) * size_t(m_columns) + size_t(column)];
     }
     Cell *newRow()

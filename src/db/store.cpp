@@ -5,6 +5,8 @@
 #include "db/postgres/pg_store.h"
 #include "db/sqlite/sqlite_store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace db {
 
 qint64 Store::exec(const QString &sql, const QVariantList &params)
@@ -16,6 +18,18 @@ qint64 Store::exec(const QString &sql, const QVariantList &params)
     while (stmt->next()) {
     }
     return stmt->changedRows();
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', u"\"\""_s);
+    return u'"' + q + u'"';
+}
+
+QString Store::quoteIdentifier(const QString &name) const
+{
+    return db::quoteIdentifier(name);
 }
 
 namespace {
@@ -69,6 +83,26 @@ const ServerWaitPrompt &serverWaitPrompt()
     return waitSlot();
 }
 
+namespace {
+
+InputHold &holdSlot()
+{
+    static InputHold hold;
+    return hold;
+}
+
+} // namespace
+
+void setInputHold(InputHold hold)
+{
+    holdSlot() = std::move(hold);
+}
+
+const InputHold &inputHold()
+{
+    return holdSlot();
+}
+
 ServerTimeouts &serverTimeouts()
 {
     static ServerTimeouts timeouts;
@@ -78,6 +112,11 @@ ServerTimeouts &serverTimeouts()
 QString connectionStringProblem(const QString &conninfo)
 {
     return pg::conninfoProblem(conninfo);
+}
+
+bool connectionStringNamesPassword(const QString &conninfo)
+{
+    return pg::conninfoNamesPassword(conninfo);
 }
 
 std::pair<QString, QString> serverAndDatabase(const QString &conninfo)

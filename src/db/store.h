@@ -66,6 +66,11 @@ public:
     virtual qint64 changedRows() const = 0;
 };
 
+// A name quoted as the SQL standard has it: in double quotes, a double
+// quote inside doubled. What Store::quoteIdentifier() gives unless a back
+// end says otherwise.
+QString quoteIdentifier(const QString &name);
+
 // Rows others committed to one table. The store tells what it knows: the
 // keys ("Код") of the rows inserted, changed or deleted, or none when any
 // row of the table may have changed. An empty table name: any table may
@@ -89,7 +94,8 @@ public:
 
     enum class Outcome {
         Ready,        // connected (again)
-        Failed,       // not now (the server away, full, …): try again later
+        Failed,       // not now (the server away, …): try again later
+        ServerFull,   // the server takes no more connections: try again later
         LoginRefused, // the server refused the login: wait for the program's own login
     };
     // Connects, or again after the connection was lost; message says why
@@ -144,6 +150,11 @@ public:
     // The connection to a server was lost (or given up after a cancel that
     // went unanswered): the next statement first connects again.
     virtual bool connectionLost() const { return false; }
+
+    // A table's or column's name quoted for this store's SQL. Both back ends
+    // quote as the SQL standard does (db::quoteIdentifier); a back end with
+    // a dialect of its own says so here.
+    virtual QString quoteIdentifier(const QString &name) const;
 
     // What the current user may do to the rows of a table (named as the
     // store names it). Asked when a dataset over the table opens; a table
@@ -214,6 +225,17 @@ using ServerWaitPrompt =
 void setServerWaitPrompt(ServerWaitPrompt prompt);
 const ServerWaitPrompt &serverWaitPrompt();
 
+// While the program waits for a server in an event loop of its own (a
+// statement, a connection, a host name being looked up), the user's input
+// must neither reach the windows (no other action may start meanwhile) nor
+// be lost. The application installs what holds it back: called as a wait
+// begins, it returns what is called as the wait ends, after which the input
+// held goes on to its controls, in order. Without one, input waits in the
+// window system's queue until the wait box shows.
+using InputHold = std::function<std::function<void()>()>;
+void setInputHold(InputHold hold);
+const InputHold &inputHold();
+
 // How long the program waits for a server. A connection string's own
 // connect_timeout, keepalives_* and tcp_user_timeout settings win over these.
 struct ServerTimeouts {
@@ -244,6 +266,10 @@ struct StoreTarget {
 // Why a text is no connection string a server store can use (libpq's own
 // reason), or an empty text when it is one.
 QString connectionStringProblem(const QString &conninfo);
+// Whether a connection string holds a password, as libpq reads it (a
+// "password" setting, a postgresql:// address's user:password@ or
+// ?password=, whatever the quoting or escapes); an empty one is none.
+bool connectionStringNamesPassword(const QString &conninfo);
 // The server ("host:port") and database a connection string names, with
 // libpq's defaults where it names none.
 std::pair<QString, QString> serverAndDatabase(const QString &conninfo);

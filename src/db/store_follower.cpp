@@ -285,6 +285,7 @@ void StoreFollower::tellLookups()
 
 void StoreFollower::stateArrived(FollowChannel::Outcome outcome, const QString &message)
 {
+    ++m_connectTries;
     m_following = outcome == FollowChannel::Outcome::Ready && m_worker;
     if (outcome == FollowChannel::Outcome::Ready) {
         if (!m_trouble.isEmpty()) {
@@ -296,11 +297,19 @@ void StoreFollower::stateArrived(FollowChannel::Outcome outcome, const QString &
     if (!m_trouble.isEmpty())
         return; // said once
     const QString where = m_connection.store() ? m_connection.store()->displayName() : QString();
-    m_trouble = outcome == FollowChannel::Outcome::LoginRefused
-        ? u"Изменения других рабочих мест сейчас не видны: сервер %1 не принял вход (%2). "
-          u"Они снова станут видны после нового входа в программу."_s.arg(where, message)
-        : u"Изменения других рабочих мест сейчас не видны: нет связи с сервером %1 (%2). "
-          u"Программа пробует снова."_s.arg(where, message);
+    switch (outcome) {
+    case FollowChannel::Outcome::LoginRefused:
+        m_trouble = u"Изменения других рабочих мест сейчас не видны: сервер %1 не принял вход (%2). "
+                    u"Они снова станут видны после нового входа в программу."_s.arg(where, message);
+        break;
+    case FollowChannel::Outcome::ServerFull:
+        m_trouble = u"Изменения других рабочих мест сейчас не видны. %1. Программа пробует снова."_s.arg(message);
+        break;
+    default:
+        m_trouble = u"Изменения других рабочих мест сейчас не видны: нет связи с сервером %1 (%2). "
+                    u"Программа пробует снова."_s.arg(where, message);
+        break;
+    }
     emit troubleChanged(m_trouble);
 }
 

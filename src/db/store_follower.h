@@ -32,7 +32,7 @@ class FollowWorker;
 //
 // Rows read for a dataset that cannot take them now wait: a record in edit
 // or insert, a detail's record in edit or insert, an operation that holds
-// the rows (Dataset::holdSwaps()), or the program's own statement waiting
+// the rows (Dataset::RowsHold), or the program's own statement waiting
 // for the server. They are put in place as soon as that ends; when the rows
 // were changed here meanwhile, the dataset is read again instead.
 class StoreFollower : public QObject {
@@ -72,6 +72,9 @@ public:
     // Why others' changes are not followed now (the store cannot be
     // reached); empty while they are.
     const QString &trouble() const { return m_trouble; }
+    // How often the following thread tried to connect (and found out how
+    // it went), since the start.
+    int connectTries() const { return m_connectTries; }
     // Results that wait for their datasets.
     int waitingResults() const;
     // The most processor time the window's thread spent putting one result
@@ -119,6 +122,7 @@ private:
     QString m_trouble;
     double m_longestSwapMs = 0;
     bool m_following = false;
+    int m_connectTries = 0;
 };
 
 } // namespace db

@@ -1,6 +1,6 @@
 #include "import/access_file.h"
 
-#include "import/muted_stdout.h"
+#include "import/library_output.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,9 +20,20 @@ namespace accessdb {
 struct File::Handle {
     MdbHandle *mdb = nullptr;
     std::vector<MdbCatalogEntry *> tables; // the user tables
-    // libmdb prints to stdout on some damaged files: every call into it
-    // runs muted, so the report alone reaches the tool's output.
-    StdoutMute mute;
+    // libmdb prints to stdout on some damaged files and its warnings to
+    // stderr: every call into it runs muted, so the report alone reaches the
+    // tool's output, and what it said of pages it could not read refuses
+    // the file.
+    LibraryOutput output;
+
+    // Throws when libmdb told of damage since the last look: what was read
+    // (what) cannot be trusted whole.
+    void refuseIfDamaged(const QString &path, const QString &what)
+    {
+        const QString said = output.takeWarnings();
+        if (!said.isEmpty())
+            throw AccessError(u"%1: файл повреждён: %2 (libmdb: %3)"_s.arg(path, what, QString(said).replace(u'\n', u"; "_s)));
+    }
 };
 
 namespace {
@@ -244,9 +255,9 @@ QVariant dateFromAccess(double value)
     const double fraction = std::fabs(std::modf(value, &whole));
     qint64 seconds = std::llround(fraction * 86400.0);
     qint64 days = qint64(whole);
-    if (seconds >= 86400) { // rounded up to the next midnight
-        seconds -= 86400;
-        days += value < 0 ? -1 : 1;
+    if (seconds >= 86400) { // rounded up to the next midnight, which is
+        seconds -= 86400;   // always the day after: the time of day runs
+        days += 1;          // forward from midnight before day zero too
     }
     const QDate date = epoch.addDays(days);
     if (date < first || date > last)
@@ -255,6 +266,60 @@ QVariant dateFromAccess(double value)
         return QVariant(date);
     return QVariant(QDateTime(date, QTime(0, 0).addSecs(int(seconds))));
 }
+
+namespace {
+
+// Why a file libmdb opened cannot be read whole, or nothing: a size that is
+// no whole number of pages, a list of tables that lost entries, a table
+// whose definition lies past the end of the file. (A table whose pages do is
+// refused when it is read.)
+QString damageOf(MdbHandle *mdb, qint64 fileSize)
+{
+    const qint64 pageSize = mdb->fmt->pg_size;
+    if (fileSize < 2 * pageSize || fileSize % pageSize != 0)
+        return u"файл повреждён: его размер — не целое число страниц по %1 байт (файл обрезан?)"_s.arg(pageSize);
+    const qint64 pages = fileSize / pageSize;
+    // Every object of the file has a row in MSysObjects: a catalog with
+    // fewer entries than that table declares rows lost some to damage.
+    bool catalogWhole = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+    if (catalogWhole) {
+        MdbCatalogEntry *objects = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
+        MdbTableDef *def = objects ? mdb_read_table(objects) : nullptr;
+        catalogWhole = def && def->num_rows == mdb->num_catalog;
+        if (def)
+            mdb_free_tabledef(def);
+    }
+    if (!catalogWhole)
+        return u"список таблиц не читается; файл повреждён"_s;
+    // Every user table's definition inside the file.
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+        if (mdb_is_user_table(entry) && qint64(entry->table_pg) >= pages)
+            return u"файл повреждён (обрезан?): таблица «%1» лежит за его концом"_s.arg(
+                QString::fromUtf8(entry->object_name));
+    }
+    return QString();
+}
+
+// The first page a table's map names that lies past the end of the file
+// (pages in all), or 0: its rows cannot all be there.
+qint64 pageBeyondEnd(MdbHandle *mdb, MdbTableDef *def, qint64 pages)
+{
+    if (!def->usage_map)
+        return 0;
+    qint64 page = 0;
+    for (qint64 steps = 0; steps <= pages; ++steps) {
+        const gint32 next = mdb_map_find_next(mdb, def->usage_map, unsigned(def->map_sz), guint32(page));
+        if (next <= 0 || next <= page)
+            return 0; // the end of the map (or a map libmdb reads page by page)
+        if (next >= pages)
+            return next;
+        page = next;
+    }
+    return 0;
+}
+
+} // namespace
 
 File::File(const QString &path)
     : m_path(path), m_handle(std::make_unique<Handle>())
@@ -266,36 +331,35 @@ File::File(const QString &path)
         throw AccessError(u"%1: не читается"_s.arg(path));
     if (info.size() < 2048) // not even the header page of a Jet 3 file
         throw AccessError(u"%1: это не база данных Access (Jet 3 или Jet 4)"_s.arg(path));
-    const StdoutMute::Muted quiet(m_handle->mute);
+    QString refusal;
     {
-        Utf8Target utf8;
-        m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+        const LibraryOutput::Muted quiet(m_handle->output);
+        {
+            Utf8Target utf8;
+            m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+        }
+        if (!m_handle->mdb)
+            throw AccessError(u"%1: это не база данных Access (Jet 3 или Jet 4)"_s.arg(path));
+        refusal = damageOf(m_handle->mdb, info.size());
+        if (!refusal.isEmpty()) {
+            mdb_close(m_handle->mdb);
+            m_handle->mdb = nullptr;
+        }
     }
-    if (!m_handle->mdb)
-        throw AccessError(u"%1: это не база данных Access (Jet 3 или Jet 4)"_s.arg(path));
+    if (!refusal.isEmpty()) {
+        QString said = m_handle->output.takeWarnings();
+        throw AccessError(u"%1: %2%3"_s.arg(path, refusal,
+                                            said.isEmpty() ? QString() : u" (libmdb: %1)"_s.arg(said.replace(u'\n', u"; "_s))));
+    }
+    try {
+        m_handle->refuseIfDamaged(path, u"список таблиц не читается целиком"_s);
+    } catch (...) {
+        const LibraryOutput::Muted quiet(m_handle->output);
+        mdb_close(m_handle->mdb);
+        m_handle->mdb = nullptr;
+        throw;
+    }
     MdbHandle *mdb = m_handle->mdb;
-    const qint64 pageSize = mdb->fmt->pg_size;
-    if (info.size() < 2 * pageSize || info.size() % pageSize != 0) {
-        mdb_close(mdb);
-        m_handle->mdb = nullptr;
-        throw AccessError(u"%1: файл повреждён: его размер — не целое число страниц по %2 байт "
-                                         u"(файл обрезан?)"_s.arg(path).arg(pageSize));
-    }
-    // Every object of the file has a row in MSysObjects: a catalog with
-    // fewer entries than that table declares rows lost some to damage.
-    bool catalogWhole = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
-    if (catalogWhole) {
-        MdbCatalogEntry *objects = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
-        MdbTableDef *def = objects ? mdb_read_table(objects) : nullptr;
-        catalogWhole = def && def->num_rows == mdb->num_catalog;
-        if (def)
-            mdb_free_tabledef(def);
-    }
-    if (!catalogWhole) {
-        mdb_close(mdb);
-        m_handle->mdb = nullptr;
-        throw AccessError(u"%1: список таблиц не читается; файл повреждён"_s.arg(path));
-    }
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
         if (mdb_is_user_table(entry))
@@ -306,7 +370,7 @@ File::File(const QString &path)
 File::~File()
 {
     if (m_handle && m_handle->mdb) {
-        const StdoutMute::Muted quiet(m_handle->mute);
+        const LibraryOutput::Muted quiet(m_handle->output);
         mdb_close(m_handle->mdb);
     }
 }
@@ -339,27 +403,35 @@ MdbCatalogEntry *findTable(const std::vector<MdbCatalogEntry *> &tables, const Q
 
 std::vector<Column> File::columns(const QString &table) const
 {
-    const StdoutMute::Muted quiet(m_handle->mute);
-    const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
-    const bool jet3 = m_handle->mdb->f->jet_version == MDB_VER_JET3;
     std::vector<Column> result;
-    for (unsigned i = 0; i < def->num_cols; ++i) {
-        MdbColumn *col = def.column(i);
-        Column column;
-        column.name = QString::fromUtf8(col->name);
-        column.type = typeOf(col->col_type);
-        if (column.type == ColumnType::Text)
-            column.size = jet3 ? col->col_size : col->col_size / 2; // Jet 4 counts bytes of UCS-2
-        result.push_back(column);
+    {
+        const LibraryOutput::Muted quiet(m_handle->output);
+        const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
+        const bool jet3 = m_handle->mdb->f->jet_version == MDB_VER_JET3;
+        for (unsigned i = 0; i < def->num_cols; ++i) {
+            MdbColumn *col = def.column(i);
+            Column column;
+            column.name = QString::fromUtf8(col->name);
+            column.type = typeOf(col->col_type);
+            if (column.type == ColumnType::Text)
+                column.size = jet3 ? col->col_size : col->col_size / 2; // Jet 4 counts bytes of UCS-2
+            result.push_back(column);
+        }
     }
+    m_handle->refuseIfDamaged(m_path, u"определение таблицы «%1» не читается целиком"_s.arg(table));
     return result;
 }
 
 qint64 File::rowCount(const QString &table) const
 {
-    const StdoutMute::Muted quiet(m_handle->mute);
-    const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
-    return def->num_rows;
+    qint64 rows = 0;
+    {
+        const LibraryOutput::Muted quiet(m_handle->output);
+        const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
+        rows = def->num_rows;
+    }
+    m_handle->refuseIfDamaged(m_path, u"определение таблицы «%1» не читается целиком"_s.arg(table));
+    return rows;
 }
 
 void File::readRows(const QString &table, const QStringList &columnNames,
@@ -367,7 +439,7 @@ void File::readRows(const QString &table, const QStringList &columnNames,
 {
     MdbHandle *mdb = m_handle->mdb;
     // Muted but while the caller has the row.
-    std::optional<StdoutMute::Muted> quiet(std::in_place, m_handle->mute);
+    std::optional<LibraryOutput::Muted> quiet(std::in_place, m_handle->output);
     const TableDef def(findTable(m_handle->tables, table, m_path), table, m_path);
     std::vector<MdbColumn *> wanted;
     for (const QString &name : columnNames) {
@@ -381,6 +453,10 @@ void File::readRows(const QString &table, const QStringList &columnNames,
         wanted.push_back(found);
     }
     const QString where = u"%1, таблица «%2»"_s.arg(m_path, table);
+    const qint64 pageSize = mdb->fmt->pg_size;
+    if (const qint64 beyond = pageBeyondEnd(mdb, def.get(), QFileInfo(m_path).size() / pageSize))
+        throw AccessError(u"%1: файл повреждён (обрезан?): страница %2 таблицы «%3» лежит за его концом"_s
+                              .arg(m_path).arg(beyond).arg(table));
     mdb_rewind_table(def.get());
     qint64 read = 0;
     QVariantList values;
@@ -392,8 +468,10 @@ void File::readRows(const QString &table, const QStringList &columnNames,
         ++read;
         quiet.reset();
         row(values);
-        quiet.emplace(m_handle->mute);
+        quiet.emplace(m_handle->output);
     }
+    quiet.reset();
+    m_handle->refuseIfDamaged(m_path, u"таблица «%1» не читается целиком"_s.arg(table));
     if (read < qint64(def->num_rows))
         throw AccessError(u"%1: читается лишь %2 строк из %3; файл повреждён"_s
                               .arg(where).arg(read).arg(def->num_rows));

@@ -35,12 +35,19 @@ QString checkColumns(const PlanTable &table, const std::vector<Column> &columns,
 
 } // namespace
 
+void stopIfAsked(const StopRequest &stop)
+{
+    if (stop && stop())
+        throw ImportStopped();
+}
+
 Import::Import(const File &file, const Plan &plan)
     : m_file(file), m_plan(plan)
 {
     m_report.source = file.path();
     const QStringList inFile = file.tableNames();
     QStringList lookedFor;
+    QStringList unfit; // tables of the right name whose columns do not fit
     bool anyFound = false;
     for (const PlanTable &table : plan.tables) {
         lookedFor.append(u"«"_s + table.name + u"»"_s);
@@ -49,22 +56,28 @@ Import::Import(const File &file, const Plan &plan)
         if (!inFile.contains(table.name)) {
             entry.problem = u"в файле нет такой таблицы"_s;
         } else {
-            anyFound = true;
             entry.problem = checkColumns(table, file.columns(table.name), entry.extraColumns);
             entry.imported = entry.problem.isEmpty();
+            if (entry.imported)
+                anyFound = true;
+            else
+                unfit.append(u"«%1»: %2"_s.arg(table.name, entry.problem));
         }
         m_report.tables.push_back(entry);
     }
+    // A table of the right name with other columns is not one of them: a
+    // file with nothing to read is not the database the plan describes.
     if (!anyFound)
-        throw AccessError(u"%1: это не та база данных: в ней нет ни одной из таблиц %2"_s
-                              .arg(file.path(), lookedFor.join(u", "_s)));
+        throw AccessError(u"%1: это не та база данных: в ней нет ни одной из таблиц %2 с нужными столбцами%3"_s
+                              .arg(file.path(), lookedFor.join(u", "_s),
+                                   unfit.isEmpty() ? QString() : u" (%1)"_s.arg(unfit.join(u"; "_s))));
     for (const QString &name : inFile) {
         if (!plan.table(name))
             m_report.extraTables.append(name);
     }
 }
 
-void Import::run(RowSink &sink, const Progress &progress)
+void Import::run(RowSink &sink, const Progress &progress, const StopRequest &stop)
 {
     RowImporter importer(sink);
     sink.begin();
@@ -82,6 +95,7 @@ void Import::run(RowSink &sink, const Progress &progress)
             if (progress)
                 progress(table.name, 0, total);
             m_file.readRows(table.name, names, [&](const QVariantList &values) {
+                stopIfAsked(stop);
                 importer.row(values);
                 if (progress && entry.read % kProgressStep == 0)
                     progress(table.name, entry.read, total);
@@ -90,6 +104,7 @@ void Import::run(RowSink &sink, const Progress &progress)
             if (progress)
                 progress(table.name, entry.read, total);
         }
+        stopIfAsked(stop);
         sink.commit();
     } catch (...) {
         sink.rollback();

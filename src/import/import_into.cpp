@@ -16,19 +16,14 @@ using namespace Qt::StringLiterals;
 
 namespace accessdb {
 
-namespace {
-
-// Removes a store file this import created, with SQLite's companion files.
-void removeNewFile(const QString &path)
+void removeNewStoreFile(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
 }
 
-} // namespace
-
 ImportReport importInto(const QString &source, const QString &target, const Plan &plan, const StoreMaker &makeNew,
-                        const Progress &progress)
+                        const Progress &progress, const StopRequest &stop)
 {
     const bool server = db::isServerLocator(target);
     // A connection string may hold a password: messages and the report name
@@ -41,14 +36,17 @@ ImportReport importInto(const QString &source, const QString &target, const Plan
     try {
         // Read the file first: a file that is not the database the plan
         // describes leaves no store behind.
+        stopIfAsked(stop);
         const File file(source);
         Import import(file, plan);
         import.report().target = shown;
 
+        stopIfAsked(stop);
         if (!server && !QFileInfo::exists(target)) {
             makeNew(target);
             created = true;
         }
+        stopIfAsked(stop);
         std::unique_ptr<db::Store> store = db::makeStore(target);
         store->open();
         const QStringList busy = tablesWithRows(*store, plan);
@@ -62,20 +60,24 @@ ImportReport importInto(const QString &source, const QString &target, const Plan
                                          .toStdString());
 
         StoreSink sink(*store);
-        import.run(sink, progress);
+        import.run(sink, progress, stop);
         store->close();
         return import.report();
+    } catch (const ImportStopped &e) {
+        if (created)
+            removeNewStoreFile(target);
+        throw ImportFailure(QString::fromUtf8(e.what()), true);
     } catch (const AccessError &e) {
         if (created)
-            removeNewFile(target);
+            removeNewStoreFile(target);
         throw ImportFailure(e.message());
     } catch (const db::DbError &e) {
         if (created)
-            removeNewFile(target);
+            removeNewStoreFile(target);
         throw ImportFailure(u"%1: %2"_s.arg(shown, e.message()));
     } catch (const std::exception &e) {
         if (created)
-            removeNewFile(target);
+            removeNewStoreFile(target);
         throw ImportFailure(QString::fromUtf8(e.what()));
     }
 }

@@ -85,8 +85,20 @@ QString reportText(const ImportReport &report)
 
 namespace {
 
-QString csvField(const QString &value)
+// A cell a spreadsheet program would take for a formula (names come from
+// the Access file as they are, "=HYPERLINK(…)" included) is kept as text:
+// an apostrophe before it, as the spreadsheet programs themselves write it.
+QString inert(const QString &value)
 {
+    static const QString kFormulaStarts = u"=+-@\t\r"_s;
+    if (!value.isEmpty() && kFormulaStarts.contains(value.front()))
+        return QLatin1Char('\'') + value;
+    return value;
+}
+
+QString csvField(const QString &field)
+{
+    const QString value = inert(field);
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
         && !value.contains(QLatin1Char('\r')))
         return value;

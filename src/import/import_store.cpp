@@ -1,6 +1,7 @@
 #include "import/import_store.h"
 
 #include "db/errors.h"
+#include "db/row_refused.h"
 #include "db/store.h"
 
 using namespace Qt::StringLiterals;
@@ -12,19 +13,6 @@ namespace {
 const QString kImport = u"access_import"_s;
 const QString kRow = u"access_import_row"_s;
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-// A failure that is about the row (a constraint of the store), not about
-// the store itself.
-bool isRowRefusal(const QString &message)
-{
-    return message.contains(QLatin1String("constraint"), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -45,17 +33,17 @@ void StoreSink::begin()
 void StoreSink::beginTable(const PlanTable &table)
 {
     if (table.replacesStoreRows)
-        m_store.exec(u"DELETE FROM %1"_s.arg(quoted(table.name)));
+        m_store.exec(u"DELETE FROM %1"_s.arg(m_store.quoteIdentifier(table.name)));
     QStringList columns;
     QStringList marks;
     m_columns.clear();
     for (const PlanColumn &column : table.columns) {
-        columns.append(quoted(column.name));
+        columns.append(m_store.quoteIdentifier(column.name));
         marks.append(u"?"_s);
         m_columns.append(column.name);
     }
     m_insertSql = u"INSERT INTO %1 (%2) VALUES (%3)"_s
-                      .arg(quoted(table.name), columns.join(u", "_s), marks.join(u", "_s));
+                      .arg(m_store.quoteIdentifier(table.name), columns.join(u", "_s), marks.join(u", "_s));
     m_store.prepare(m_insertSql); // a table or column the store lacks fails here, before any row
 }
 
@@ -77,11 +65,15 @@ QString StoreSink::insert(const QVariantList &values)
     m_store.savepoint(kRow);
     try {
         insert->execute();
-    } catch (const db::DbError &e) {
+    } catch (const db::RowRefusedError &e) {
+        // A rule of the store refused the row (SQLSTATE class 23), in
+        // whatever language the store speaks: that row is left out.
         m_store.rollbackTo(kRow);
         m_store.release(kRow);
-        if (isRowRefusal(e.message()))
-            return e.message();
+        return e.message();
+    } catch (const db::DbError &) {
+        m_store.rollbackTo(kRow);
+        m_store.release(kRow);
         throw;
     }
     m_store.release(kRow);
@@ -122,7 +114,7 @@ QStringList tablesWithRows(db::Store &store, const Plan &plan)
         if (table.replacesStoreRows || !present.contains(table.name))
             continue;
         const std::unique_ptr<db::Statement> count =
-            store.prepare(u"SELECT count(*) FROM %1"_s.arg(quoted(table.name)));
+            store.prepare(u"SELECT count(*) FROM %1"_s.arg(store.quoteIdentifier(table.name)));
         count->execute();
         const qint64 rows = count->next() ? count->value(0).toLongLong() : 0;
         if (rows > 0)

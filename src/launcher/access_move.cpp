@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -24,13 +25,6 @@ using namespace Qt::StringLiterals;
 namespace launcher {
 
 namespace {
-
-// Thrown out of the import's progress report when the user stops it: the
-// import then undoes what it did, like after any failure.
-class Stopped : public std::runtime_error {
-public:
-    Stopped() : std::runtime_error("the import was stopped") {}
-};
 
 QStringList tablesOf(const accessdb::Plan &plan)
 {
@@ -59,18 +53,18 @@ accessdb::ImportReport runImport(const QString &source, const QString &target, c
     // thread only shows its progress, so the window is painted all along.
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            report = accessdb::importInto(source, target, setup.plan, setup.makeStore,
-                                          [&](const QString &table, qint64 done, qint64 total) {
-                                              if (stop)
-                                                  throw Stopped();
-                                              QMetaObject::invokeMethod(
-                                                  &window, [&window, table, done, total] {
-                                                      window.showProgress(table, done, total);
-                                                  },
-                                                  Qt::QueuedConnection);
-                                          });
+            // "Прервать" is looked at before every row, so a slow import
+            // stops at once, not at the next progress report.
+            report = accessdb::importInto(
+                source, target, setup.plan, setup.makeStore,
+                [&](const QString &table, qint64 done, qint64 total) {
+                    QMetaObject::invokeMethod(
+                        &window, [&window, table, done, total] { window.showProgress(table, done, total); },
+                        Qt::QueuedConnection);
+                },
+                [&stop] { return stop.load(); });
         } catch (const accessdb::ImportFailure &e) {
-            failure.emplace(e.message());
+            failure.emplace(e);
         } catch (const std::exception &e) {
             failure.emplace(QString::fromUtf8(e.what()));
         }
@@ -90,10 +84,10 @@ accessdb::ImportReport runImport(const QString &source, const QString &target, c
     // Progress still queued for the window goes nowhere once it is gone.
     QCoreApplication::removePostedEvents(&window);
 
-    stopped = stop && !report;
+    stopped = !report && failure && failure->stopped();
     if (report)
         return *report;
-    throw accessdb::ImportFailure(failure ? failure->message() : u"the import ended without a result"_s);
+    throw accessdb::ImportFailure(failure ? *failure : accessdb::ImportFailure(u"the import ended without a result"_s));
 }
 
 namespace {
@@ -105,32 +99,35 @@ QString chooseAccessFile()
 }
 
 // The import of source into target and its report; undo runs after a
-// failure (or a stop), before the box says why.
+// failure, a stop, or when the report window is closed by its frame (which
+// is going back, not starting the program), before the box says why.
 MoveResult importAndReport(const QString &source, const QString &target, const QString &reportFolder,
                            const AccessImportSetup &setup, const QString &left, const std::function<void()> &undo)
 {
     bool stopped = false;
+    QString message;
     try {
         const accessdb::ImportReport report = runImport(source, target, setup, stopped);
         ImportReportWindow window(report, reportFolder);
-        errorReporter().runDialog(window);
-        return MoveResult::Moved;
+        if (errorReporter().runDialog(window) == QDialog::Accepted)
+            return MoveResult::Moved;
+        stopped = true;
     } catch (const accessdb::ImportFailure &e) {
-        QString message = e.message();
-        if (undo) {
-            try {
-                undo();
-            } catch (const std::exception &undoFailure) {
-                message += u"\n\n"_s + QString::fromUtf8(undoFailure.what());
-                stopped = false;
-            }
-        }
-        if (stopped)
-            return MoveResult::Back;
-        errorReporter().reportError(u"Не удалось перенести данные из «%1». %2\n\n%3"_s.arg(
-            QDir::toNativeSeparators(source), left, message));
-        return MoveResult::Failed;
+        message = e.message();
     }
+    if (undo) {
+        try {
+            undo();
+        } catch (const std::exception &undoFailure) {
+            message += (message.isEmpty() ? QString() : u"\n\n"_s) + QString::fromUtf8(undoFailure.what());
+            stopped = false;
+        }
+    }
+    if (stopped)
+        return MoveResult::Back;
+    errorReporter().reportError(u"Не удалось перенести данные из «%1». %2\n\n%3"_s.arg(
+        QDir::toNativeSeparators(source), left, message));
+    return MoveResult::Failed;
 }
 
 // Takes the program's tables out of a database again (they were made for
@@ -153,7 +150,13 @@ MoveResult moveFromAccess(const QString &folder, const QString &target, const Ac
     const QString source = chooseAccessFile();
     if (source.isEmpty())
         return MoveResult::Back;
-    return importAndReport(source, target, folder, setup, u"Папка осталась как была."_s, {});
+    // A store made by the import goes again when the user goes back from
+    // its report (after a failure the import has removed it itself).
+    const bool existed = QFileInfo::exists(target);
+    return importAndReport(source, target, folder, setup, u"Папка осталась как была."_s, [target, existed] {
+        if (!existed)
+            accessdb::removeNewStoreFile(target);
+    });
 }
 
 MoveResult moveFromAccessToServer(const QString &connection, const AccessImportSetup &setup)

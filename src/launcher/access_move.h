@@ -21,12 +21,14 @@ AccessImportSetup programImportSetup();
 
 enum class MoveResult {
     Moved,    // the store is there and the report was shown
-    Back,     // no file chosen, or the import stopped by the user: nothing made
+    Back,     // no file chosen, the import stopped by the user or its report
+              // closed by its frame: nothing made (or it was taken away again)
     Failed    // the import failed (said in a box): nothing made
 };
 
 // Asks for the Access file and imports it into target (a new BD.sqlite in
-// folder). A failure leaves the folder as it was.
+// folder). A failure, a stop or going back from the report leaves the folder
+// as it was.
 MoveResult moveFromAccess(const QString &folder, const QString &target, const AccessImportSetup &setup);
 
 // Asks for the Access file, makes the program's tables in the empty
@@ -36,7 +38,8 @@ MoveResult moveFromAccessToServer(const QString &connection, const AccessImportS
 
 // Runs the import of source into target off the calling (window) thread
 // while the progress window is shown; returns the report, or throws
-// accessdb::ImportFailure. stopped is set when the user stopped it.
+// accessdb::ImportFailure. stopped is set when the user stopped it
+// ("Прервать" is looked at before every row).
 accessdb::ImportReport runImport(const QString &source, const QString &target, const AccessImportSetup &setup,
                                  bool &stopped);
 

@@ -28,10 +28,12 @@ QString shown(const QString &path)
 
 } // namespace
 
-bool startProgram(const QString &folder, const QString &program, const QByteArray &startupId)
+bool startProgram(const QString &folder, const QString &program, const QByteArray &startupId,
+                  const QStringList &arguments)
 {
     QProcess process;
     process.setProgram(program);
+    process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     if (!startupId.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

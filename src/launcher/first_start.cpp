@@ -1,9 +1,11 @@
 #include "launcher/first_start.h"
 
+#include "launcher/connect_wait.h"
 #include "launcher/desktop.h"
 #include "launcher/password_session.h"
 #include "launcher/server_join.h"
 #include "prompts/error_reporter.h"
+#include "prompts/handed_login.h"
 #include "store_making/store_maker.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +42,21 @@ bool createStore(const QString &folder, FirstStartChoice kind)
         return false;
     }
     return true;
+}
+
+// Starts the program, handing on the login given for the server just
+// joined, so that it does not ask again: through a pipe only the program
+// inherits.
+bool startHandingOn(const QString &folder, const QString &program, const QByteArray &startupId,
+                    const std::optional<HandedLogin> &login)
+{
+    if (!login)
+        return startProgram(folder, program, startupId);
+    LoginPipe pipe(*login);
+    pipe.setInheritable(true);
+    const bool started = startProgram(folder, program, startupId, pipe.arguments());
+    pipe.setInheritable(false);
+    return started;
 }
 
 } // namespace
@@ -94,6 +112,8 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
     }
     const QDir dir(folder);
     PasswordSession password;
+    const AttemptsOutlived attempts; // given-up connections end before the password prompt goes
+    std::optional<HandedLogin> login;
     while (!folderHasStore(folder)) {
         switch (const FirstStartChoice choice = askFirstStart(folder)) {
         case FirstStartChoice::EmptyStore:
@@ -101,9 +121,13 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
             if (!createStore(folder, choice))
                 return 1;
             break;
-        case FirstStartChoice::JoinServer:
-            joinServer(dir.filePath(QLatin1String(kConnectionFile)), options.import);
+        case FirstStartChoice::JoinServer: {
+            QString joined;
+            if (joinServer(dir.filePath(QLatin1String(kConnectionFile)), options.import, &joined)
+                == JoinResult::Joined)
+                login = password.loginFor(joined);
             break;
+        }
         case FirstStartChoice::MoveFromAccess:
             moveFromAccess(folder, dir.filePath(QLatin1String(kStoreFile)), options.import);
             break;
@@ -117,7 +141,7 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
             return 0;
         }
     }
-    return startProgram(folder, program, options.startupId) ? 0 : 1;
+    return startHandingOn(folder, program, options.startupId, login) ? 0 : 1;
 }
 
 } // namespace launcher

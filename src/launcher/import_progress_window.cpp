@@ -37,9 +37,11 @@ ImportProgressWindow::ImportProgressWindow(const QString &source, const QStringL
 
     auto *intro = new QLabel(u"Данные переносятся из файла «%1» в новую базу."_s.arg(QDir::toNativeSeparators(source)),
                              this);
+    intro->setTextFormat(Qt::PlainText); // a file's name, whatever it holds
     intro->setWordWrap(true);
     m_current = new QLabel(this);
     m_current->setObjectName(u"CurrentTableLabel"_s);
+    m_current->setTextFormat(Qt::PlainText);
 
     auto *grid = new QGridLayout;
     int row = 0;
@@ -50,7 +52,9 @@ ImportProgressWindow::ImportProgressWindow(const QString &source, const QStringL
         bar->setValue(0);
         bar->setFormat(u"ждёт"_s);
         bar->setMinimumWidth(260);
-        grid->addWidget(new QLabel(table, this), row, 0);
+        auto *name = new QLabel(table, this);
+        name->setTextFormat(Qt::PlainText);
+        grid->addWidget(name, row, 0);
         grid->addWidget(bar, row, 1);
         m_bars.insert(table, bar);
         ++row;

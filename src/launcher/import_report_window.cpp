@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -38,7 +39,9 @@ void addRow(QTableWidget *table, const QStringList &cells)
     table->insertRow(row);
     for (int c = 0; c < cells.size(); ++c) {
         auto *item = new QTableWidgetItem(cells[c]);
-        item->setToolTip(cells[c]);
+        // Names come from the Access file: a tip shows them as they are,
+        // never as markup ("<b>…" included).
+        item->setToolTip(cells[c].isEmpty() ? QString() : Qt::convertFromPlainText(cells[c], Qt::WhiteSpaceNoWrap));
         if (c > 0 && table->objectName() == u"TablesView"_s && c < 4)
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, c, item);
@@ -61,6 +64,7 @@ ImportReportWindow::ImportReportWindow(const accessdb::ImportReport &report, con
                                .arg(report.rowsSkipped()),
                            this);
     m_summary->setObjectName(u"SummaryLabel"_s);
+    m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
 
     m_tables = newTable(this, u"TablesView"_s,
@@ -91,6 +95,7 @@ ImportReportWindow::ImportReportWindow(const accessdb::ImportReport &report, con
     auto *rowsTitle = new QLabel(m_rows->rowCount() == 0 ? u"Все прочитанные строки перенесены без изменений."_s
                                                          : u"Пропущенные и изменённые строки:"_s,
                                  this);
+    rowsTitle->setTextFormat(Qt::PlainText);
     m_rows->setVisible(m_rows->rowCount() > 0);
 
     auto *buttons = new QDialogButtonBox(this);

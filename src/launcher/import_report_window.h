@@ -14,7 +14,9 @@ namespace launcher {
 // per table (rows read, stored, skipped, or why it was left out), then each
 // skipped row with its reason and each warning, then the file's tables the
 // program does not use. "Сохранить отчёт…" writes it all as CSV (the same
-// file as "vypusknik-store import --report"); "Запустить программу" closes it.
+// file as "vypusknik-store import --report"); "Запустить программу" accepts
+// it, closing it by its frame rejects it (going back). Names from the file
+// show as plain text, never as markup.
 class ImportReportWindow : public QDialog {
     Q_OBJECT
 public:

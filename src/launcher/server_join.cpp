@@ -1,5 +1,7 @@
 #include "launcher/server_join.h"
 
+#include "launcher/connect_wait.h"
+
 #include "prompts/error_reporter.h"
 #include "prompts/server_dialog.h"
 #include "prompts/server_settings.h"
@@ -96,7 +98,7 @@ bool writeConnectionFile(const QString &connectionFile, const QString &connectio
     return false;
 }
 
-JoinResult joinServer(const QString &connectionFile, const AccessImportSetup &import)
+JoinResult joinServer(const QString &connectionFile, const AccessImportSetup &import, QString *joined)
 {
     ServerSettings typed;
     QString problem;
@@ -113,7 +115,15 @@ JoinResult joinServer(const QString &connectionFile, const AccessImportSetup &im
         const QString connection = connectionString(typed);
         Contents contents;
         try {
-            contents = contentsOf(connection);
+            // Tried on a thread of its own while the wait shows; given up,
+            // the form comes back as it was.
+            auto found = std::make_shared<Contents>();
+            const auto [server, database] = db::serverAndDatabase(connection);
+            if (!connectWhileWaiting(server, database, [connection, found] { *found = contentsOf(connection); })) {
+                problem.clear();
+                continue;
+            }
+            contents = *found;
         } catch (const std::exception &e) {
             problem = u"Не удалось подключиться к серверу: %1"_s.arg(cause(e));
             errorReporter().reportError(problem);
@@ -137,6 +147,8 @@ JoinResult joinServer(const QString &connectionFile, const AccessImportSetup &im
         }
         if (!writeConnectionFile(connectionFile, connection))
             return JoinResult::Back;
+        if (joined)
+            *joined = connection;
         return JoinResult::Joined;
     }
 }

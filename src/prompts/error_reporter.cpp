@@ -150,6 +150,22 @@ std::function<void()> ErrorReporter::showServerWait(const QString &server, std::
     };
 }
 
+std::function<void()> ErrorReporter::showNotice(const QString &text)
+{
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok,
+                                                boxOwner());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Whatever the user is typing goes on going where it went.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->show();
+    return [box] {
+        if (box)
+            box->close();
+    };
+}
+
 int ErrorReporter::choose(const QString &caption, const QString &text, const QStringList &answers)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, boxOwner());

@@ -64,6 +64,11 @@ public:
     // cancel (as its close box does). Returns what takes the box away.
     virtual std::function<void()> showServerWait(const QString &server, std::function<void()> cancel);
 
+    // Something the user should know that needs no answer now (others'
+    // changes cannot be followed for a while): a small box beside the
+    // windows that takes neither the focus nor any input from them, with
+    // OK. Returns what takes the box away (when it no longer holds).
+    virtual std::function<void()> showNotice(const QString &text);
     // A question with several answers, one button each: the first is the
     // default (Enter), the last is also taken by Esc and the close box.
     // Returns the index of the answer given.

@@ -31,7 +31,8 @@ LoginDialog::LoginDialog(const QString &server, const QString &database, const Q
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
 
-    m_message = new QLabel(serverMessage, this);
+    // The program's sentence first, the server's own words after it.
+    m_message = new QLabel(u"Сервер не принял вход: %1"_s.arg(serverMessage), this);
     m_message->setObjectName(u"MessageLabel"_s);
     m_message->setWordWrap(true);
     m_message->setVisible(!serverMessage.isEmpty());

@@ -9,7 +9,7 @@ class QPushButton;
 
 // The small dialog that asks for the server password: the server and the
 // database it logs in to, the user name as the connection gives it, the password hidden as it is typed, the
-// server's message after a failed try, "OK" and "Отмена". The password is
+// server's message after a failed try (after the program's own sentence), "OK" and "Отмена". The password is
 // handed over once and then wiped from the dialog.
 class LoginDialog : public QDialog {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "prompts/server_settings.h"
 
+#include "db/store.h"
+
 #include <QStringList>
-#include <QUrl>
-#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -41,81 +41,9 @@ QString connectionString(const ServerSettings &settings)
     return parts.join(u' ');
 }
 
-namespace {
-
-bool isUri(const QString &s)
-{
-    return s.startsWith(u"postgresql://"_s, Qt::CaseInsensitive) || s.startsWith(u"postgres://"_s, Qt::CaseInsensitive);
-}
-
-// The keys of a libpq "key=value" string, read as libpq reads it: a key, an
-// "=", a value in single quotes (with backslash escapes) or up to the next
-// blank (also with backslash escapes).
-QStringList conninfoKeys(const QString &s)
-{
-    QStringList keys;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        while (i < n && s[i].isSpace())
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype keyStart = i;
-        while (i < n && s[i] != u'=' && !s[i].isSpace())
-            ++i;
-        keys.append(s.mid(keyStart, i - keyStart).toLower());
-        while (i < n && s[i].isSpace())
-            ++i;
-        if (i < n && s[i] == u'=')
-            ++i;
-        while (i < n && s[i].isSpace())
-            ++i;
-        if (i < n && s[i] == u'\'') {
-            ++i;
-            while (i < n && s[i] != u'\'') {
-                if (s[i] == u'\\')
-                    ++i;
-                ++i;
-            }
-            ++i;
-        } else {
-            while (i < n && !s[i].isSpace()) {
-                if (s[i] == u'\\')
-                    ++i;
-                ++i;
-            }
-        }
-    }
-    return keys;
-}
-
-} // namespace
-
 bool namesPassword(const QString &connectionString)
 {
-    const QString s = connectionString.trimmed();
-    if (isUri(s)) {
-        // postgresql://[user[:password]@][host][:port][/dbname][?key=value&...]
-        const qsizetype start = s.indexOf(u"://"_s) + 3;
-        qsizetype end = s.indexOf(u'/', start);
-        const qsizetype query = s.indexOf(u'?', start);
-        if (end < 0 || (query >= 0 && query < end))
-            end = query >= 0 ? query : s.size();
-        const QString authority = s.mid(start, end - start);
-        const qsizetype at = authority.lastIndexOf(u'@');
-        if (at >= 0 && authority.left(at).contains(u':'))
-            return true;
-        if (query >= 0) {
-            const QUrlQuery items(s.mid(query + 1));
-            for (const auto &item : items.queryItems()) {
-                if (item.first.compare(u"password"_s, Qt::CaseInsensitive) == 0)
-                    return true;
-            }
-        }
-        return false;
-    }
-    return conninfoKeys(s).contains(u"password"_s);
+    return db::connectionStringNamesPassword(connectionString.trimmed());
 }
 
 QString settingsProblem(const ServerSettings &settings)

@@ -32,7 +32,7 @@ QString connectionString(const ServerSettings &settings);
 // 65535, a whole connection string that holds a password.
 QString settingsProblem(const ServerSettings &settings);
 
-// Whether a connection string names a password: the key "password" of a
-// "key=value" string (values in quotes skipped as libpq reads them), or the
-// password of a postgresql:// address (user:password@ or ?password=).
+// Whether a connection string names a password, as libpq reads it: the key
+// "password" of a "key=value" string, or the password of a postgresql://
+// address (user:password@ or ?password=), an empty one being none.
 bool namesPassword(const QString &connectionString);

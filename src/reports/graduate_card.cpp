@@ -12,13 +12,11 @@ TForm17 *Form17 = nullptr;
 TForm17::TForm17(QWidget *parent) : VypWindow(u"Карточка выпускника"_s, QSize(266, 73), parent)
 {
     setObjectName(u"Form17"_s);
-    // The list is the graduate dataset itself: one line per graduate, so
-    // choosing a line also makes that graduate the current one.
-    DBLookupComboBox1 = new DBLookupComboBox(this);
+    // One line per graduate of the graduate dataset, sorted by name and
+    // graduation date; the card is built for the graduate chosen.
+    DBLookupComboBox1 = new GraduatePicker(this);
     DBLookupComboBox1->setObjectName(u"DBLookupComboBox1"_s);
     DBLookupComboBox1->setGeometry(8, 8, 145, 21);
-    DBLookupComboBox1->setKeyField(u"Код"_s);
-    DBLookupComboBox1->setListField(u"Фамилия"_s);
     DBLookupComboBox1->setListSource(moduleSource(&TDataModule1::DataSourcevbip));
     Button1 = new QPushButton(u"Сформировать"_s, this);
     Button1->setObjectName(u"Button1"_s);
@@ -30,5 +28,5 @@ TForm17::TForm17(QWidget *parent) : VypWindow(u"Карточка выпускн�
 void TForm17::Button1Click()
 {
     if (DataModule1)
-        runReporting([this] { reports::buildGraduateCard(*DataModule1, DBLookupComboBox1->text()); });
+        runReporting([this] { reports::buildGraduateCard(*DataModule1, DBLookupComboBox1->keyValue()); });
 }

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "controls/db_lookup_combo.h"
 #include "kit/window_base.h"
+#include "reports/graduate_picker.h"
 
 #include <QPushButton>
 
-// The graduate card workbook: choose a surname and build the card.
+// The graduate card workbook: choose a graduate and build the card.
 class TForm17 : public VypWindow {
     Q_OBJECT
 public:
     explicit TForm17(QWidget *parent = nullptr);
 
-    DBLookupComboBox *DBLookupComboBox1;
+    // One line per graduate, namesakes told apart by first name,
+    // patronymic and graduation date; the card is built for its key.
+    GraduatePicker *DBLookupComboBox1;
     QPushButton *Button1;
 
 public slots:

@@ -12,11 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace reports {
 
-QString surnameFilter(const QString &surname)
+QString graduateFilter(const QVariant &key)
 {
-    QString literal = surname;
-    literal.replace(u'\'', u"''"_s);
-    return u"[Фамилия] = '%1'"_s.arg(literal);
+    bool number = false;
+    const qlonglong value = key.isNull() ? 0 : key.toLongLong(&number);
+    return number ? u"[Код] = %1"_s.arg(value) : u"[Код] = NULL"_s;
 }
 
 FilterRestriction::FilterRestriction(db::Dataset &dataset, const QString &expression) : m_dataset(dataset)
@@ -75,10 +75,13 @@ struct Section {
 
 } // namespace
 
-Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink *progress)
+Workbook makeGraduateCard(TDataModule1 &dm, const QVariant &key, ProgressSink *progress)
 {
     db::Dataset &graduates = dm.ADOTablevbip;
-    FilterRestriction restriction(graduates, surnameFilter(surname));
+    FilterRestriction restriction(graduates, graduateFilter(key));
+    // The card reads the graduates and their details record by record: what
+    // others change meanwhile waits until it is built.
+    const db::Dataset::RowsHold hold(graduates);
     if (progress)
         progress->beginStage(u"Чтение карточки выпускника…"_s, 0);
 
@@ -106,7 +109,7 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     sheet.setCell(2, 2, u"Дата выпуска"_s);
     sheet.setCell(2, 3, u"Специальность"_s);
 
-    // The graduates of the surname.
+    // The graduate's row.
     db::Field *surnameField = graduates.fieldByName(u"Фамилия"_s);
     db::Field *firstName = graduates.fieldByName(u"Имя"_s);
     db::Field *patronymic = graduates.fieldByName(u"Отчество"_s);
@@ -122,7 +125,7 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
         ++counter;
         graduates.next();
     }
-    // The sections show the details of the first graduate.
+    // The sections show the graduate's details.
     graduates.first();
 
     const Section sections[] = {
@@ -169,13 +172,19 @@ Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink
     return book;
 }
 
-void buildGraduateCard(TDataModule1 &dm, const QString &surname)
+void buildGraduateCard(TDataModule1 &dm, const QVariant &key)
 {
     QString path;
     {
         BusyProgress progress(kGraduateCardSheet);
-        const Workbook book = makeGraduateCard(dm, surname, &progress);
-        path = saveWorkbook(book, kGraduateCardSheet + u' ' + surname, &progress);
+        // The file is named after the graduate: the surname and initials.
+        db::Dataset &graduates = dm.ADOTablevbip;
+        const auto part = [&](const QString &field) {
+            return key.isValid() && !key.isNull() ? graduates.lookup(u"Код"_s, key, field).toString() : QString();
+        };
+        const QString name = graduateShortName(part(u"Фамилия"_s), part(u"Имя"_s), part(u"Отчество"_s)).trimmed();
+        const Workbook book = makeGraduateCard(dm, key, &progress);
+        path = saveWorkbook(book, kGraduateCardSheet + u' ' + name, &progress);
     }
     openWorkbook(path);
 }

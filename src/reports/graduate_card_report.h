@@ -3,6 +3,7 @@
 #include "reports/workbook.h"
 
 #include <QString>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -20,9 +21,9 @@ class ProgressSink;
 // name.
 inline const QString kGraduateCardSheet = u"Карточка выпускника"_s;
 
-// The filter expression that lets only the graduates of one surname through:
-// [Фамилия] = 'О''Брайен' (each single quote doubled).
-QString surnameFilter(const QString &surname);
+// The filter expression that lets only the graduate with a key through:
+// [Код] = 4; with no key, [Код] = NULL, which no graduate passes.
+QString graduateFilter(const QVariant &key);
 
 // Restricts a dataset with a filter for as long as it lives. lift() switches
 // the filter off and clears its expression; if that was never done, or
@@ -44,18 +45,18 @@ private:
     bool m_lifted = false;
 };
 
-// The graduate card: the graduates with the given surname (an empty one
-// normally matches nobody), then the languages, certificates, office
-// technologies, practice results and olympiads of the first of them, each
-// section under its heading. The graduate dataset is restricted to the
-// surname while the card is built; afterwards it is unfiltered and on its
+// The graduate card of the graduate with the given key (none: a card of
+// headings only): the graduate's row, then the graduate's languages,
+// certificates, office technologies, practice results and olympiads, each
+// section under its heading. The graduate dataset is restricted to that
+// graduate while the card is built; afterwards it is unfiltered and on its
 // first record, whatever happened. The sheet is set up to print
 // (print_setup.h).
-Workbook makeGraduateCard(TDataModule1 &dm, const QString &surname, ProgressSink *progress = nullptr);
+Workbook makeGraduateCard(TDataModule1 &dm, const QVariant &key, ProgressSink *progress = nullptr);
 
-// "Сформировать" of the card window: builds the card for the surname under a
-// busy cursor, saves it in the temporary folder and opens it in the
-// desktop's spreadsheet program. Failures are thrown.
-void buildGraduateCard(TDataModule1 &dm, const QString &surname);
+// "Сформировать" of the card window: builds the card of the graduate with
+// the key under a busy cursor, saves it in the temporary folder and opens it
+// in the desktop's spreadsheet program. Failures are thrown.
+void buildGraduateCard(TDataModule1 &dm, const QVariant &key);
 
 } // namespace reports

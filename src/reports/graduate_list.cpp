@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace reports {
@@ -95,22 +97,36 @@ Workbook makeGraduateList(TDataModule1 &dm, ProgressSink *progress)
         return it.value();
     };
     graduates.first();
+    // The graduates are read at once, in one go that lets no event run, into
+    // lines of the list's own: the progress dialog lets the event loop run
+    // while the sheet is filled, and rows others changed meanwhile must not
+    // show a graduate twice, skip one or leave a line blank. The dataset
+    // takes what others changed once the list is built.
+    const db::Dataset::RowsHold hold(graduates);
     const int records = graduates.recordCount();
     if (records > kMaxRows - 2)
         throw WorkbookError(u"Список из %1 выпускников не помещается на лист: на нём %2 строк."_s
                                 .arg(records)
                                 .arg(kMaxRows));
+    struct Line {
+        QString specialty;
+        QString graduate;
+    };
+    std::vector<Line> lines;
+    lines.reserve(size_t(records));
+    for (int record = 0; record < records; ++record)
+        lines.push_back({specialtyName(record), graduateShortName(text(record, surname), text(record, firstName),
+                                                                  text(record, patronymic))});
     if (progress)
         progress->beginStage(u"Чтение списка выпускников…"_s, records);
     sheet.reserve(records + 2, 2);
     qint32 counter = 3;
-    for (int record = 0; record < records; ++record) {
-        sheet.setCell(counter, 1, specialtyName(record));
-        sheet.setCell(counter, 2,
-                      graduateShortName(text(record, surname), text(record, firstName), text(record, patronymic)));
+    for (const Line &line : lines) {
+        sheet.setCell(counter, 1, line.specialty);
+        sheet.setCell(counter, 2, line.graduate);
         ++counter;
         if (progress)
-            progress->advance(record + 1);
+            progress->advance(counter - 3);
     }
     graduates.first();
     const int last = counter - 1;

@@ -43,6 +43,68 @@ void checkTables(db::Store &store)
         fail(u"В хранилище %1 нет таблиц программы: «%2»."_s.arg(store.displayName(), missing.join(u"», «"_s)));
 }
 
+// The columns of a table as a store has them, in its order.
+QStringList columnsOf(db::Store &store, const QString &table)
+{
+    const std::unique_ptr<db::Statement> shape =
+        store.prepare(u"SELECT * FROM %1 WHERE 1 = 0"_s.arg(quotedName(table)));
+    shape->execute();
+    QStringList names;
+    for (int c = 0; c < shape->columnCount(); ++c)
+        names << shape->column(c).name;
+    return names;
+}
+
+// Every table of the source has exactly the columns of the target (made
+// with the program's schema): a column the source lacks would be left empty
+// in every row of the copy, one the target lacks would be lost.
+void checkColumns(db::Store &from, db::Store &to)
+{
+    for (const StoreTable &table : kStoreTables) {
+        const QString name = QString::fromUtf16(table.name);
+        const QStringList source = columnsOf(from, name);
+        const QStringList target = columnsOf(to, name);
+        for (const QString &column : target) {
+            if (!source.contains(column))
+                fail(u"В таблице «%1» хранилища %2 нет столбца «%3», который есть в схеме программы: "
+                     u"в копии он остался бы пустым. Ничего не скопировано."_s
+                         .arg(name, from.displayName(), column));
+        }
+        for (const QString &column : source) {
+            if (!target.contains(column))
+                fail(u"В таблице «%1» хранилища %2 есть столбец «%3», которого нет в схеме программы "
+                     u"(в хранилище %4): его значения пропали бы. Ничего не скопировано."_s
+                         .arg(name, from.displayName(), column, to.displayName()));
+        }
+    }
+}
+
+// Every reference of the source leads to a row that is there: a row that
+// names one that is not is named by its table, key and column.
+void checkReferences(db::Store &from)
+{
+    const QString key = quotedName(QString::fromUtf16(kKeyColumn));
+    for (const StoreReference &reference : kStoreReferences) {
+        const QString table = QString::fromUtf16(reference.table);
+        const QString column = QString::fromUtf16(reference.column);
+        const QString parent = QString::fromUtf16(reference.parent);
+        const QString dangling = u"FROM %1 AS c WHERE c.%2 IS NOT NULL AND NOT EXISTS "
+                                 u"(SELECT 1 FROM %3 AS p WHERE p.%4 = c.%2)"_s
+                                     .arg(quotedName(table), quotedName(column), quotedName(parent), key);
+        const std::unique_ptr<db::Statement> first =
+            from.prepare(u"SELECT c.%1, c.%2, (SELECT count(*) %3) %3 ORDER BY c.%1 LIMIT 1"_s.arg(
+                key, quotedName(column), dangling));
+        first->execute();
+        if (!first->next())
+            continue;
+        const qint64 count = first->value(2).toLongLong();
+        fail(u"Таблица «%1», строка с кодом %2: в столбце «%3» код %4, а строки с таким кодом в таблице «%5» "
+             u"нет%6. Ничего не скопировано."_s
+                 .arg(table, first->value(0).toString(), column, first->value(1).toString(), parent,
+                      count > 1 ? u" (таких строк в таблице «%1»: %2)"_s.arg(table).arg(count) : QString()));
+    }
+}
+
 // A value read from one store, in the class the target's column takes.
 // Flags come as 0/1 and dates as ISO text from either kind of store.
 QVariant forColumn(const QVariant &value, db::FieldType type)
@@ -191,6 +253,7 @@ QList<TableCount> copyStore(db::Store &from, db::Store &to, const CopyProgress &
     checkIntact(from);
     checkTables(from);
     checkTables(to);
+    checkColumns(from, to);
     for (const StoreTable &table : kStoreTables) {
         const QString name = QString::fromUtf16(table.name);
         if (name == QStringView(kMarksTable))
@@ -203,6 +266,7 @@ QList<TableCount> copyStore(db::Store &from, db::Store &to, const CopyProgress &
     // The source is read in one transaction, so it is read as of one moment.
     const SnapshotReading snapshot(from);
     UnitOfWork reading(from, u"copy_source"_s);
+    checkReferences(from);
     UnitOfWork writing(to, u"copy_target"_s);
     to.exec(u"DELETE FROM %1"_s.arg(quotedName(QString::fromUtf16(kMarksTable))));
     QList<TableCount> counts;

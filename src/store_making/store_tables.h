@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/store.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,17 +39,31 @@ inline constexpr std::array<StoreTable, 16> kStoreTables = {{
     {u"Участиеволимп", true},
 }};
 
+// The references the schema keeps: a column of a table that holds the key
+// of a row of another table ("Код"), which must be there.
+struct StoreReference {
+    const char16_t *table;
+    const char16_t *column;
+    const char16_t *parent;
+};
+
+inline constexpr std::array<StoreReference, 5> kStoreReferences = {{
+    {u"Владениеязыком", u"Выпскник", u"Выпускник"},
+    {u"Налсертификат", u"Выпускник", u"Выпускник"},
+    {u"Офисныетехнлогии", u"Выпускник", u"Выпускник"},
+    {u"Резульатапрактики", u"Выпускник", u"Выпускник"},
+    {u"Участиеволимп", u"Выпускник", u"Выпускник"},
+}};
+
 // The key column of every table.
 inline constexpr char16_t kKeyColumn[] = u"Код";
 // The table the schema itself fills (the marks 2..5).
 inline constexpr char16_t kMarksTable[] = u"Рез";
 
-// A table or column name quoted for SQL ("" inside doubled).
+// A table or column name quoted for SQL, as every store quotes it.
 inline QString quotedName(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
+    return db::quoteIdentifier(name);
 }
 
 } // namespace store

@@ -62,6 +62,8 @@ private slots:
     void convertsAccessDates();
     void refusesWhatIsNotAReadableAccessFile_data();
     void refusesWhatIsNotAReadableAccessFile();
+    void refusesWhatCannotBeReadWhole_data();
+    void refusesWhatCannotBeReadWhole();
     void leavesTheFileUntouched();
 
 private:
@@ -225,6 +227,17 @@ void TestAccessFile::convertsAccessDates_data()
     // counts forward from midnight.
     QTest::newRow("before day zero") << -1.25 << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     QTest::newRow("rounds to midnight") << 45000.9999999 << QVariant(QDate(2023, 3, 16));
+    // Before day zero too the time of day runs forward: a time that rounds
+    // to midnight ends its day, it does not go back one.
+    const double halfSecond = 0.5 / 86400.0;
+    QTest::newRow("before day zero, rounds to midnight") << -1.9999999 << QVariant(QDate(1899, 12, 30));
+    QTest::newRow("two days before, rounds to midnight") << -2.9999999 << QVariant(QDate(1899, 12, 29));
+    QTest::newRow("half a second before midnight") << (-10.0 - 1.0 + halfSecond) << QVariant(QDate(1899, 12, 21));
+    QTest::newRow("in 1812, rounds to midnight") << (double(QDate(1899, 12, 30).daysTo(QDate(1812, 9, 6))) - 0.9999999)
+                                                 << QVariant(QDate(1812, 9, 7));
+    QTest::newRow("just after midnight before day zero") << -1.0000001 << QVariant(QDate(1899, 12, 29));
+    QTest::newRow("a second before midnight before day zero")
+        << (-1.0 - (86399.0 / 86400.0)) << QVariant(QDateTime(QDate(1899, 12, 29), QTime(23, 59, 59)));
     QTest::newRow("the first day Access holds") << -657434.0 << QVariant(QDate(100, 1, 1));
     QTest::newRow("the last day Access holds") << 2958465.5 << QVariant(QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
     // What a damaged file may hold is no date: the number comes back.
@@ -273,19 +286,87 @@ void TestAccessFile::refusesWhatIsNotAReadableAccessFile_data()
     // entry of the list of tables.
     writeAll(dir.filePath(u"cut620.mdb"_s), nwind.left(620 * 2048));
     QTest::newRow("cut inside the list of tables") << dir.filePath(u"cut620.mdb"_s) << "список таблиц не читается";
+    // Bytes flipped in pages of the list of tables: libmdb reads past the
+    // end of the file or meets a page of another kind, and says so.
+    for (const auto &[page, said] : {std::pair{6, "from map doesn't match"}, std::pair{19, "beyond EOF"}}) {
+        QByteArray flipped = nwind;
+        for (qsizetype i = 16; i < 2048; i += 251)
+            flipped[page * 2048 + i] = char(flipped[page * 2048 + i] ^ 0x5A);
+        const QString path = dir.filePath(u"flipped-%1.mdb"_s.arg(page));
+        writeAll(path, flipped);
+        QTest::addRow("bytes flipped in page %d", page) << path << u"повреждён"_s + u": "_s;
+        QTest::addRow("bytes flipped in page %d, libmdb quoted", page) << path << QString::fromLatin1(said);
+    }
+}
+
+void TestAccessFile::refusesWhatCannotBeReadWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("because");
+    const QDir dir(m_dir.path());
+    // Cut in half on a page boundary: the list of tables is whole, the
+    // pages of tables are not.
+    const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
+    writeAll(dir.filePath(u"half.mdb"_s), nwind.left(nwind.size() / 2048 / 2 * 2048));
+    QTest::newRow("cut in half") << dir.filePath(u"half.mdb"_s) << u"лежит за его концом"_s;
+    const QByteArray jet4 = readAll(mdbFixture(u"DateTestDatabase.mdb"_s));
+    writeAll(dir.filePath(u"jet4-cut.mdb"_s), jet4.left(16 * 4096));
+    QTest::newRow("Jet 4 cut short") << dir.filePath(u"jet4-cut.mdb"_s) << u"повреждён"_s;
+}
+
+// Runs read on path with standard error caught: the refusal it met (empty
+// when none) and what reached standard error meanwhile.
+static std::pair<QString, QString> refusalOf(const QString &path, bool everyTable)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return {u"no capture file"_s, QString()};
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture.handle(), STDERR_FILENO);
+    QString refusal;
+    try {
+        const File file(path);
+        for (const QString &table : everyTable ? file.tableNames() : QStringList()) {
+            QStringList names;
+            for (const accessdb::Column &c : file.columns(table))
+                names.append(c.name);
+            file.readRows(table, names, [](const QVariantList &) {});
+        }
+    } catch (const AccessError &e) {
+        refusal = e.message();
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    capture.seek(0);
+    return {refusal, QString::fromLocal8Bit(capture.readAll())};
+}
+
+// Refused with its reason; nothing of libmdb's own reaches the terminal:
+// what it says is in the reason or nowhere.
+static void verifyRefused(const QString &path, const QString &because, bool everyTable)
+{
+    const auto [refusal, terminal] = refusalOf(path, everyTable);
+    QVERIFY2(!refusal.isEmpty(), "the file was read");
+    QVERIFY2(refusal.startsWith(path + QLatin1Char(':')), qPrintable(refusal));
+    QVERIFY2(refusal.contains(because), qPrintable(refusal));
+    QCOMPARE(terminal, QString());
+}
+
+// Opened and every table read, a damaged file is refused on the way.
+void TestAccessFile::refusesWhatCannotBeReadWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, because);
+    verifyRefused(path, because, true);
 }
 
 void TestAccessFile::refusesWhatIsNotAReadableAccessFile()
 {
     QFETCH(QString, path);
     QFETCH(QString, because);
-    try {
-        File file(path);
-        QFAIL("the file was opened");
-    } catch (const AccessError &e) {
-        QVERIFY2(e.message().startsWith(path + QLatin1Char(':')), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(because), qPrintable(e.message()));
-    }
+    verifyRefused(path, because, false);
 }
 
 void TestAccessFile::leavesTheFileUntouched()

@@ -6,6 +6,7 @@
 // in test_import_plan).
 
 #include "access_fixtures.h"
+#include "sales_cut_short.h"
 #include "import_sink.h"
 
 #include "import/access_import.h"
@@ -119,6 +120,8 @@ private slots:
     void failsAsAWhole_data();
     void failsAsAWhole();
     void writesTheReport();
+    void keepsFormulasOutOfTheCsv_data();
+    void keepsFormulasOutOfTheCsv();
 
 private:
     void runNorthwind();
@@ -238,7 +241,7 @@ void TestAccessImport::failsAsAWhole_data()
     QTest::addColumn<QString>("because");
     const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
     const QString cut = m_dir.filePath(u"half.mdb"_s);
-    writeAll(cut, nwind.left(800 * 2048)); // the tables are there, not all their rows
+    writeAll(cut, withSalesCutShort(nwind)); // the tables are there, not all their rows
     QTest::newRow("the store fails") << mdbFixture(u"nwind.mdb"_s) << 500 << "disk is full";
     QTest::newRow("the file ends early") << cut << 0 << "повреждён";
 }
@@ -309,6 +312,45 @@ void TestAccessImport::writesTheReport()
                           "\"Архив, 2019\",лишняя таблица,,,,,",
                           ""}));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeReportCsv(report, m_dir.filePath(u"no/such/dir.csv"_s)));
+}
+
+// Names come from the Access file as they are: a cell a spreadsheet program
+// would read as a formula is written as text (an apostrophe before it).
+void TestAccessImport::keepsFormulasOutOfTheCsv_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("equals") << u"=HYPERLINK(\"http://x.invalid\",\"y\")"_s
+                            << u"\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"y\"\")\""_s;
+    QTest::newRow("plus") << u"+7 900"_s << u"'+7 900"_s;
+    QTest::newRow("minus") << u"-2+3"_s << u"'-2+3"_s;
+    QTest::newRow("at") << u"@SUM(A1:A9)"_s << u"'@SUM(A1:A9)"_s;
+    QTest::newRow("tab") << u"\t=1+1"_s << u"'\t=1+1"_s;
+    QTest::newRow("carriage return") << u"\r=1+1"_s << u"\"'\r=1+1\""_s;
+    QTest::newRow("inside") << u"Архив=2019"_s << u"Архив=2019"_s;
+    QTest::newRow("plain") << u"Архив"_s << u"Архив"_s;
+}
+
+void TestAccessImport::keepsFormulasOutOfTheCsv()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cell);
+    ImportReport report;
+    TableReport table;
+    table.table = name;
+    table.imported = true;
+    table.extraColumns = {name};
+    table.skippedRows = {{name, name}};
+    report.tables = {table};
+    report.extraTables = {name};
+    const QString csvPath = m_dir.filePath(u"formula.csv"_s);
+    writeReportCsv(report, csvPath);
+    const QStringList lines = QString::fromUtf8(readAll(csvPath).mid(3)).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[1], cell + u",таблица,,0,0,0,"_s);
+    QCOMPARE(lines[2], cell + u",строка пропущена,"_s + cell + u",,,,"_s + cell);
+    QCOMPARE(lines[3], cell + u",лишний столбец,,,,,"_s + cell);
+    QCOMPARE(lines[4], cell + u",лишняя таблица,,,,,"_s);
 }
 
 QTEST_GUILESS_MAIN(TestAccessImport)

@@ -4,6 +4,7 @@
 // it leaves behind when it fails.
 
 #include "access_fixtures.h"
+#include "sales_cut_short.h"
 #include "sqlite_rows.h"
 
 #include "import/access_import.h"
@@ -207,7 +208,7 @@ void TestImportStore::leavesNothingWhenItFails()
     const QString path = newStore(u"failing.sqlite"_s, kEmployeesAndOrders);
     const QByteArray nwind = readAll(mdbFixture(u"nwind.mdb"_s));
     const QString cut = m_dir.filePath(u"cut.mdb"_s);
-    writeAll(cut, nwind.left(800 * 2048)); // Orders is whole, "Umsätze" is not
+    writeAll(cut, withSalesCutShort(nwind)); // Orders is whole, "Umsätze" is not
     Plan plan = employeesAndOrders();
     PlanTable sales;
     sales.name = u"Umsätze"_s;
@@ -259,6 +260,33 @@ void TestImportStore::commandRefuses_data()
     QTest::newRow("not an Access file") << QStringList({"import", text, fresh}) << 1 << "это не база данных Access" << fresh << false;
     QTest::newRow("no such file") << QStringList({"import", m_dir.filePath(u"none.mdb"_s), fresh}) << 1
                                   << "нет такого файла" << fresh << false;
+    // The graduates' table by name only: its columns are the customers'.
+    const QString namesake = cyrillicCodePageCopy(QDir(m_dir.path()));
+    {
+        QByteArray bytes = readAll(namesake);
+        QVERIFY(bytes.count("Customers") >= 1);
+        bytes.replace("Customers", QByteArray("\xC2\xFB\xEF\xF3\xF1\xEA\xED\xE8\xEA", 9)); // "Выпускник" in CP1251
+        writeAll(namesake, bytes);
+    }
+    QTest::newRow("a table of the name with other columns")
+        << QStringList({"import", namesake, fresh}) << 1 << "нет ни одной из таблиц «Специальность»" << fresh << false;
+    QTest::newRow("the table of the name is named with why")
+        << QStringList({"import", namesake, fresh}) << 1 << "(«Выпускник»: в ней нет столбца «Код»" << fresh << false;
+    // Damaged copies: cut in half (whole pages), bytes flipped in pages of
+    // the list of tables.
+    const QByteArray whole = readAll(nwind);
+    const QString half = m_dir.filePath(u"half.mdb"_s);
+    writeAll(half, whole.left(whole.size() / 2048 / 2 * 2048));
+    QTest::newRow("cut in half") << QStringList({"import", half, fresh}) << 1 << "файл повреждён" << fresh << false;
+    for (const int page : {6, 18, 19}) {
+        QByteArray flipped = whole;
+        for (qsizetype i = 16; i < 2048; i += 251)
+            flipped[page * 2048 + i] = char(flipped[page * 2048 + i] ^ 0x5A);
+        const QString path = m_dir.filePath(u"flipped-%1.mdb"_s.arg(page));
+        writeAll(path, flipped);
+        QTest::addRow("bytes flipped in the list of tables, page %d", page)
+            << QStringList({"import", path, fresh}) << 1 << "повреждён" << fresh << false;
+    }
     const QString demo = m_dir.filePath(u"demo.sqlite"_s);
     store::createDemo(demo);
     QTest::newRow("an existing store stays as it was")
@@ -283,6 +311,11 @@ void TestImportStore::commandRefuses()
     const Run run = runTool(args);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(because), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    // The refusal is the tool's one line: nothing of libmdb's own.
+    if (exitCode == 1)
+        QVERIFY2(run.err.trimmed().split(u'\n').size() == 1 && run.err.startsWith(u"vypusknik-store import: "_s),
+                 qPrintable(run.err));
     if (targetStays)
         QVERIFY(readAll(target) == before);
     else

@@ -155,8 +155,9 @@ private slots:
         QTest::addColumn<QString>("spoil");
         QTest::addColumn<QString>("cause");
         QTest::newRow("a detail row of no graduate")
-            << uR"(PRAGMA foreign_keys = OFF; INSERT INTO "Владениеязыком" ("Выпскник", "Язык") VALUES (999, 1))"_s
-            << u"FOREIGN KEY"_s;
+            << uR"(PRAGMA foreign_keys = OFF; INSERT INTO "Владениеязыком" ("Код", "Выпскник", "Язык") VALUES (500, 999, 1))"_s
+            << u"Таблица «Владениеязыком», строка с кодом 500: в столбце «Выпскник» код 999, а строки с таким кодом "
+               u"в таблице «Выпускник» нет"_s;
         QTest::newRow("a table missing") << uR"(DROP TABLE "Участиеволимп")"_s << u"Участиеволимп"_s;
     }
     void failureLeavesNothingBehind()
@@ -224,6 +225,76 @@ private slots:
             QVERIFY2(message.contains(u"повреждён"_s) && message.contains(u"quick_check"_s), qPrintable(message));
         }
         QCOMPARE(folderEntries(m_dir.path()), before);
+    }
+
+    // The store tool's copy of a source whose tables are not the schema's,
+    // or whose rows refer to rows that are not there: refused in Russian,
+    // naming the table and column (and the row), and nothing is made.
+    void toolRefusesASourceUnlikeTheSchema_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("graduates without the graduation date")
+            << uR"(ALTER TABLE "Выпускник" DROP COLUMN "Годвыпуска")"_s
+            << QStringList{u"В таблице «Выпускник» хранилища"_s, u"нет столбца «Годвыпуска»"_s};
+        QTest::newRow("graduates without the surname")
+            << uR"(ALTER TABLE "Выпускник" DROP COLUMN "Фамилия")"_s
+            << QStringList{u"В таблице «Выпускник» хранилища"_s, u"нет столбца «Фамилия»"_s};
+        QTest::newRow("an extra column")
+            << uR"(ALTER TABLE "Язык" ADD COLUMN "Примечание" TEXT; UPDATE "Язык" SET "Примечание" = 'важно')"_s
+            << QStringList{u"В таблице «Язык» хранилища"_s, u"есть столбец «Примечание», которого нет в схеме программы"_s};
+        QTest::newRow("a dangling key")
+            << uR"(PRAGMA foreign_keys = OFF;
+                   INSERT INTO "Резульатапрактики" ("Код", "Выпускник", "Место", "Прошел") VALUES (901, 777, 1, 5);
+                   INSERT INTO "Резульатапрактики" ("Код", "Выпускник", "Место", "Прошел") VALUES (902, 778, 1, 4))"_s
+            << QStringList{u"Таблица «Резульатапрактики», строка с кодом 901: в столбце «Выпускник» код 777, а строки "
+                           u"с таким кодом в таблице «Выпускник» нет (таких строк в таблице «Резульатапрактики»: 2)"_s};
+    }
+    void toolRefusesASourceUnlikeTheSchema()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(QStringList, said);
+        const QString source = editedDemo();
+        {
+            const auto s = openStore(source);
+            s->execScript(spoil);
+            s->close();
+        }
+        const QStringList before = folderEntries(m_dir.path());
+        const QString target = m_dir.filePath(u"Копия.sqlite"_s);
+        const ToolRun run = runTool({u"copy"_s, source, target});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        for (const QString &text : said)
+            QVERIFY2(run.err.contains(text), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(u"constraint"_s, Qt::CaseInsensitive), qPrintable(run.err));
+        QCOMPARE(folderEntries(m_dir.path()), before);
+    }
+
+    // The references the copy checks are the schema's own.
+    void referencesAreTheSchemas()
+    {
+        const QString path = freshPath();
+        store::createEmpty(path);
+        const auto s = openStore(path);
+        QStringList inSchema;
+        for (const store::StoreTable &table : store::kStoreTables) {
+            const QString name = QString::fromUtf16(table.name);
+            const std::unique_ptr<db::Statement> list =
+                s->prepare(u"SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?)"_s);
+            list->bind(0, name);
+            list->execute();
+            while (list->next())
+                inSchema << name + u'.' + list->value(1).toString() + u" -> "_s + list->value(0).toString() + u'.'
+                        + list->value(2).toString();
+        }
+        QStringList declared;
+        for (const store::StoreReference &r : store::kStoreReferences)
+            declared << QString::fromUtf16(r.table) + u'.' + QString::fromUtf16(r.column) + u" -> "_s
+                    + QString::fromUtf16(r.parent) + u".Код"_s;
+        inSchema.sort();
+        declared.sort();
+        QCOMPARE(declared, inSchema);
     }
 
     void missingSourceMakesNothing()

@@ -1,35 +1,18 @@
 #include "db/postgres/pg_connect.h"
 
 #include "db/errors.h"
+#include "db/postgres/pg_event_wait.h"
 #include "db/store.h"
 
-#include <QByteArray>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QRegularExpression>
-#include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
-
-#include <poll.h>
 
 #include <algorithm>
-#include <climits>
-
 #include <cstring>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace db::pg {
-
-namespace {
-
-struct ConninfoDeleter {
-    void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
-};
-using ConninfoPtr = std::unique_ptr<PQconninfoOption, ConninfoDeleter>;
 
 QString optionValue(const PQconninfoOption *options, const char *keyword)
 {
@@ -39,10 +22,24 @@ QString optionValue(const PQconninfoOption *options, const char *keyword)
     return QString();
 }
 
-QString oneLine(const char *text)
+namespace {
+
+// libpq's message without what its verbose form adds (the error's code
+// after the severity, the server's source location); lines kept.
+QString withoutCodes(const char *text)
+{
+    static const QRegularExpression location(u"(^|\\n)LOCATION:[^\\n]*"_s);
+    static const QRegularExpression code(u"(:  )[0-9A-Z]{5}: "_s);
+    QString s = QString::fromUtf8(text);
+    s.replace(location, QString());
+    return s.replace(code, u"\\1"_s);
+}
+
+// The same on one line.
+QString plain(const char *text)
 {
     static const QRegularExpression blanks(u"\\s+"_s);
-    return QString::fromUtf8(text).replace(blanks, u" "_s).trimmed();
+    return withoutCodes(text).replace(blanks, u" "_s).trimmed();
 }
 
 // Overwrites a password held in memory before it is released.
@@ -51,45 +48,6 @@ void wipe(QByteArray &bytes)
     if (!bytes.isEmpty())
         std::memset(bytes.data(), 0, size_t(bytes.size()));
     bytes.clear();
-}
-
-// Waits until the socket is ready to read (or write), or the deadline
-// passes; false then. The event loop keeps running meanwhile (without the
-// user's input) when this thread has one.
-bool waitForSocket(int fd, bool forRead, const QDeadlineTimer &deadline)
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        pollfd p{fd, short(forRead ? POLLIN : POLLOUT), 0};
-        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
-        return ::poll(&p, 1, int(std::min<qint64>(left, INT_MAX))) > 0;
-    }
-    QEventLoop loop;
-    bool ready = false, late = false;
-    QSocketNotifier notifier(qintptr(fd), forRead ? QSocketNotifier::Read : QSocketNotifier::Write);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-        ready = true;
-        notifier.setEnabled(false);
-        loop.wakeUp();
-    });
-    // A coarse timer may fire a twentieth of its time early: the deadline
-    // itself says when the time is up.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (!deadline.hasExpired()) {
-            timer.start(int(std::max<qint64>(1, deadline.remainingTime())));
-            return;
-        }
-        late = true;
-        loop.wakeUp();
-    });
-    if (!deadline.isForever())
-        timer.start(int(std::max<qint64>(0, deadline.remainingTime())));
-    while (!ready && !late)
-        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    return ready;
 }
 
 // The connect_timeout in effect for a connection, in seconds (0: none).
@@ -101,9 +59,107 @@ int connectTimeoutOf(PGconn *conn)
     return seconds <= 0 ? 0 : std::max(seconds, 2);
 }
 
+// The settings the program relies on, sent with the login.
+constexpr const char *kSessionOptions =
+    "-c client_encoding=UTF8 -c DateStyle=ISO,YMD -c extra_float_digits=3 -c standard_conforming_strings=on";
+
 } // namespace
 
-bool finishConnecting(PGconn *conn, bool reset)
+// ---------------------------------------------------------------- keywords
+
+ConnectKeywords::~ConnectKeywords()
+{
+    for (auto &[key, value] : m_pairs)
+        if (key == "password")
+            wipe(value);
+}
+
+QByteArray ConnectKeywords::value(const char *key) const
+{
+    for (const auto &[k, v] : m_pairs)
+        if (k == key)
+            return v;
+    return QByteArray();
+}
+
+void ConnectKeywords::set(const QByteArray &key, const QByteArray &value)
+{
+    // A copy of its own, so that a password can be wiped.
+    const QByteArray own(value.constData(), value.size());
+    for (auto &[k, v] : m_pairs)
+        if (k == key) {
+            v = own;
+            return;
+        }
+    m_pairs.append({key, own});
+}
+
+void ConnectKeywords::seal()
+{
+    m_keys.clear();
+    m_values.clear();
+    for (const auto &[k, v] : std::as_const(m_pairs)) {
+        m_keys.push_back(k.constData());
+        m_values.push_back(v.constData());
+    }
+    m_keys.push_back(nullptr);
+    m_values.push_back(nullptr);
+}
+
+ConnectKeywords connectKeywords(const QString &locator, const QByteArray &password, const HostAddresses &addresses)
+{
+    const ServerTimeouts &t = serverTimeouts();
+    ConnectKeywords k;
+    // The program's defaults first: the locator's own settings win.
+    k.set("connect_timeout", QByteArray::number(t.connectSeconds));
+    k.set("keepalives", "1");
+    k.set("keepalives_idle", QByteArray::number(t.keepaliveIdleSeconds));
+    k.set("keepalives_interval", QByteArray::number(t.keepaliveIntervalSeconds));
+    k.set("keepalives_count", QByteArray::number(t.keepaliveCount));
+    k.set("tcp_user_timeout", QByteArray::number(t.tcpUserTimeoutMs));
+    k.set("fallback_application_name", "vypusknik");
+
+    char *problem = nullptr;
+    ConninfoPtr parsed(PQconninfoParse(locator.toUtf8().constData(), &problem));
+    if (problem)
+        PQfreemem(problem);
+    QByteArray options;
+    for (const PQconninfoOption *o = parsed.get(); o && o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        if (std::strcmp(o->keyword, "options") == 0)
+            options = o->val;
+        else if (std::strcmp(o->keyword, "client_encoding") != 0)
+            k.set(o->keyword, o->val);
+    }
+    if (!parsed)
+        k.set("dbname", locator.toUtf8()); // libpq then says what is wrong
+    if (options.isEmpty()) {
+        // PGOPTIONS, which libpq would no longer read once options are given.
+        ConninfoPtr defaults(PQconndefaults());
+        options = optionValue(defaults.get(), "options").toUtf8();
+    }
+
+    // The program's settings after the locator's, so that they hold. The
+    // encoding also as libpq's own setting, or PGCLIENTENCODING would win.
+    k.set("options", options.isEmpty() ? QByteArray(kSessionOptions) : options + ' ' + kSessionOptions);
+    k.set("client_encoding", "UTF8");
+    if (!password.isEmpty())
+        k.set("password", password);
+    if (!addresses.isEmpty()) {
+        k.set("host", addresses.host);
+        if (addresses.hostaddr.count(',') != addresses.hostaddr.size())
+            k.set("hostaddr", addresses.hostaddr);
+        if (!addresses.port.isEmpty())
+            k.set("port", addresses.port);
+    }
+    k.seal();
+    return k;
+}
+
+// ---------------------------------------------------------------- waiting
+
+bool finishConnecting(PGconn *conn)
 {
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         return false;
@@ -119,34 +175,21 @@ bool finishConnecting(PGconn *conn, bool reset)
             return false;
         if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_READING, deadline))
             return false; // still under way: connectionMessage() says the time ran out
-        state = reset ? PQresetPoll(conn) : PQconnectPoll(conn);
+        state = PQconnectPoll(conn);
     }
 }
 
 namespace {
 
-ConnPtr connectOnce(const QByteArray &locator, const QByteArray *password)
+ConnPtr connectOnce(const QString &locator, const QByteArray &password, const HostAddresses &addresses)
 {
-    // Settings before "dbname" are defaults the locator can override;
-    // a password typed by the user overrides the locator's.
-    const ServerTimeouts &t = serverTimeouts();
-    const QByteArray connectTimeout = QByteArray::number(t.connectSeconds);
-    const QByteArray idle = QByteArray::number(t.keepaliveIdleSeconds);
-    const QByteArray interval = QByteArray::number(t.keepaliveIntervalSeconds);
-    const QByteArray count = QByteArray::number(t.keepaliveCount);
-    const QByteArray userTimeout = QByteArray::number(t.tcpUserTimeoutMs);
-    std::vector<const char *> keys{"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                                   "keepalives_count", "tcp_user_timeout", "fallback_application_name", "dbname"};
-    std::vector<const char *> values{connectTimeout.constData(), "1", idle.constData(), interval.constData(),
-                                     count.constData(), userTimeout.constData(), "vypusknik", locator.constData()};
-    if (password) {
-        keys.push_back("password");
-        values.push_back(password->constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    ConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 1));
-    finishConnecting(conn.get(), false);
+    const ConnectKeywords keywords = connectKeywords(locator, password, addresses);
+    ConnPtr conn(PQconnectStartParams(keywords.keys(), keywords.values(), 0));
+    // The verbose form carries the server's error code: a refused login, a
+    // full server are told by it, whatever language the server speaks.
+    if (conn)
+        PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+    finishConnecting(conn.get());
     return conn;
 }
 
@@ -182,6 +225,8 @@ Named namedBy(const QString &locator)
 
 } // namespace
 
+// ---------------------------------------------------------------- messages
+
 QString connectionMessage(PGconn *conn)
 {
     if (!conn)
@@ -189,7 +234,41 @@ QString connectionMessage(PGconn *conn)
     const ConnStatusType status = PQstatus(conn);
     if (status != CONNECTION_OK && status != CONNECTION_BAD)
         return u"timeout expired"_s; // given up while it was being made
-    return oneLine(PQerrorMessage(conn));
+    return plain(PQerrorMessage(conn));
+}
+
+QByteArray refusalCode(PGconn *conn)
+{
+    if (!conn)
+        return QByteArray();
+    // "…failed: FATAL:  28P01: password authentication failed…": the last
+    // code given (libpq tells every host it tried).
+    static const QRegularExpression code(u":  ([0-9A-Z]{5}): "_s);
+    QByteArray last;
+    auto it = code.globalMatch(QString::fromUtf8(PQerrorMessage(conn)));
+    while (it.hasNext())
+        last = it.next().captured(1).toLatin1();
+    return last;
+}
+
+bool isLoginRefused(const QByteArray &code)
+{
+    return code == "28P01" || code == "28000";
+}
+
+bool isServerFull(const QByteArray &code)
+{
+    return code == "53300";
+}
+
+QString serverFullMessage(const QString &server, const QString &database, const QString &serverWords)
+{
+    QString text = u"На сервере нет свободных подключений: сервер %1 (база данных «%2») сейчас не принимает новых. "
+                   u"Закройте программу на других рабочих местах, которые ею не пользуются, или попросите "
+                   u"администратора сервера разрешить больше подключений"_s.arg(server, database);
+    if (!serverWords.isEmpty())
+        text += u". Сервер сообщил: "_s + serverWords;
+    return text;
 }
 
 QString locatorDisplayName(const QString &locator)
@@ -210,17 +289,26 @@ QString conninfoProblem(const QString &locator)
     ConninfoPtr parsed(PQconninfoParse(locator.toUtf8().constData(), &error));
     QString problem;
     if (!parsed)
-        problem = error ? oneLine(error) : u"out of memory"_s;
+        problem = error ? plain(error) : u"out of memory"_s;
     if (error)
         PQfreemem(error);
     return problem;
+}
+
+bool conninfoNamesPassword(const QString &locator)
+{
+    char *error = nullptr;
+    ConninfoPtr parsed(PQconninfoParse(locator.toUtf8().constData(), &error));
+    if (error)
+        PQfreemem(error);
+    return !optionValue(parsed.get(), "password").isEmpty();
 }
 
 QString serverMessage(const char *libpqMessage)
 {
     // libpq writes a server's error as "SEVERITY:  message" (two blanks,
     // whatever the language) after its own words about the connection.
-    const QString text = QString::fromUtf8(libpqMessage);
+    const QString text = withoutCodes(libpqMessage);
     const qsizetype severity = text.indexOf(u":  "_s);
     if (severity >= 0) {
         QString said = text.mid(severity + 3);
@@ -230,25 +318,13 @@ QString serverMessage(const char *libpqMessage)
         if (!said.trimmed().isEmpty())
             return said.trimmed();
     }
-    return oneLine(libpqMessage);
+    return plain(libpqMessage);
 }
 
-QString prepareSession(PGconn *conn)
-{
-    if (PQsetClientEncoding(conn, "UTF8") != 0)
-        return connectionMessage(conn);
-    PGresult *res = PQexec(conn, "SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3; "
-                                 "SET standard_conforming_strings TO on");
-    QString error;
-    if (PQresultStatus(res) != PGRES_COMMAND_OK)
-        error = res ? oneLine(PQresultErrorMessage(res)) : connectionMessage(conn);
-    PQclear(res);
-    return error;
-}
+// ---------------------------------------------------------------- logging in
 
-ConnPtr connectWithLogin(const QString &locator)
+ConnPtr connectWithLogin(const QString &locator, const QByteArray &password, bool askWhenRefused)
 {
-    const QByteArray target = locator.toUtf8();
     const auto [server, database] = serverAndDatabase(locator);
     auto fail = [&](const QString &why) {
         return ConnectionFailedError(
@@ -258,33 +334,47 @@ ConnPtr connectWithLogin(const QString &locator)
     if (!problem.isEmpty())
         throw fail(problem);
 
-    ConnPtr conn = connectOnce(target, nullptr);
+    // The host's name is looked up beside the program, as long as a
+    // connection may take.
+    const int seconds = connectKeywords(locator).value("connect_timeout").toInt();
+    const QDeadlineTimer lookupDeadline = seconds > 0 ? QDeadlineTimer(std::max(seconds, 2) * 1000)
+                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+    const HostAddresses addresses = lookUpHostsAside(locator, lookupDeadline);
+    if (!addresses.error.isEmpty())
+        throw fail(addresses.error);
+
+    QByteArray typed = password;
+    ConnPtr conn = connectOnce(locator, typed, addresses);
     bool prompted = false;
     while (PQstatus(conn.get()) != CONNECTION_OK) {
+        const QByteArray code = refusalCode(conn.get());
+        if (isServerFull(code))
+            throw ServerFullError(serverFullMessage(server, database, serverMessage(PQerrorMessage(conn.get()))));
         // Ask when the server wants a password that libpq's sources do not
-        // give, and again when the one typed was refused.
-        const bool needsPassword = PQconnectionNeedsPassword(conn.get())
-            || (prompted && PQconnectionUsedPassword(conn.get()));
-        if (!needsPassword || !passwordPrompt())
+        // give, and again when the one typed (or, for a desk connected
+        // before, the one it had) was refused.
+        const bool refused = isLoginRefused(code) || (prompted && PQconnectionUsedPassword(conn.get()));
+        const bool ask = PQconnectionNeedsPassword(conn.get()) || (refused && (prompted || askWhenRefused));
+        if (!ask || !passwordPrompt())
             throw fail(connectionMessage(conn.get()));
         const QString user = QString::fromUtf8(PQuser(conn.get()));
-        const QString message = prompted ? serverMessage(PQerrorMessage(conn.get())) : QString();
-        std::optional<QString> typed = passwordPrompt()(server, database, user, message);
-        if (!typed)
-            throw LoginGivenUpError(
-                fail(prompted ? message : u"нужен пароль, а он не введён"_s).message());
-        QByteArray password = typed->toUtf8();
-        typed->fill(u'\0');
-        conn = connectOnce(target, &password);
-        wipe(password);
+        const QString message = refused ? serverMessage(PQerrorMessage(conn.get())) : QString();
+        std::optional<QString> answer = passwordPrompt()(server, database, user, message);
+        if (!answer)
+            throw LoginGivenUpError(fail(message.isEmpty() ? u"нужен пароль, а он не введён"_s
+                                                           : u"вход отменён (%1)"_s.arg(message))
+                                        .message());
+        wipe(typed);
+        typed = answer->toUtf8();
+        answer->fill(u'\0');
+        conn = connectOnce(locator, typed, addresses);
         prompted = true;
     }
+    wipe(typed);
+    PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
     // The server's notices (a shutdown under way, say) are not the
     // program's output; errors come with the statements that fail.
     PQsetNoticeProcessor(conn.get(), [](void *, const char *) {}, nullptr);
-    const QString error = prepareSession(conn.get());
-    if (!error.isEmpty())
-        throw fail(error);
     return conn;
 }
 

@@ -6,7 +6,6 @@
 #include "db/postgres/pg_values.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 
 #include <poll.h>
 
@@ -144,9 +143,8 @@ SessionLogin::~SessionLogin()
 
 // -------------------------------------------------------------- PgListener
 
-PgListener::PgListener(QString locator, const ServerTimeouts &timeouts, QByteArray since,
-                       std::shared_ptr<SessionLogin> login)
-    : m_locator(std::move(locator)), m_timeouts(timeouts), m_since(std::move(since)), m_login(std::move(login))
+PgListener::PgListener(QString locator, QByteArray since, std::shared_ptr<SessionLogin> login)
+    : m_locator(std::move(locator)), m_since(std::move(since)), m_login(std::move(login))
 {
     m_login->setWake([this] { m_wake.raise(); });
 }
@@ -155,12 +153,6 @@ PgListener::~PgListener()
 {
     m_login->setWake(nullptr);
     disconnect();
-}
-
-bool PgListener::loginRefused(const QString &message)
-{
-    static const QRegularExpression codes(u"\\b(28P01|28000)\\b"_s);
-    return codes.match(message).hasMatch();
 }
 
 FollowChannel::Outcome PgListener::connect(QString *message, QList<StoreChange> *changes)
@@ -172,34 +164,23 @@ FollowChannel::Outcome PgListener::connect(QString *message, QList<StoreChange> 
     // session logs in anew.
     if (m_refused && login == m_refusedLogin) {
         wipe(password);
-        *message = u"the server refused the login; waiting for the program to log in again"_s;
+        *message = u"вход не выполнен, программа ждёт нового входа"_s;
         return Outcome::LoginRefused;
     }
-    const QByteArray target = m_locator.toUtf8();
-    const QByteArray connectTimeout = QByteArray::number(m_timeouts.connectSeconds);
-    const QByteArray idle = QByteArray::number(m_timeouts.keepaliveIdleSeconds);
-    const QByteArray interval = QByteArray::number(m_timeouts.keepaliveIntervalSeconds);
-    const QByteArray count = QByteArray::number(m_timeouts.keepaliveCount);
-    const QByteArray userTimeout = QByteArray::number(m_timeouts.tcpUserTimeoutMs);
-    // Settings before "dbname" are defaults the locator can override; the
-    // text's encoding after it is the program's.
-    std::vector<const char *> keys{"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                                   "keepalives_count", "tcp_user_timeout", "fallback_application_name", "dbname",
-                                   "client_encoding"};
-    std::vector<const char *> values{connectTimeout.constData(), "1", idle.constData(), interval.constData(),
-                                     count.constData(), userTimeout.constData(), "vypusknik", target.constData(),
-                                     "UTF8"};
-    if (!password.isEmpty()) {
-        keys.push_back("password");
-        values.push_back(password.constData());
+    // The host's name is looked up here, on the following thread; the
+    // settings are the session's (one function makes them for both).
+    const HostAddresses addresses = lookUpHosts(m_locator);
+    if (!addresses.error.isEmpty()) {
+        wipe(password);
+        *message = addresses.error;
+        return Outcome::Failed;
     }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    m_conn.reset(PQconnectStartParams(keys.data(), values.data(), 1));
+    const ConnectKeywords keywords = connectKeywords(m_locator, password, addresses);
     wipe(password);
+    m_conn.reset(PQconnectStartParams(keywords.keys(), keywords.values(), 0));
     if (m_conn)
         PQsetErrorVerbosity(m_conn.get(), PQERRORS_VERBOSE); // the server's SQLSTATE in its message
-    const int seconds = std::max(m_timeouts.connectSeconds, 2);
+    const int seconds = std::max(keywords.value("connect_timeout").toInt(), 2);
     const QDeadlineTimer deadline(seconds * 1000);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (m_conn && PQstatus(m_conn.get()) != CONNECTION_BAD && state != PGRES_POLLING_OK
@@ -215,7 +196,14 @@ FollowChannel::Outcome PgListener::connect(QString *message, QList<StoreChange> 
     }
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
         *message = m_conn ? oneLine(PQerrorMessage(m_conn.get())) : u"out of memory"_s;
-        const bool refused = m_conn && loginRefused(*message);
+        const QByteArray code = m_conn ? refusalCode(m_conn.get()) : QByteArray();
+        const bool refused = isLoginRefused(code);
+        if (isServerFull(code)) {
+            const auto [server, database] = serverAndDatabase(m_locator);
+            *message = serverFullMessage(server, database, serverMessage(PQerrorMessage(m_conn.get())));
+            disconnect();
+            return Outcome::ServerFull;
+        }
         disconnect();
         if (refused) {
             m_refused = true;
@@ -228,12 +216,9 @@ FollowChannel::Outcome PgListener::connect(QString *message, QList<StoreChange> 
     PQsetErrorVerbosity(m_conn.get(), PQERRORS_DEFAULT);
     PQsetNoticeProcessor(m_conn.get(), [](void *, const char *) {}, nullptr);
     try {
-        // The session's settings, listening, and whether anything was
-        // committed since the snapshot (no transaction begun since, none of
-        // those then running ended).
-        const QByteArray sql = QByteArray("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3; "
-                                          "SET standard_conforming_strings TO on; LISTEN ")
-            + kChannel + "; " + kSnapshotSql;
+        // Listening, and whether anything was committed since the snapshot
+        // (no transaction begun since, none of those then running ended).
+        const QByteArray sql = QByteArray("LISTEN ") + kChannel + "; " + kSnapshotSql;
         const Result res = run(sql, {}, {});
         const bool unchanged = m_first && !m_since.isEmpty() && PQntuples(res.get()) == 1
             && m_since == PQgetvalue(res.get(), 0, 0);

@@ -64,8 +64,7 @@ public:
     // since: the server's snapshot (kSnapshotSql) taken before the rows were
     // read; when others committed anything after it, the first connection
     // tells that as a change of any table (their notices went to no one).
-    PgListener(QString locator, const ServerTimeouts &timeouts, QByteArray since,
-               std::shared_ptr<SessionLogin> login);
+    PgListener(QString locator, QByteArray since, std::shared_ptr<SessionLogin> login);
     ~PgListener() override;
 
     Outcome connect(QString *message, QList<StoreChange> *changes) override;
@@ -78,9 +77,6 @@ public:
     // A notice's payload "table|operation|key,key,..." as a change; false
     // for one that is not the program's.
     static bool parsePayload(const QByteArray &payload, StoreChange *change);
-    // Whether libpq's message for a failed connection says the server
-    // refused the login (SQLSTATE 28P01 or 28000).
-    static bool loginRefused(const QString &message);
 
     // Sends sql (with parameters in the server's text format) and waits for
     // all its results; the last one comes back. Throws DbError when the
@@ -97,7 +93,6 @@ private:
     [[noreturn]] void lose(const QString &why);
 
     QString m_locator;
-    ServerTimeouts m_timeouts;
     QByteArray m_since;
     bool m_first = true;
     std::shared_ptr<SessionLogin> m_login;

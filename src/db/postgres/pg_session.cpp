@@ -1,13 +1,14 @@
 #include "db/postgres/pg_session.h"
 
 #include "db/errors.h"
+#include "db/row_refused.h"
+#include "db/postgres/pg_event_wait.h"
 #include "db/postgres/pg_sql.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <poll.h>
@@ -21,17 +22,6 @@ using namespace Qt::StringLiterals;
 namespace db::pg {
 
 namespace {
-
-QString resultMessage(PGresult *res)
-{
-    const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-    if (state && qstrcmp(state, "57014") == 0)
-        return u"Запрос к серверу отменён"_s;
-    const char *primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
-    if (primary && *primary)
-        return QString::fromUtf8(primary);
-    return QString::fromUtf8(PQresultErrorMessage(res)).simplified();
-}
 
 // Whether the connection's socket has something to read while no statement
 // runs: the server's last words before it went away, or its end.
@@ -62,25 +52,6 @@ bool connectionGone(PGconn *conn, PGresult *res)
 // How long a statement's answer is waited for without the event loop.
 constexpr int kQuickAnswerMs = 20;
 
-// Whether this thread can run an event loop while it waits.
-bool canWaitInEventLoop()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// Restores a flag when a scope ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-};
-
 } // namespace
 
 Session::Session(QString locator)
@@ -93,10 +64,9 @@ void Session::open()
     if (m_conn)
         return;
     m_conn = connectWithLogin(m_locator);
+    m_backendPid = PQbackendPID(m_conn.get());
     m_savepoints.clear();
     m_abandoned = false;
-    if (m_connected)
-        m_connected(m_conn.get());
 }
 
 void Session::close()
@@ -109,26 +79,21 @@ void Session::close()
 
 void Session::lost(const QString &why)
 {
-    // The server ended the session: its transaction is gone with it.
+    // The server ended the session, or the line went: its transaction is
+    // gone with it (or ended before the next write, see InDoubt).
     const QString text = why.isEmpty() ? connectionMessage(m_conn.get()) : why;
-    m_savepoints.clear();
+    forgetTransaction();
     throw DbError(u"Соединение с сервером %1 потеряно: %2"_s.arg(m_displayName, text));
 }
 
-void Session::reconnect()
+void Session::forgetTransaction()
 {
-    // The same settings, and the password given when the connection was
-    // first made (libpq keeps it with the connection, in memory only).
+    // A server that has not seen the connection go keeps the transaction
+    // open, holding its rows, until its own keepalive ends it: its process
+    // is ended before the next write.
+    if (!m_savepoints.isEmpty() && m_inDoubt.backendPid == 0)
+        m_inDoubt.backendPid = m_backendPid;
     m_savepoints.clear();
-    m_catalog.clear();
-    m_abandoned = false;
-    if (!PQresetStart(m_conn.get()) || !finishConnecting(m_conn.get(), true))
-        lost();
-    const QString error = prepareSession(m_conn.get());
-    if (!error.isEmpty())
-        throw DbError(error);
-    if (m_connected)
-        m_connected(m_conn.get());
 }
 
 PGconn *Session::ready()
@@ -146,9 +111,7 @@ PGconn *Session::ready()
             lost(); // the transaction went with the connection
         reconnect();
     }
-    if (!m_pendingXid.isEmpty() && m_savepoints.isEmpty())
-        resolvePending();
-    return conn;
+    return m_conn.get();
 }
 
 Session::Answer Session::await(PGconn *conn)
@@ -166,7 +129,7 @@ Session::Answer Session::await(PGconn *conn)
         else
             PQclear(r);
     };
-    if (!canWaitInEventLoop()) {
+    if (!onWindowThread()) {
         while (PGresult *r = PQgetResult(conn))
             keep(r);
         answer.lost = connectionGone(conn, answer.result.get());
@@ -228,9 +191,11 @@ Session::Answer Session::await(PGconn *conn)
     QSocketNotifier readable(qintptr(PQsocket(conn)), QSocketNotifier::Read);
     QObject::connect(&readable, &QSocketNotifier::activated, &loop, consume);
 
-    // Until the wait box shows, the user's input waits (no other action of
-    // the program may start while this statement runs); the box is modal.
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents;
+    // Until the wait box shows, the user's input is held back (no other
+    // action of the program may start while this statement runs) and goes
+    // on to its controls afterwards; the box is modal.
+    HeldInput held;
+    QEventLoop::ProcessEventsFlags flags = held.flags();
     std::function<void()> closeBox;
     QTimer grace;
     grace.setSingleShot(true);
@@ -284,24 +249,27 @@ Session::Answer Session::roundTrip(const std::function<int(PGconn *)> &send)
         Answer answer;
         answer.lost = PQstatus(conn) != CONNECTION_OK;
         if (!answer.lost)
-            throw DbError(connectionMessage(conn));
+            throw DbError(u"Запрос не удалось послать серверу %1: %2"_s.arg(m_displayName, connectionMessage(conn)));
         return answer;
     }
     return await(conn);
 }
 
-ResultPtr Session::exchange(const std::function<int(PGconn *)> &send, Access access, bool tuplesExpected)
+ResultPtr Session::exchange(const std::function<int(PGconn *)> &send, Access access, bool tuplesExpected,
+                            bool writes)
 {
     if (m_busy)
         throw DbError(u"Сервер %1 ещё не ответил на предыдущий запрос"_s.arg(m_displayName));
-    FlagScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     for (int attempt = 0;; ++attempt) {
         const bool inTransaction = !m_savepoints.isEmpty();
         ready();
+        if (writes && !inTransaction)
+            settleBeforeWriting();
         Answer answer = roundTrip(send);
         if (answer.lost && answer.cancelled) {
             // Cancelled by the user and given up: never sent again.
-            m_savepoints.clear();
+            forgetTransaction();
             throw DbError(u"Запрос к серверу %1 отменён; сервер не ответил, соединение закрыто"_s.arg(m_displayName));
         }
         if (answer.lost) {
@@ -323,14 +291,31 @@ ResultPtr Session::check(Answer answer, bool tuplesExpected)
     const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || (!tuplesExpected && status == PGRES_EMPTY_QUERY))
         return res;
-    const QString message = res ? resultMessage(res.get()) : connectionMessage(m_conn.get());
+    const QString message = statementError(res.get());
     if (!m_savepoints.isEmpty() && PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
         const QByteArray undo = "ROLLBACK TO SAVEPOINT " + quoteIdentifier(m_savepoints.last()).toUtf8();
         const Answer undone = roundTrip([&](PGconn *c) { return PQsendQuery(c, undo.constData()); });
         if (undone.lost)
             lost();
     }
+    // The SQLSTATE tells a refused row from other failures in any language.
+    const QString state = res ? QString::fromLatin1(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE)) : QString();
+    if (RowRefusedError::isRowRefusal(state))
+        throw RowRefusedError(message, state);
     throw DbError(message);
+}
+
+QString Session::statementError(PGresult *res) const
+{
+    if (!res)
+        return u"Сервер %1 не ответил на запрос: %2"_s.arg(m_displayName, connectionMessage(m_conn.get()));
+    const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (state && qstrcmp(state, "57014") == 0)
+        return u"Запрос к серверу %1 отменён"_s.arg(m_displayName);
+    const char *primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+    const QString said = primary && *primary ? QString::fromUtf8(primary)
+                                             : QString::fromUtf8(PQresultErrorMessage(res)).simplified();
+    return u"Сервер %1 не выполнил запрос: %2"_s.arg(m_displayName, said);
 }
 
 ResultPtr Session::run(const QByteArray &sql, int count, const uint32_t *types, const char *const *values,
@@ -338,7 +323,7 @@ ResultPtr Session::run(const QByteArray &sql, int count, const uint32_t *types, 
 {
     return exchange(
         [&](PGconn *c) { return PQsendQueryParams(c, sql.constData(), count, types, values, lengths, nullptr, 0); },
-        access, true);
+        access, true, access == Access::Write);
 }
 
 ResultPtr Session::run(const QByteArray &sql, const QList<QByteArray> &params, Access access)
@@ -356,7 +341,7 @@ void Session::runScript(const QByteArray &sql)
 {
     // The simple protocol gives each statement's result; an error stops
     // the script and comes back as the result.
-    exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); }, Access::Write, false);
+    exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); }, Access::Write, false, true);
 }
 
 void Session::savepoint(const QString &name)
@@ -365,7 +350,7 @@ void Session::savepoint(const QString &name)
     // Opening a transaction changes nothing: it may be sent again.
     const QByteArray sql = m_savepoints.isEmpty() ? "BEGIN; " + mark : mark;
     exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); },
-             m_savepoints.isEmpty() ? Access::Read : Access::Write, false);
+             m_savepoints.isEmpty() ? Access::Read : Access::Write, false, true);
     m_savepoints.append(name);
 }
 
@@ -377,7 +362,7 @@ void Session::release(const QString &name)
     if (at > 0) {
         m_savepoints.resize(at);
         const QByteArray sql = "RELEASE SAVEPOINT " + quoteIdentifier(name).toUtf8();
-        exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); }, Access::Write, false);
+        exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); }, Access::Write, false, true);
         return;
     }
 
@@ -387,23 +372,33 @@ void Session::release(const QString &name)
         [](PGconn *c) {
             return PQsendQuery(c, PQserverVersion(c) >= 130000 ? "SELECT pg_current_xact_id()" : "SELECT txid_current()");
         },
-        Access::Write, true);
+        Access::Write, true, true);
     const QByteArray xid = PQntuples(id.get()) > 0 ? QByteArray(PQgetvalue(id.get(), 0, 0)) : QByteArray();
 
     if (m_busy)
         throw DbError(u"Сервер %1 ещё не ответил на предыдущий запрос"_s.arg(m_displayName));
-    FlagScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     m_savepoints.clear();
+    const int backend = m_backendPid;
     Answer answer = roundTrip([](PGconn *c) { return PQsendQuery(c, "COMMIT"); });
     if (answer.lost) {
         m_abandoned = true;
-        switch (askOutcome(xid)) {
+        m_inDoubt = InDoubt{backend, xid};
+        Store::WriteOutcome outcome = Store::WriteOutcome::Unknown;
+        try {
+            reconnect();
+            outcome = settle(m_inDoubt);
+        } catch (const DbError &) {
+            outcome = Store::WriteOutcome::Unknown;
+        }
+        switch (outcome) {
         case Store::WriteOutcome::Stored:
+            m_inDoubt = InDoubt();
             return;
         case Store::WriteOutcome::NotStored:
+            m_inDoubt = InDoubt();
             lost(u"изменение не сохранено"_s);
         case Store::WriteOutcome::Unknown:
-            m_pendingXid = xid;
             m_outcomes.insert(QString::fromLatin1(xid), Store::WriteOutcome::Unknown);
             throw UncertainWriteError(
                 u"Соединение с сервером %1 потеряно во время сохранения: неизвестно, сохранено ли изменение. "
@@ -425,68 +420,7 @@ void Session::rollbackTo(const QString &name)
         return;
     m_savepoints.resize(at + 1);
     const QByteArray sql = "ROLLBACK TO SAVEPOINT " + quoteIdentifier(name).toUtf8();
-    exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); }, Access::Write, false);
-}
-
-Store::WriteOutcome Session::askOutcome(const QByteArray &xid)
-{
-    if (xid.isEmpty() || !m_conn)
-        return Store::WriteOutcome::Unknown;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        try {
-            reconnect();
-        } catch (const DbError &) {
-            return Store::WriteOutcome::Unknown;
-        }
-        // The id as the server gave it, a number (written back as digits only).
-        const QByteArray number = QByteArray::number(xid.toULongLong());
-        const QByteArray sql = PQserverVersion(m_conn.get()) >= 130000
-            ? "SELECT pg_xact_status('" + number + "'::xid8)"
-            : "SELECT txid_status(" + number + ")";
-        Answer answer = roundTrip([&](PGconn *c) { return PQsendQuery(c, sql.constData()); });
-        if (answer.lost || !answer.result || PQresultStatus(answer.result.get()) != PGRES_TUPLES_OK
-            || PQntuples(answer.result.get()) != 1) {
-            m_abandoned = answer.lost;
-            return Store::WriteOutcome::Unknown;
-        }
-        const QByteArray status = PQgetvalue(answer.result.get(), 0, 0);
-        if (status == "committed")
-            return Store::WriteOutcome::Stored;
-        if (status == "aborted")
-            return Store::WriteOutcome::NotStored;
-        // Still in progress: the server has not yet seen the old connection go.
-        if (waited.elapsed() > 3000)
-            return Store::WriteOutcome::Unknown;
-        QThread::msleep(100);
-    }
-}
-
-void Session::resolvePending()
-{
-    const QByteArray xid = m_pendingXid;
-    const Store::WriteOutcome outcome = askOutcome(xid);
-    if (outcome == Store::WriteOutcome::Unknown)
-        throw UncertainWriteError(
-            u"Сервер %1 по-прежнему не отвечает: неизвестно, сохранено ли последнее изменение"_s.arg(m_displayName),
-            QString::fromLatin1(xid));
-    m_pendingXid.clear();
-    m_outcomes.insert(QString::fromLatin1(xid), outcome);
-}
-
-Store::WriteOutcome Session::writeOutcome(const QString &token)
-{
-    if (!m_outcomes.contains(token))
-        return Store::WriteOutcome::NotStored;
-    if (m_outcomes.value(token) == Store::WriteOutcome::Unknown && m_pendingXid == token.toLatin1() && m_conn) {
-        try {
-            resolvePending();
-        } catch (const DbError &) {
-            return Store::WriteOutcome::Unknown;
-        }
-    }
-    return m_outcomes.value(token);
+    exchange([&](PGconn *c) { return PQsendQuery(c, sql.constData()); }, Access::Write, false, true);
 }
 
 } // namespace db::pg

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,17 @@ using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 enum class Access {
     Read,  // changes nothing: sent again once on a new connection
     Write, // may change rows: never sent twice
+};
+
+// What a session tells others, on its own thread.
+class SessionEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The session made its connection again: after the server went away or
+    // was restarted, or with a password given anew after the server refused
+    // the one it had. Whoever waits for the server to take logins again
+    // (the listener) may try now.
+    void reconnected();
 };
 
 // The live connection to one database, shared by a store and its
@@ -46,9 +58,15 @@ enum class Access {
 // (its savepoints are forgotten; rolling back to or releasing them does
 // nothing). When it drops while the server commits, a new connection asks
 // the server whether the transaction committed (its id is taken before
-// COMMIT): committed is success, aborted a failure, and when the server
-// cannot be asked the commit throws UncertainWriteError and the next
-// statement asks first.
+// COMMIT): committed is success, aborted a failure. A server that has not
+// seen the old connection go (only the program's side of the line was cut)
+// still holds its transaction open, with its row locks: the new connection
+// ends that server process (the same role may), and the answer is final at
+// once. When the server cannot be asked, the commit throws
+// UncertainWriteError; reads go on meanwhile, and the next write first
+// settles what became of it (see pg_commit_outcome.cpp). A server that
+// refuses the login the session had (its password changed) asks the user
+// for the password anew, once per action (see pg_reconnect.cpp).
 class Session {
 public:
     explicit Session(QString locator);
@@ -78,12 +96,8 @@ public:
 
     Store::WriteOutcome writeOutcome(const QString &token);
 
-    // Told each time the connection is made (at open, and again after the
-    // server went away or a new login): what follows the store connects
-    // again at once, with the password of this login.
-    void setConnectedHandler(std::function<void(const PGconn *)> handler) { m_connected = std::move(handler); }
-
     Catalog &catalog() { return m_catalog; }
+    SessionEvents &events() { return m_events; }
     // The live connection, or null: for its server process id and password.
     const PGconn *connectionHandle() const { return m_conn.get(); }
     qint64 lastInsertedKey() const { return m_lastKey; }
@@ -96,14 +110,31 @@ private:
         bool cancelled = false; // the user cancelled the statement
     };
 
+    // A transaction the server may still hold for a connection that is
+    // gone: the server process that ran it and, for a lost COMMIT, its id.
+    struct InDoubt {
+        int backendPid = 0;
+        QByteArray xid;
+        bool isEmpty() const { return backendPid == 0 && xid.isEmpty(); }
+    };
+
     PGconn *ready();
     void reconnect();
-    void resolvePending();
-    Store::WriteOutcome askOutcome(const QByteArray &xid);
+    void forgetTransaction();
+    // pg_commit_outcome.cpp
+    Store::WriteOutcome settle(const InDoubt &doubt);
+    void settleBeforeWriting();
+    ResultPtr ask(const QByteArray &sql, const QList<QByteArray> &params);
+    QByteArray transactionStatus(const QByteArray &xid);
+
     Answer roundTrip(const std::function<int(PGconn *)> &send);
     Answer await(PGconn *conn);
-    ResultPtr exchange(const std::function<int(PGconn *)> &send, Access access, bool tuplesExpected);
+    // writes: the statement may change rows (or begins a transaction that
+    // will): a commit left in doubt is settled first.
+    ResultPtr exchange(const std::function<int(PGconn *)> &send, Access access, bool tuplesExpected,
+                       bool writes);
     ResultPtr check(Answer answer, bool tuplesExpected);
+    QString statementError(PGresult *res) const;
     [[noreturn]] void lost(const QString &why = QString());
 
     QString m_locator;
@@ -114,9 +145,10 @@ private:
     qint64 m_lastKey = 0;
     bool m_busy = false;      // a statement is waiting for its answer
     bool m_abandoned = false; // given up while a statement was unanswered
-    QByteArray m_pendingXid;  // a commit whose outcome is not known yet
+    int m_backendPid = 0;     // the server process of the connection (libpq forgets it once the connection breaks)
+    InDoubt m_inDoubt;        // settled before the next write
     QHash<QString, Store::WriteOutcome> m_outcomes;
-    std::function<void(const PGconn *)> m_connected;
+    SessionEvents m_events;
 };
 
 } // namespace db::pg

@@ -501,11 +501,5 @@ QByteArray withReturning(const QByteArray &insertSql, const QString &column)
     return text + " RETURNING " + quoteIdentifier(column).toUtf8();
 }
 
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', u"\"\""_s);
-    return u'"' + q + u'"';
-}
 
 } // namespace db::pg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/store.h" // quoteIdentifier
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +31,5 @@ ServerSql translateSql(const QString &sql);
 
 // Appends " RETURNING <column>" to an INSERT text.
 QByteArray withReturning(const QByteArray &insertSql, const QString &column);
-
-// An identifier in double quotes, inner quotes doubled.
-QString quoteIdentifier(const QString &name);
 
 } // namespace db::pg

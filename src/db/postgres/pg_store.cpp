@@ -11,13 +11,18 @@ namespace db::pg {
 PgStore::PgStore(const QString &locator)
     : m_locator(locator), m_session(std::make_shared<Session>(locator)), m_login(std::make_shared<SessionLogin>())
 {
-    m_session->setConnectedHandler([this](const PGconn *conn) { sessionConnected(conn); });
+    // A connection made again (the server was back, or a new password was
+    // given) has the listener try at once, with that login.
+    m_reconnected = QObject::connect(&m_session->events(), &SessionEvents::reconnected, [this] {
+        if (const PGconn *conn = m_session->connectionHandle())
+            sessionConnected(conn);
+    });
 }
 
 PgStore::~PgStore()
 {
     // Statements still alive keep the session; the connection ends here.
-    m_session->setConnectedHandler(nullptr);
+    QObject::disconnect(m_reconnected);
     m_session->close();
 }
 
@@ -35,6 +40,7 @@ void PgStore::sessionConnected(const PGconn *conn)
 void PgStore::open()
 {
     m_session->open();
+    sessionConnected(m_session->connectionHandle());
     try {
         const ResultPtr res = m_session->run(PgListener::kSnapshotSql);
         m_openSnapshot = PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0)) : QByteArray();
@@ -52,7 +58,7 @@ std::unique_ptr<FollowChannel> PgStore::followChannel()
 {
     if (!m_session->isOpen())
         return nullptr;
-    return std::make_unique<PgListener>(m_locator, serverTimeouts(), m_openSnapshot, m_login);
+    return std::make_unique<PgListener>(m_locator, m_openSnapshot, m_login);
 }
 
 std::unique_ptr<Statement> PgStore::prepare(const QString &sql)

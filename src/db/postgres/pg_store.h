@@ -42,12 +42,15 @@ public:
     // The server process of the connection that hears change notices; 0
     // while none listens.
     int listenerBackendPid() const { return m_login->listenerPid(); }
+    // What the session tells (it logged in again, say), on its thread.
+    SessionEvents &sessionEvents() { return m_session->events(); }
 
 private:
     QString m_locator;
     std::shared_ptr<Session> m_session;
     // What the session's logins tell the listener.
     std::shared_ptr<SessionLogin> m_login;
+    QMetaObject::Connection m_reconnected;
     void sessionConnected(const PGconn *conn);
     // The server's snapshot when the store opened (before any rows were
     // read); empty when it could not be read.

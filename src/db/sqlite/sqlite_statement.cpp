@@ -2,6 +2,7 @@
 
 #include "db/errors.h"
 #include "db/field.h"
+#include "db/row_refused.h"
 #include "db/rowstore.h"
 #include "db/sqlite/sqlite_store.h"
 
@@ -97,6 +98,23 @@ QString utf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// The SQLSTATE of SQLite's refusals of a row, as a server would give it;
+// empty for any other failure.
+QString sqlState(int extendedCode)
+{
+    if ((extendedCode & 0xff) != SQLITE_CONSTRAINT)
+        return QString();
+    switch (extendedCode) {
+    case SQLITE_CONSTRAINT_NOTNULL: return u"23502"_s;
+    case SQLITE_CONSTRAINT_FOREIGNKEY: return u"23503"_s;
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID: return u"23505"_s;
+    case SQLITE_CONSTRAINT_CHECK: return u"23514"_s;
+    default: return u"23000"_s;
+    }
+}
+
 } // namespace
 
 SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, SqliteStore *store)
@@ -185,7 +203,10 @@ void SqliteStatement::execute()
     } else {
         m_done = true;
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const QString state = sqlState(sqlite3_extended_errcode(m_db));
         sqlite3_reset(m_stmt);
+        if (RowRefusedError::isRowRefusal(state))
+            throw RowRefusedError(message, state);
         throw DbError(message);
     }
 }

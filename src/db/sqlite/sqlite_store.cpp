@@ -22,12 +22,6 @@ namespace db::sqlite {
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', u"\"\""_s);
-    return u'"' + q + u'"';
-}
 
 // Called by SQLite after each transaction this connection commits (the
 // write lock already released): the log is copied into the store and cut to
@@ -239,17 +233,17 @@ void SqliteStore::savepoint(const QString &name)
 {
     if (m_db && sqlite3_get_autocommit(m_db))
         checkIdentity();
-    exec(u"SAVEPOINT "_s + quoted(name));
+    exec(u"SAVEPOINT "_s + quoteIdentifier(name));
 }
 
 void SqliteStore::release(const QString &name)
 {
-    exec(u"RELEASE "_s + quoted(name));
+    exec(u"RELEASE "_s + quoteIdentifier(name));
 }
 
 void SqliteStore::rollbackTo(const QString &name)
 {
-    exec(u"ROLLBACK TO "_s + quoted(name));
+    exec(u"ROLLBACK TO "_s + quoteIdentifier(name));
 }
 
 void SqliteStore::execScript(const QString &sql)
@@ -282,7 +276,7 @@ void SqliteStore::continueKeysAfterMax(const QString &table, const QString &keyC
     try {
         exec(u"DELETE FROM sqlite_sequence WHERE name = ?"_s, {table});
         exec(u"INSERT INTO sqlite_sequence (name, seq) SELECT ?, coalesce(max(%1), 0) FROM %2"_s
-                 .arg(quoted(keyColumn), quoted(table)),
+                 .arg(quoteIdentifier(keyColumn), quoteIdentifier(table)),
              {table});
         release(u"vypusknik_keys"_s);
     } catch (const DbError &) {
