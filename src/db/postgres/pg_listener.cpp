@@ -18,14 +18,7 @@ namespace db::pg {
 
 namespace {
 
-void wipe(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        std::memset(bytes.data(), 0, size_t(bytes.size()));
-    bytes.clear();
-}
-
-QString oneLine(const char *text)
+QString listenerLine(const char *text)
 {
     return QString::fromUtf8(text).simplified();
 }
@@ -195,7 +188,7 @@ FollowChannel::Outcome PgListener::connect(QString *message, QList<StoreChange> 
         state = PQconnectPoll(m_conn.get());
     }
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
-        *message = m_conn ? oneLine(PQerrorMessage(m_conn.get())) : u"out of memory"_s;
+        *message = m_conn ? listenerLine(PQerrorMessage(m_conn.get())) : u"out of memory"_s;
         const QByteArray code = m_conn ? refusalCode(m_conn.get()) : QByteArray();
         const bool refused = isLoginRefused(code);
         if (isServerFull(code)) {
@@ -314,22 +307,22 @@ PgListener::Result PgListener::run(const QByteArray &sql, const std::vector<QByt
                                  lengths.data(), nullptr, 0);
     }
     if (!sent)
-        lose(oneLine(PQerrorMessage(conn)));
+        lose(listenerLine(PQerrorMessage(conn)));
     const QDeadlineTimer deadline(kReadTimeoutMs);
     Result last;
     Result error;
     for (;;) {
         if (!PQconsumeInput(conn))
-            lose(oneLine(PQerrorMessage(conn)));
+            lose(listenerLine(PQerrorMessage(conn)));
         while (!PQisBusy(conn)) {
             PGresult *r = PQgetResult(conn);
             if (!r) {
                 if (PQstatus(conn) != CONNECTION_OK)
-                    lose(oneLine(PQerrorMessage(conn)));
+                    lose(listenerLine(PQerrorMessage(conn)));
                 if (error) {
                     const char *primary = PQresultErrorField(error.get(), PG_DIAG_MESSAGE_PRIMARY);
                     const char *state = PQresultErrorField(error.get(), PG_DIAG_SQLSTATE);
-                    const QString text = primary ? QString::fromUtf8(primary) : oneLine(PQresultErrorMessage(error.get()));
+                    const QString text = primary ? QString::fromUtf8(primary) : listenerLine(PQresultErrorMessage(error.get()));
                     // The server ending the session: the connection is gone.
                     if (!state || qstrncmp(state, "57P", 3) == 0 || qstrncmp(state, "08", 2) == 0)
                         lose(text);
