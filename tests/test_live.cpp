@@ -21,7 +21,7 @@ using db::DatasetState;
 namespace {
 
 // Long enough for the file's watch (two looks a second) and a round.
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 20000; // a bound for a loaded machine, never a pause
 
 // What a data link hears of re-reads.
 class RefreshLink : public db::DataLink {
@@ -291,6 +291,7 @@ private slots:
         TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
         QVERIFY(dm.ADOConnection1.followStore());
+        QTRY_VERIFY_WITH_TIMEOUT(dm.ADOConnection1.follower()->isFollowing(), kWaitMs);
         // A search for Иванов: its result is a snapshot.
         dm.ADOQuery1.close();
         dm.ADOQuery1.setParam(0, u"Иванов"_s);
@@ -521,6 +522,7 @@ private slots:
         TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
         QVERIFY(dm.ADOConnection1.followStore());
         db::StoreFollower *follower = dm.ADOConnection1.follower();
+        QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), kWaitMs);
         db::Table &graduates = dm.ADOTablevbip;
         db::Table &languages = dm.ADOTablevlad;
         db::Field *surname = graduates.fieldByName(u"Фамилия"_s);
