@@ -79,3 +79,8 @@ void benchLauncherImport(const QString &mdbPath);
 void benchLive(const QString &locator, const std::string &prefix);
 // The second process: "vypusknik-bench --live-writer STORE".
 int runLiveWriter(const QString &locator);
+// Letters lost of those typed into the graduate window's surname while
+// another desk's change meets a server whose answers a relay holds (the
+// database's server on serverPort, through TCP; adminConninfo: the
+// superuser's connection).
+int benchHeldTyping(const QString &adminConninfo, const QString &database, int serverPort);

@@ -2,17 +2,28 @@
 // "--live-writer STORE") commits changes, and the data module of this one,
 // following the store, shows them. Figures: the time from a commit there to
 // the dataset holding the value here, the CPU a watching desk uses while
-// nothing changes, and a burst of 1,000 single-row commits with the longest
-// stall of this process's event loop meanwhile.
+// nothing changes, a burst of 1,000 single-row commits with the longest
+// stall of this process's event loop meanwhile, and on the server the
+// letters typed while another desk's change meets a server whose answers a
+// relay holds.
 #include "bench.h"
 
+#include "app/startup.h"
+#include "controls/db_edit.h"
 #include "data/datamodule.h"
+#include "db/postgres/pg_store.h"
 #include "db/store.h"
 #include "db/store_follower.h"
+#include "graduates/graduate_window.h"
+#include "tcp_relay.h"
 
+#include <libpq-fe.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -222,6 +233,7 @@ void benchLive(const QString &locator, const std::string &prefix)
         const int before = vbip.recordCount();
         const int rereadsBefore = dm.ADOConnection1.follower()->rereads();
         const int roundsBefore = dm.ADOConnection1.follower()->rounds();
+        dm.ADOConnection1.follower()->resetLongestSwap();
         StallMeter stalls;
         stalls.start();
         const qint64 start = monotonicNs();
@@ -237,7 +249,79 @@ void benchLive(const QString &locator, const std::string &prefix)
         report((prefix + "live_burst_commits_ms").c_str(), double(lastCommit - start) / 1e6);
         report((prefix + "live_burst_ratio").c_str(), double(held - start) / double(lastCommit - start));
         report((prefix + "live_burst_stall_ms").c_str(), double(stall));
+        // The longest step of following on this thread, in its own processor
+        // time (what the stall is made of on a machine with a core to spare).
+        report((prefix + "live_burst_swap_cpu_ms").c_str(), dm.ADOConnection1.follower()->longestSwapMs());
         report((prefix + "live_burst_rounds").c_str(), dm.ADOConnection1.follower()->rounds() - roundsBefore);
         report((prefix + "live_burst_rereads").c_str(), dm.ADOConnection1.follower()->rereads() - rereadsBefore);
     }
+}
+
+int benchHeldTyping(const QString &adminConninfo, const QString &database, int serverPort)
+{
+    // A desk's role that logs in over TCP, through a relay that can hold
+    // the server's answers.
+    PGconn *admin = PQconnectdb(adminConninfo.toUtf8().constData());
+    const QByteArray grants = "DROP ROLE IF EXISTS bench_desk; CREATE ROLE bench_desk LOGIN PASSWORD 'bench'; "
+                              "GRANT ALL ON ALL TABLES IN SCHEMA public TO bench_desk; "
+                              "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO bench_desk";
+    PQclear(PQexec(admin, grants.constData()));
+    TcpRelay relay(serverPort);
+    createProgramObjects(db::StoreTarget::server(
+        u"host=127.0.0.1 port=%1 dbname=%2 user=bench_desk password=bench sslmode=disable gssencmode=disable"_s
+            .arg(relay.port())
+            .arg(database)));
+    Form11->show();
+    db::Connection &connection = DataModule1->ADOConnection1;
+    auto listening = [&] {
+        auto *store = dynamic_cast<db::pg::PgStore *>(connection.store());
+        return store && store->listenerBackendPid() != 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!listening() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!listening())
+        throw std::runtime_error("the desk does not listen to the server");
+
+    // Another desk renames a language; its change reaches this desk while
+    // the server holds every answer, and the user types on.
+    relay.setHold(true);
+    PQclear(PQexec(admin, "UPDATE \"Язык\" SET \"Наименование\" = \"Наименование\" || '*' "
+                          "WHERE \"Код\" = (SELECT min(\"Код\") FROM \"Язык\")"));
+    connection.follower()->storeChanged({db::StoreChange{}});
+    DBEdit *edit = Form11->DBEdit1;
+    QApplication::setActiveWindow(Form11);
+    edit->setFocus();
+    edit->deselect();
+    edit->end(false);
+    const QString before = edit->text();
+    const QString typed = u"Задержанныйответсервера-ввод"_s;
+    int next = 0;
+    QEventLoop typing;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, &typing, [&] {
+        if (next == typed.size()) {
+            typing.quit();
+            return;
+        }
+        const QChar ch = typed[next++];
+        QKeyEvent press(QEvent::KeyPress, Qt::Key(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(edit, &press);
+        QCoreApplication::sendEvent(edit, &release);
+    });
+    typist.start(20);
+    typing.exec();
+    relay.setHold(false);
+    // The letters that arrived, in order, after the text there was.
+    const QString now = edit->text();
+    int arrived = 0;
+    if (now.startsWith(before))
+        while (arrived < typed.size() && before.size() + arrived < now.size()
+               && now[before.size() + arrived] == typed[arrived])
+            ++arrived;
+    destroyProgramObjects();
+    PQfinish(admin);
+    return int(typed.size()) - arrived;
 }

@@ -6,15 +6,21 @@
 
 #include "app/startup.h"
 #include "data/datamodule.h"
+#include "db/store_follower.h"
 #include "db/postgres/pg_sql.h"
 #include "search/search_support.h"
 #include "search/surname_search.h"
 #include "store_making/store_maker.h"
 #include "store_making/store_upgrade.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -149,6 +155,56 @@ void benchLiveServer(const BenchCluster &cluster)
     const QString big = cluster.conninfo(u"vypusknik_bench"_s);
     store::upgradeStore(big);
     benchLive(big, "pg_big_");
+    const int port = office.section(u"port="_s, 1).section(u' ', 0, 0).toInt();
+    report("live_held_typing_lost", benchHeldTyping(office, u"vypusknik_office"_s, port));
+}
+
+// A desk following the office's store while the server is stopped at once
+// (a crash) and started again: how long after the server takes connections
+// a change made then is shown, against a new raw connection's first answer
+// after the same restart.
+void benchResumeAfterRestart(const BenchCluster &cluster)
+{
+    const QString office = cluster.conninfo(u"vypusknik_office"_s);
+    int failures = 0;
+    TDataModule1 dm([&failures](const QString &) { ++failures; }, office);
+    if (failures || !dm.ADOConnection1.followStore())
+        throw std::runtime_error("the desk does not follow the server");
+    db::StoreFollower *follower = dm.ADOConnection1.follower();
+    auto runUntil = [](const std::function<bool()> &done, int timeoutMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    if (!runUntil([&] { return follower->isFollowing(); }, 20000))
+        throw std::runtime_error("the desk does not listen to the server");
+    auto &cities = dm.ADOTablegor;
+    std::vector<double> resumed, raw;
+    for (int i = 0; i < 5; ++i) {
+        if (!cluster.halt())
+            throw std::runtime_error("the server did not stop");
+        if (!runUntil([&] { return !follower->isFollowing(); }, 20000))
+            throw std::runtime_error("the desk did not notice the server stopped");
+        if (!cluster.resume())
+            throw std::runtime_error("the server did not start again");
+        const auto ready = std::chrono::steady_clock::now();
+        Connection other = connect(office);
+        raw.push_back(secondsSince(ready) * 1000.0);
+        const QString name = u"Перезапуск %1"_s.arg(i);
+        const QByteArray sql = "INSERT INTO \"Город\" (\"Наименование\") VALUES ('" + name.toUtf8() + "')";
+        PQclear(PQexec(other.get(), sql.constData()));
+        if (!runUntil([&] { return cities.locate(u"Наименование"_s, name); }, 30000))
+            throw std::runtime_error("the change after the restart did not arrive within 30 s");
+        resumed.push_back(secondsSince(ready) * 1000.0);
+    }
+    std::sort(resumed.begin(), resumed.end());
+    std::sort(raw.begin(), raw.end());
+    report("pg_follow_resume_ms", resumed[resumed.size() / 2]);
+    report("pg_follow_resume_max_ms", resumed.back());
+    report("pg_follow_resume_raw_connect_ms", raw[raw.size() / 2]);
+    report("pg_follow_resume_ratio", resumed[resumed.size() / 2] / std::max(raw[raw.size() / 2], 0.001));
 }
 
 void benchServer(const QString &storePath)
@@ -172,4 +228,5 @@ void benchServer(const QString &storePath)
     benchSurname(conninfo, raw.get());
     raw.reset();
     benchLiveServer(cluster);
+    benchResumeAfterRestart(cluster);
 }

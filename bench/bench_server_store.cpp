@@ -119,6 +119,16 @@ BenchCluster::~BenchCluster()
     runClusterScript(u"stop"_s, m_dir);
 }
 
+bool BenchCluster::halt() const
+{
+    return runClusterScript(u"halt"_s, m_dir);
+}
+
+bool BenchCluster::resume() const
+{
+    return runClusterScript(u"resume"_s, m_dir);
+}
+
 QString BenchCluster::conninfo(const QString &database) const
 {
     QString info = m_conninfo;

@@ -15,6 +15,10 @@ public:
     bool isRunning() const { return m_started; }
     // The superuser's connection string for a database of the cluster.
     QString conninfo(const QString &database) const;
+    // Stops the server at once, as a crash does; starts it again (returns
+    // once it takes connections).
+    bool halt() const;
+    bool resume() const;
 
 private:
     QTemporaryDir m_parent;

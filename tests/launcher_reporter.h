@@ -3,21 +3,26 @@
 // A reporter that plays the user of the launcher: answers its questions
 // from a script, fills in the server form, picks the Access file, lets the
 // import's progress window run (or stops it) and reads the report window;
-// it records everything it was shown.
+// it records everything it was shown. With realBoxes the error boxes and
+// questions are the reporter's own message boxes, read and answered as
+// they come through runDialog().
 
 #include "launcher/connect_wait.h"
 #include "launcher/import_progress_window.h"
 #include "launcher/import_report_window.h"
 #include "prompts/error_reporter.h"
+#include "prompts/login_dialog.h"
 #include "prompts/server_dialog.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -58,6 +63,9 @@ public:
     int giveUpWaits = 0;
     // Run as each server form shows (with its index), before it is filled.
     std::function<void(int)> onFormShown;
+    // The error boxes and questions are the default reporter's message
+    // boxes (see the class's comment).
+    bool realBoxes = false;
 
     QStringList questions;  // "caption|text"
     QList<QStringList> answersOffered;
@@ -88,17 +96,54 @@ public:
     QStringList reportTables;  // "Таблица|Прочитано|Перенесено|Пропущено|Примечание"
     QStringList reportRows;    // "Таблица|Строка|Что с ней|Причина"
     QString reportSaved;
+    // Every label of every box and dialog shown: its text, and what it
+    // shows the user (the same, unless the label takes its text for markup).
+    QStringList labelTexts;
+    QStringList labelsShown;
 
-    void reportError(const QString &message) override { errors << message; }
+    // What a label shows, read as the label reads its text.
+    static QString shownText(const QLabel &label)
+    {
+        const Qt::TextFormat format = label.textFormat();
+        QTextDocument document;
+        if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label.text())))
+            document.setHtml(label.text());
+        else if (format == Qt::MarkdownText)
+            document.setMarkdown(label.text());
+        else
+            return label.text();
+        return document.toPlainText();
+    }
+
+    // Notes the labels of a box or window shown.
+    void noteLabels(const QWidget &window)
+    {
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            labelTexts << label->text();
+            labelsShown << shownText(*label);
+        }
+    }
+
+    void reportError(const QString &message) override
+    {
+        if (realBoxes)
+            ErrorReporter::reportError(message);
+        else
+            errors << message;
+    }
     int choose(const QString &caption, const QString &text, const QStringList &offered) override
     {
+        if (realBoxes)
+            return ErrorReporter::choose(caption, text, offered);
         questions << caption + QLatin1Char('|') + text;
         answersOffered << offered;
-        return answers.isEmpty() ? int(offered.size()) - 1 : answers.takeFirst();
+        return nextAnswer(offered.size());
     }
-    std::optional<QString> askPassword(const QString &, const QString &, const QString &user,
+    std::optional<QString> askPassword(const QString &server, const QString &database, const QString &user,
                                        const QString &message) override
     {
+        if (realBoxes)
+            return ErrorReporter::askPassword(server, database, user, message);
         passwordsAsked << user + u'|' + message;
         passwordThreads << QThread::currentThread();
         if (passwords.isEmpty())
@@ -114,6 +159,11 @@ public:
 
     int runDialog(QDialog &dialog) override
     {
+        noteLabels(dialog);
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+            return answerBox(*box);
+        if (auto *login = qobject_cast<LoginDialog *>(&dialog))
+            return typePassword(*login);
         if (auto *form = qobject_cast<ServerDialog *>(&dialog))
             return fillServerForm(*form);
         if (auto *progress = qobject_cast<launcher::ImportProgressWindow *>(&dialog))
@@ -127,6 +177,44 @@ public:
     }
 
 private:
+    int nextAnswer(qsizetype offered) { return answers.isEmpty() ? int(offered) - 1 : answers.takeFirst(); }
+
+    // A box of the default reporter: an error box (one button) or a
+    // question, answered by a click on its button.
+    int answerBox(QMessageBox &box)
+    {
+        const QList<QAbstractButton *> buttons = box.buttons();
+        if (buttons.size() == 1) {
+            errors << box.text();
+            buttons.first()->click();
+            return box.result();
+        }
+        QStringList offered;
+        for (const QAbstractButton *button : buttons)
+            offered << button->text();
+        questions << box.windowTitle() + QLatin1Char('|') + box.text();
+        answersOffered << offered;
+        if (QAbstractButton *button = buttons.value(nextAnswer(offered.size())))
+            button->click();
+        return box.result();
+    }
+
+    // The default reporter's login dialog: the next password typed, or
+    // the dialog cancelled.
+    int typePassword(LoginDialog &dialog)
+    {
+        passwordsAsked << dialog.findChild<QLineEdit *>(u"UserEdit"_s)->text() + u'|'
+                              + (dialog.messageLabel()->isVisibleTo(&dialog) ? dialog.messageLabel()->text() : QString());
+        passwordThreads << QThread::currentThread();
+        if (passwords.isEmpty()) {
+            dialog.cancelButton()->click();
+        } else {
+            dialog.passwordEdit()->setText(passwords.takeFirst());
+            dialog.okButton()->click();
+        }
+        return dialog.result();
+    }
+
     static QStringList rowsOf(const QTableWidget *table)
     {
         QStringList rows;

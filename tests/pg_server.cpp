@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +21,19 @@ QString clusterDirOr(const QString &dir)
     return dir.isEmpty() ? qEnvironmentVariable("VYP_PG_CLUSTER") : dir;
 }
 } // namespace
+
+int serverLogLines(const QStringList &words, const QString &clusterDir)
+{
+    QFile log(clusterDirOr(clusterDir) + u"/log"_s);
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    int lines = 0;
+    while (!log.atEnd()) {
+        const QString line = QString::fromUtf8(log.readLine());
+        lines += std::all_of(words.begin(), words.end(), [&](const QString &w) { return line.contains(w); }) ? 1 : 0;
+    }
+    return lines;
+}
 
 QString clusterConninfo(const QString &clusterDir)
 {

@@ -18,6 +18,8 @@ namespace pgtest {
 QString clusterConninfo(const QString &clusterDir = QString());
 // Runs tests/pg_cluster.sh (its path in VYP_PG_SCRIPT); true on success.
 bool runClusterScript(const QString &command, const QString &dir);
+// The lines of the cluster's server log that contain every one of words.
+int serverLogLines(const QStringList &words, const QString &clusterDir = QString());
 // Runs statements as the superuser in the cluster's "postgres" database.
 void adminExec(const QString &sql, const QString &clusterDir = QString());
 

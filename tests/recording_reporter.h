@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,20 @@ public:
                     cancel();
             });
         return [shown] { *shown = false; };
+    }
+
+    // Notices: each shown is recorded; noticesOpen counts those not taken away.
+    QStringList notices;
+    int noticesOpen = 0;
+    std::function<void()> showNotice(const QString &text) override
+    {
+        notices << text;
+        ++noticesOpen;
+        auto shown = std::make_shared<bool>(true);
+        return [this, shown] {
+            if (std::exchange(*shown, false))
+                --noticesOpen;
+        };
     }
 
 private:

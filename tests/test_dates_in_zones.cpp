@@ -6,15 +6,11 @@
 // application starts), on the file and on the server; the test first checks
 // that the zone applies and really skips that midnight. Under the user's
 // Russian settings, as the office types dates.
-#include "controls/db_edit.h"
-#include "controls/db_navigator.h"
-#include "data/datamodule.h"
 #include "db/field.h"
+#include "edit_window.h"
 #include "key_input.h"
-#include "recording_reporter.h"
 #include "reports/graduation_date.h"
 #include "russian_locale.h"
-#include "store_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,50 +75,13 @@ QVariant storedDate(TempStore &store)
     return db::parseStoredDate(value.toString());
 }
 
-// A graduate with the given stored date (an SQL literal) and a second field
-// to leave the date edit for.
-struct DateWindow {
-    TempStore store;
-    RecordingReporter reporter;
-    ReporterScope scope{&reporter};
-    std::unique_ptr<TDataModule1> dm;
-    QDialog window;
-    std::unique_ptr<DBEdit> edit;
-    std::unique_ptr<DBEdit> other;
-    std::unique_ptr<DBNavigator> nav;
-
+// A graduate with the given stored date (an SQL literal), in a window with
+// its date edit and a second field to leave the date edit for.
+struct DateWindow : EditWindow {
     explicit DateWindow(const QString &date)
+        : EditWindow({u"INSERT INTO \"Выпускник\" (\"Код\", \"Фамилия\", \"Годвыпуска\") VALUES (1, 'Иванов', %1)"_s.arg(date)},
+                     &TDataModule1::DataSourcevbip, u"Годвыпуска"_s, u"Фамилия"_s)
     {
-        store.exec(u"INSERT INTO \"Выпускник\" (\"Код\", \"Фамилия\", \"Годвыпуска\") VALUES (1, 'Иванов', %1)"_s.arg(date));
-        dm = std::make_unique<TDataModule1>([this](const QString &m) { reporter.errors << m; }, store.path);
-        reporter.takesActivation = true;
-        db::DataSource *ds = &dm->DataSourcevbip;
-        edit = std::make_unique<DBEdit>(&window);
-        edit->setDataSource(ds);
-        edit->setDataField(u"Годвыпуска"_s);
-        other = std::make_unique<DBEdit>(&window);
-        other->move(0, 30);
-        other->setDataSource(ds);
-        other->setDataField(u"Фамилия"_s);
-        nav = std::make_unique<DBNavigator>(&window);
-        nav->move(0, 60);
-        nav->setDataSource(ds);
-        window.resize(300, 100);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
-    }
-    ~DateWindow()
-    {
-        nav.reset();
-        other.reset();
-        edit.reset();
-    }
-    db::Field *field() { return dm->ADOTablevbip.fieldByName(u"Годвыпуска"_s); }
-    void leaveAndPost()
-    {
-        QTest::mouseClick(other.get(), Qt::LeftButton);
-        QTest::mouseClick(nav->button(DBNavigator::Post), Qt::LeftButton);
     }
 };
 

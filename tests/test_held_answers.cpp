@@ -132,9 +132,9 @@ private slots:
         QSignalSpy applied(&desk.follower(), &db::StoreFollower::applied);
 
         office.exec(u"UPDATE \"Специальность\" SET \"Наименование\" = 'Бухучёт' WHERE \"Код\" = 80114"_s);
-        // The server holds its answer for a while: until the wait box shows
-        // (where the read waits on the window's thread) or two seconds have
-        // passed, the event loop turning meanwhile.
+        // The server holds its answer for two seconds; the round reads on
+        // the following thread, so the event loop turns meanwhile and no
+        // wait box shows.
         relay.setHold(true);
         const int turnsBefore = inspector.turns;
         m_onWait = [&] { relay.setHold(false); };
@@ -142,6 +142,7 @@ private slots:
         desk.follower().storeChanged({db::StoreChange{u"Специальность"_s, {}}});
         QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty(), kWaitMs);
         QVERIFY(inspector.turns > turnsBefore);
+        QCOMPARE(m_waits, 0);
         // (A table without an automatic key keeps no order on a server.)
         QStringList names = shownColumn(desk.table, u"Наименование"_s);
         names.sort();
@@ -154,7 +155,7 @@ private slots:
         // The answer comes once the wait box shows.
         m_onWait = [&] { relay.setHold(false); };
         desk.table.refresh();
-        QVERIFY(m_waits > 1);
+        QCOMPARE(m_waits, 1);
         names = shownColumn(desk.table, u"Наименование"_s);
         names.sort();
         QCOMPARE(names, (QStringList{u"Бухучёт"_s, u"Товароведение"_s}));

@@ -11,6 +11,8 @@
 #include "import/access_file.h"
 #include "launcher/first_start.h"
 #include "launcher/password_session.h"
+#include "prompts/server_settings.h"
+#include "prompts/server_wait_box.h"
 #include "store_making/store_maker.h"
 #include "db/store.h"
 
@@ -66,6 +68,7 @@ enum class Folder { Missing, WithStore, WithConnection, WithDanglingStore, Block
 const QStringList kFirstStartAnswers{u"Создать пустую базу"_s,          u"Создать демонстрационную базу"_s,
                                      u"Подключиться к серверу…"_s,      u"Перенести данные из Access…"_s,
                                      u"Открыть папку"_s,                u"Отмена"_s};
+constexpr int kJoinServer = 2;
 constexpr int kMoveFromAccess = 3;
 constexpr int kCancel = 5;
 
@@ -79,6 +82,16 @@ QStringList folderState(const QString &dir)
         state << u"%1 %2 %3"_s.arg(info.fileName()).arg(info.size()).arg(qHash(bytes));
     }
     return state;
+}
+
+QList<ServerWaitBox *> findServerWaitBoxes()
+{
+    QList<ServerWaitBox *> boxes;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<ServerWaitBox *>(window))
+            boxes << box;
+    }
+    return boxes;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -97,15 +110,15 @@ class TestLauncher : public QObject {
     QTemporaryDir m_tools;
 
     // A home with the folder ~/Vypusknik not made yet, under a name with
-    // Cyrillic and a blank, and the stand-ins' marks.
+    // Cyrillic and a blank (or the one given), and the stand-ins' marks.
     struct Desk {
         QTemporaryDir home;
         QString dir;
         QString launchMark;
         QString openMark;
-        Desk()
+        explicit Desk(const QString &parent = u"Мои документы"_s)
         {
-            dir = home.filePath(u"Мои документы/Vypusknik"_s);
+            dir = home.filePath(parent + u"/Vypusknik"_s);
             launchMark = home.filePath(u"launched"_s);
             openMark = home.filePath(u"opened"_s);
             qputenv("LAUNCH_MARK", launchMark.toLocal8Bit());
@@ -114,24 +127,71 @@ class TestLauncher : public QObject {
         QString store() const { return dir + u"/BD.sqlite"_s; }
     };
 
-    // Runs the launcher with user answering.
-    int launch(const Desk &desk, LauncherUser &user, const launcher::LaunchOptions &options = {})
+    // What the last launch decided, in turn: "started", "back" (to the
+    // question) or "quit"; and the program it started.
+    QStringList m_decided;
+    launcher::LaunchDecision m_started;
+
+    // Runs the launcher with user answering; once it returns, all it
+    // decided has been told.
+    int launch(const Desk &desk, LauncherUser &user, launcher::LaunchOptions options = {},
+               const QString &program = QString())
     {
+        m_decided.clear();
+        m_started = {};
+        options.decided = [this](const launcher::LaunchDecision &decision) {
+            switch (decision.kind) {
+            case launcher::LaunchDecision::Kind::Started:
+                m_decided << u"started"_s;
+                m_started = decision;
+                break;
+            case launcher::LaunchDecision::Kind::BackToDialog:
+                m_decided << u"back"_s;
+                break;
+            case launcher::LaunchDecision::Kind::Quit:
+                m_decided << u"quit"_s;
+                break;
+            }
+        };
         setErrorReporter(&user);
-        const int exitCode = launcher::launch(desk.dir, m_tools.filePath(u"vypusknik"_s), options);
+        const int exitCode =
+            launcher::launch(desk.dir, program.isEmpty() ? m_tools.filePath(u"vypusknik"_s) : program, options);
         setErrorReporter(nullptr);
         return exitCode;
+    }
+
+    // The program the launcher decided to start is the one that ran, in
+    // the folder: the stand-in notes its process id and folder.
+    void verifyStarted(const Desk &desk)
+    {
+        QCOMPARE(m_decided.last(), u"started"_s);
+        QCOMPARE(m_started.program, m_tools.filePath(u"vypusknik"_s));
+        QCOMPARE(m_started.folder, desk.dir);
+        QVERIFY(m_started.pid > 0);
+        QTRY_COMPARE(readAll(desk.launchMark + u".pid"_s), QString::number(m_started.pid));
+        QCOMPARE(QFileInfo(readAll(desk.launchMark)).canonicalFilePath(), QFileInfo(desk.dir).canonicalFilePath());
+    }
+
+    // The launcher went back to its question once, then ended without
+    // starting the program.
+    void verifyNothingStarted(const Desk &desk)
+    {
+        QCOMPARE(m_decided, QStringList({u"back"_s, u"quit"_s}));
+        QVERIFY(!QFileInfo::exists(desk.launchMark));
+        QVERIFY(!QFileInfo::exists(desk.launchMark + u".pid"_s));
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_tools.isValid());
-        // The program notes its working folder and the desktop's startup id
-        // it was given; xdg-open (which opens a folder in the desktop's file
-        // manager) notes its argument and ends as OPEN_EXIT says.
+        // xdg-open (which opens a folder in the desktop's file manager)
+        // notes its argument and ends as OPEN_EXIT says.
+        // The program notes its working folder, the desktop's startup id it
+        // was given, and last its process id.
         writeScript(m_tools.filePath(u"vypusknik"_s),
-                    "pwd > \"$LAUNCH_MARK\"\nprintf '%s' \"$DESKTOP_STARTUP_ID\" > \"$LAUNCH_MARK.id\"\n");
+                    "pwd > \"$LAUNCH_MARK\"\nprintf '%s' \"$DESKTOP_STARTUP_ID\" > \"$LAUNCH_MARK.id\"\n"
+                    "echo $$ > \"$LAUNCH_MARK.pid.new\" && mv \"$LAUNCH_MARK.pid.new\" \"$LAUNCH_MARK.pid\"\n");
         writeScript(m_tools.filePath(u"xdg-open"_s), "printf '%s' \"$1\" > \"$OPEN_MARK\"\nexit ${OPEN_EXIT:-0}\n");
         qputenv("PATH", m_tools.path().toLocal8Bit() + ':' + qgetenv("PATH"));
         qunsetenv("XDG_CURRENT_DESKTOP");
@@ -238,20 +298,22 @@ private slots:
             QVERIFY(!QFileInfo::exists(storePath));
         }
 
+        // The question came again after each way in that did not lead to
+        // a store, then the launcher started the program or ended.
+        QStringList decided(std::max(asked - 1, 0), u"back"_s);
+        decided << (started ? u"started"_s : u"quit"_s);
+        QCOMPARE(m_decided, decided);
         if (started) {
-            QTRY_VERIFY(QFileInfo::exists(desk.launchMark) && !readAll(desk.launchMark).isEmpty());
-            QCOMPARE(QFileInfo(readAll(desk.launchMark)).canonicalFilePath(), QFileInfo(dir).canonicalFilePath());
+            verifyStarted(desk);
             // The desktop's startup notification is the program's to end.
-            QTRY_COMPARE(readAll(desk.launchMark + u".id"_s), QString::fromLatin1(options.startupId));
+            QCOMPARE(readAll(desk.launchMark + u".id"_s), QString::fromLatin1(options.startupId));
+        } else {
+            QVERIFY(!QFileInfo::exists(desk.launchMark));
         }
-        if (opened) {
-            QTRY_VERIFY(QFileInfo::exists(desk.openMark) && !readAll(desk.openMark).isEmpty());
-            QCOMPARE(readAll(desk.openMark), dir);
-        }
-        // The stand-ins answer within milliseconds; give a wrong start time to show.
-        QTest::qWait(300);
-        QCOMPARE(QFileInfo::exists(desk.launchMark), started);
+        // The folder is opened before the launcher decides to end.
         QCOMPARE(QFileInfo::exists(desk.openMark), opened);
+        if (opened)
+            QCOMPARE(readAll(desk.openMark), dir);
     }
 
     // The real launcher on a real (virtual) X display, where Qt takes the
@@ -390,8 +452,8 @@ private slots:
         QVERIFY2(csv.contains(u"Employees,таблица,,9,4,5"_s), qPrintable(csv.left(400)));
 
         // Then the program starts on the new store.
-        QTRY_VERIFY(QFileInfo::exists(desk.launchMark) && !readAll(desk.launchMark).isEmpty());
-        QCOMPARE(QFileInfo(readAll(desk.launchMark)).canonicalFilePath(), QFileInfo(desk.dir).canonicalFilePath());
+        QCOMPARE(m_decided, QStringList({u"started"_s}));
+        verifyStarted(desk);
     }
 
     // Every failure says why in one box, leaves the folder as it was and
@@ -456,8 +518,7 @@ private slots:
         }
         QCOMPARE(user.reportSummaries, QStringList());
         QCOMPARE(folderState(desk.dir), before);
-        QTest::qWait(300);
-        QVERIFY(!QFileInfo::exists(desk.launchMark));
+        verifyNothingStarted(desk);
     }
 
     // "Прервать" stops the import; the folder is as it was and the dialog
@@ -482,8 +543,7 @@ private slots:
         QCOMPARE(user.questions.size(), 2);
         QCOMPARE(user.reportSummaries, QStringList());
         QCOMPARE(folderState(desk.dir), QStringList());
-        QTest::qWait(300);
-        QVERIFY(!QFileInfo::exists(desk.launchMark));
+        verifyNothingStarted(desk);
     }
 
     // "Прервать" in the middle of a slow table (each order takes the store a
@@ -523,7 +583,7 @@ private slots:
         QCOMPARE(user.questions.size(), 2);
         QCOMPARE(user.reportSummaries, QStringList());
         QCOMPARE(folderState(desk.dir), QStringList());
-        QVERIFY(!QFileInfo::exists(desk.launchMark));
+        verifyNothingStarted(desk);
     }
 
     // The report window closed by its frame is going back, not starting the
@@ -543,8 +603,105 @@ private slots:
         QCOMPARE(user.reportSummaries.size(), 1);
         QCOMPARE(user.questions.size(), 2);
         QCOMPARE(folderState(desk.dir), QStringList());
-        QTest::qWait(300);
-        QVERIFY(!QFileInfo::exists(desk.launchMark));
+        verifyNothingStarted(desk);
+    }
+
+    // A file's, a folder's or a server's name shows as it is in every box
+    // and window of the launcher, never taken for markup: the default
+    // reporter's own boxes, read through the prompts seam.
+    void namesShowAsPlainText_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("name"); // a part of the name
+        const QStringList ways{u"question"_s,        u"folder not made"_s,  u"store not made"_s,
+                               u"folder not opened"_s, u"not an Access file"_s, u"program not started"_s,
+                               u"server's folder"_s, u"login dialog"_s, u"server wait"_s};
+        for (const QString &way : ways) {
+            QTest::addRow("%s, tags", qPrintable(way)) << way << u"<b>Архив</b>"_s;
+            QTest::addRow("%s, entity", qPrintable(way)) << way << u"a&lt;b"_s;
+        }
+    }
+
+    void namesShowAsPlainText()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, name);
+        Desk desk(name);
+        QVERIFY(desk.home.isValid());
+        LauncherUser user;
+        user.realBoxes = true;
+        launcher::LaunchOptions options;
+        QString program;
+        QString shown = desk.dir; // what a box or window must show whole
+        qputenv("OPEN_EXIT", "0");
+        if (way == u"question"_s) {
+            user.answers = {kCancel};
+        } else if (way == u"folder not made"_s) {
+            QVERIFY(QDir().mkpath(QFileInfo(QFileInfo(desk.dir).path()).path()));
+            QFile blocking(QFileInfo(desk.dir).path());
+            QVERIFY(blocking.open(QIODevice::WriteOnly));
+        } else if (way == u"store not made"_s) {
+            QVERIFY(QDir().mkpath(desk.dir));
+            QVERIFY(QFile::link(desk.home.filePath(u"gone/BD.sqlite"_s), desk.store()));
+            user.answers = {0};
+            shown = desk.store();
+        } else if (way == u"folder not opened"_s) {
+            qputenv("OPEN_EXIT", "3");
+            user.answers = {4, kCancel};
+        } else if (way == u"not an Access file"_s) {
+            user.accessFile = desk.home.filePath(name + u".mdb"_s);
+            QVERIFY(QDir().mkpath(QFileInfo(user.accessFile).path()));
+            QFile text(user.accessFile);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write(QByteArray("Это не база данных\n").repeated(300));
+            user.answers = {kMoveFromAccess, kCancel};
+            shown = user.accessFile;
+        } else if (way == u"program not started"_s) {
+            QVERIFY(QDir().mkpath(desk.dir));
+            store::createEmpty(desk.store());
+            program = desk.home.filePath(name + u"/vypusknik"_s);
+            shown = program;
+        } else if (way == u"server's folder"_s) {
+            // A socket folder with no server in it: libpq names it in its
+            // message, which the box and the form show after the program's
+            // sentence.
+            ServerSettings typed;
+            typed.host = desk.home.filePath(name);
+            typed.database = name;
+            typed.user = u"clerk"_s;
+            user.serverForms = {typed, std::nullopt};
+            user.answers = {kJoinServer, kCancel};
+            shown = typed.host;
+        } else if (way == u"login dialog"_s) {
+            shown = desk.home.filePath(name + u"/.s.PGSQL.5432"_s);
+            setErrorReporter(&user);
+            const std::optional<QString> password = errorReporter().askPassword(
+                desk.home.filePath(name), name, u"clerk"_s, u"connection to server on socket \"%1\" failed"_s.arg(shown));
+            setErrorReporter(nullptr);
+            QCOMPARE(password, std::optional<QString>());
+            QCOMPARE(user.passwordsAsked.size(), 1);
+        } else if (way == u"server wait"_s) {
+            // The program's wait for a slow server names it.
+            shown = desk.home.filePath(name);
+            setErrorReporter(&user);
+            const std::function<void()> takeAway = errorReporter().showServerWait(shown, [] {});
+            setErrorReporter(nullptr);
+            const QList<ServerWaitBox *> boxes = findServerWaitBoxes();
+            QCOMPARE(boxes.size(), 1);
+            user.noteLabels(*boxes.first());
+            takeAway();
+            QCOMPARE(findServerWaitBoxes().size(), 0);
+        }
+        if (way != u"login dialog"_s && way != u"server wait"_s)
+            launch(desk, user, options, program);
+
+        QVERIFY2(!user.labelsShown.filter(shown).isEmpty(), qPrintable(user.labelsShown.join(u'\n')));
+        QCOMPARE(user.labelsShown, user.labelTexts);
+        // Each way showed what it is about in a box or window of its own.
+        if (way == u"question"_s)
+            QCOMPARE(user.questions.size(), 1);
+        else if (way != u"login dialog"_s && way != u"server wait"_s)
+            QVERIFY2(!user.errors.filter(shown).isEmpty(), qPrintable(user.errors.join(u'\n')));
     }
 
     // Names from the Access file show as they are in the report window,

@@ -143,19 +143,27 @@ class TestLauncherServer : public QObject {
         return dir;
     }
 
-    int launch(const QString &dir, LauncherUser &user)
+    // What the last launch decided last.
+    std::optional<launcher::LaunchDecision::Kind> m_decided;
+
+    int launch(const QString &dir, LauncherUser &user, launcher::LaunchOptions options = {})
     {
         qputenv("LAUNCH_MARK", (dir + u"/../launched"_s).toLocal8Bit());
+        m_decided.reset();
+        options.decided = [this](const launcher::LaunchDecision &decision) { m_decided = decision.kind; };
         setErrorReporter(&user);
-        const int exitCode = launcher::launch(dir, m_tools.filePath(u"vypusknik"_s));
+        const int exitCode = launcher::launch(dir, m_tools.filePath(u"vypusknik"_s), options);
         setErrorReporter(nullptr);
         return exitCode;
     }
 
-    static bool started(const QString &dir)
+    // Whether the last launch ended starting the program (and the program
+    // then ran in dir) or ended without starting anything.
+    bool started(const QString &dir) const
     {
-        QTest::qWait(200);
-        return QFileInfo::exists(dir + u"/../launched"_s);
+        if (m_decided != launcher::LaunchDecision::Kind::Started)
+            return false;
+        return QTest::qWaitFor([&] { return QFileInfo::exists(dir + u"/../launched"_s); }, 30000);
     }
 
 private slots:
@@ -577,10 +585,7 @@ private slots:
         launcher::LaunchOptions options;
         options.import = northwindSetup(cut);
 
-        setErrorReporter(&user);
-        qputenv("LAUNCH_MARK", (dir + u"/../launched"_s).toLocal8Bit());
-        QCOMPARE(launcher::launch(dir, m_tools.filePath(u"vypusknik"_s), options), 0);
-        setErrorReporter(nullptr);
+        QCOMPARE(launch(dir, user, options), 0);
 
         QCOMPARE(user.progressWindows, 1);
         if (cut) {

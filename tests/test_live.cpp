@@ -21,7 +21,7 @@ using db::DatasetState;
 namespace {
 
 // Long enough for the file's watch (two looks a second) and a round.
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 20000; // a bound for a loaded machine, never a pause
 
 // What a data link hears of re-reads.
 class RefreshLink : public db::DataLink {
@@ -85,6 +85,8 @@ struct CityDesk {
         link.setDataSource(&source);
         cities.open();
         conn.followStore();
+        // Following is under way once its own connection is made.
+        QTRY_VERIFY_WITH_TIMEOUT(conn.follower()->isFollowing(), kWaitMs);
         cities.locate(u"Код"_s, 2);
     }
 };
@@ -289,6 +291,7 @@ private slots:
         TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
         QVERIFY(dm.ADOConnection1.followStore());
+        QTRY_VERIFY_WITH_TIMEOUT(dm.ADOConnection1.follower()->isFollowing(), kWaitMs);
         // A search for Иванов: its result is a snapshot.
         dm.ADOQuery1.close();
         dm.ADOQuery1.setParam(0, u"Иванов"_s);
@@ -463,6 +466,118 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 3 + kCommits, kWaitMs);
         QCOMPARE(currentKey(desk.cities), 2);
         QVERIFY2(desk.conn.follower()->rereads() < 30, qPrintable(QString::number(desk.conn.follower()->rereads())));
+    }
+
+    // An operation that holds a dataset's rows (a workbook, a search) sees
+    // them stand still while others change the table: the rows read
+    // meanwhile wait, and are put in place as soon as the hold ends, without
+    // another read.
+    void rowsReadWaitForAHoldAndFollowAtOnce()
+    {
+        TempStore s;
+        seedCities(s);
+        CityDesk desk(s.path);
+        db::StoreFollower *follower = desk.conn.follower();
+        const QStringList before = shownColumn(desk.cities, u"Наименование"_s);
+        {
+            const db::Dataset::RowsHold hold(desk.cities);
+            QVERIFY(desk.cities.rowsHeld());
+            // One commit, so one round reads both.
+            s.conn->store()->savepoint(u"both"_s);
+            s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
+            s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 1"_s);
+            s.conn->store()->release(u"both"_s);
+            QSignalSpy rounds(follower, &db::StoreFollower::applied);
+            QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
+            QCOMPARE(follower->waitingResults(), 1);
+            QCOMPARE(shownColumn(desk.cities, u"Наименование"_s), before);
+            QCOMPARE(desk.link.refreshed, 0);
+            QVERIFY(desk.cities.hasChangesWaiting());
+        }
+        QVERIFY(!desk.cities.rowsHeld());
+        // At once: the next time the event loop comes round, without a read.
+        QCoreApplication::sendPostedEvents(follower, QEvent::MetaCall);
+        QCOMPARE(shownColumn(desk.cities, u"Наименование"_s), (QStringList{u"Брянск"_s, u"Владимир-2"_s}));
+        QCOMPARE(follower->waitingResults(), 0);
+        QCOMPARE(currentKey(desk.cities), 2);
+        QCOMPARE(desk.link.refreshed, 1);
+        QVERIFY(!desk.cities.hasChangesWaiting());
+    }
+
+    // A master keeps its rows while its detail's record is in edit or
+    // insert (moving its current record would settle that record); once the
+    // detail's record is cancelled the master's rows follow at once.
+    void aMasterWaitsForItsDetailInEdit_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("detail in edit") << false;
+        QTest::newRow("detail in insert") << true;
+    }
+    void aMasterWaitsForItsDetailInEdit()
+    {
+        QFETCH(bool, inserting);
+        TempStore s;
+        seedGraduates(s, {u"Иванов"_s, u"Петров"_s}, u"(1, 1), (2, 2)"_s);
+        QStringList reports;
+        TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY(dm.ADOConnection1.followStore());
+        db::StoreFollower *follower = dm.ADOConnection1.follower();
+        QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), kWaitMs);
+        db::Table &graduates = dm.ADOTablevbip;
+        db::Table &languages = dm.ADOTablevlad;
+        db::Field *surname = graduates.fieldByName(u"Фамилия"_s);
+        if (inserting)
+            languages.append();
+        else
+            languages.edit();
+        languages.setFieldValue(languages.fieldByName(u"Язык"_s), 2);
+        // The current graduate deleted elsewhere, the other renamed, in one
+        // commit (so one round reads it all).
+        QSignalSpy rounds(follower, &db::StoreFollower::applied);
+        s.conn->store()->savepoint(u"all"_s);
+        s.exec(u"DELETE FROM \"Владениеязыком\" WHERE \"Выпскник\" = 1"_s);
+        s.exec(u"DELETE FROM \"Выпускник\" WHERE \"Код\" = 1"_s);
+        s.exec(u"UPDATE \"Выпускник\" SET \"Фамилия\" = 'Петров-2' WHERE \"Код\" = 2"_s);
+        s.conn->store()->release(u"all"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty() && graduates.hasChangesWaiting(), kWaitMs);
+        QCOMPARE(graduates.recordCount(), 2);
+        QCOMPARE(currentKey(graduates), 1);
+        QCOMPARE(languages.state(), inserting ? DatasetState::Insert : DatasetState::Edit);
+
+        languages.cancel();
+        // At once: the next time the event loop comes round, without a read.
+        QCoreApplication::sendPostedEvents(follower, QEvent::MetaCall);
+        QCOMPARE(graduates.recordCount(), 1);
+        QCOMPARE(follower->waitingResults(), 0);
+        QCOMPARE(currentKey(graduates), 2);
+        QCOMPARE(graduates.currentValue(surname).toString(), u"Петров-2"_s);
+        QCOMPARE(shownColumn(languages, u"TOWN"_s), QStringList{u"Немецкий"_s});
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+    }
+
+    // Rows of some keys read again replace the versions held, which are
+    // dropped: a row changed elsewhere again and again costs no memory.
+    void rowsReadAgainByKeyDropTheVersionsTheyReplace()
+    {
+        TempStore s;
+        seedCities(s);
+        db::Connection conn(u"desk"_s, s.path);
+        db::Table cities(u"ADOTablegor"_s, &conn, u"Город"_s);
+        cities.open();
+        cities.locate(u"Код"_s, 2);
+        for (int i = 0; i < 40; ++i) {
+            s.exec(u"UPDATE \"Город\" SET \"Наименование\" = ? WHERE \"Код\" = 2"_s, {u"Брянск-%1"_s.arg(i)});
+            QVERIFY(cities.rereadRowsFromStore({2}));
+        }
+        QCOMPARE(shownColumn(cities, u"Наименование"_s),
+                 (QStringList{u"Архангельск"_s, u"Брянск-39"_s, u"Владимир"_s}));
+        QCOMPARE(cities.rowsInMemory(), 3);
+        s.exec(u"DELETE FROM \"Город\" WHERE \"Код\" = 1"_s);
+        s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Галич')"_s);
+        QVERIFY(cities.rereadRowsFromStore({1, 4}));
+        QCOMPARE(shownColumn(cities, u"Наименование"_s), (QStringList{u"Брянск-39"_s, u"Владимир"_s, u"Галич"_s}));
+        QCOMPARE(cities.rowsInMemory(), 3);
+        QCOMPARE(currentKey(cities), 2);
     }
 
     // The grid's model: a change elsewhere repaints only the rows it

@@ -72,10 +72,15 @@ private slots:
         typeAtEnd(Form11->DBEdit1, u"ов"_s);
         QCOMPARE(Form11->DBEdit1->text(), u"Ивановов"_s);
         QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
-        QSignalSpy rounds(p.follower(), &db::StoreFollower::applied);
+        // The round that brings the new name ends (the names looked up are
+        // told after its last dataset).
+        bool renamedRoundEnded = false;
+        QObject::connect(p.follower(), &db::StoreFollower::applied, Form11, [&] {
+            renamedRoundEnded = renamedRoundEnded
+                || shownColumn(DataModule1->ADOTablespec, u"Наименование"_s).contains(u"Программирование ЭВМ"_s);
+        });
         p.store.exec("UPDATE \"Специальность\" SET \"Наименование\" = 'Программирование ЭВМ' WHERE \"Код\" = 230103");
-        QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
-        QVERIFY(shownColumn(DataModule1->ADOTablespec, u"Наименование"_s).contains(u"Программирование ЭВМ"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(renamedRoundEnded, kWaitMs);
         QCOMPARE(Form11->DBEdit1->text(), u"Ивановов"_s);
         QCOMPARE(Form11->DBEdit1->cursorPosition(), 8);
         QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);

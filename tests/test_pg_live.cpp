@@ -13,7 +13,9 @@
 #include "store_making/store_maker.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -43,10 +45,11 @@ struct Desk {
     {
         cities.open();
     }
-    db::pg::PgListener *listener() const
+    // The server process of the desk's listening connection; 0: none.
+    int listenerPid() const
     {
         auto *store = dynamic_cast<db::pg::PgStore *>(conn.store());
-        return store ? store->listener() : nullptr;
+        return store ? store->listenerBackendPid() : 0;
     }
     QString name(int recNo) { return cities.valueAt(recNo, cities.fieldByName(u"Наименование"_s)).toString(); }
 };
@@ -87,21 +90,19 @@ private slots:
         other->exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Архангельск'), ('Брянск')"_s);
         Desk desk(database.locator());
         QVERIFY(desk.conn.followStore());
-        QVERIFY(desk.listener() && desk.listener()->isListening());
-        const int before = desk.listener()->backendPid();
-        QVERIFY(before != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0, kWaitMs);
+        const int before = desk.listenerPid();
 
         // Twice: a listener made again can be lost again.
         for (const QString &name : {u"Брянск-2"_s, u"Брянск-3"_s}) {
-            const int pid = desk.listener()->backendPid();
+            const int pid = desk.listenerPid();
             pgtest::adminExec(u"SELECT pg_terminate_backend(%1)"_s.arg(pid));
-            // The event loop has not run: nobody listens for this notice.
+            // Nobody listens for this notice until the listener is back.
             other->exec(u"UPDATE \"Город\" SET \"Наименование\" = ? WHERE \"Код\" = 2"_s, {name});
             QTRY_COMPARE_WITH_TIMEOUT(desk.name(1), name, kWaitMs);
-            QVERIFY(desk.listener()->isListening());
-            QVERIFY(desk.listener()->backendPid() != pid);
+            QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0 && desk.listenerPid() != pid, kWaitMs);
         }
-        QVERIFY(desk.listener()->backendPid() != before);
+        QVERIFY(desk.listenerPid() != before);
         QCOMPARE(desk.cities.recordCount(), 2);
 
         // And the notices of the new connection arrive as before.
@@ -150,7 +151,8 @@ private slots:
         db::Table languages(u"ADOTableyaz"_s, &desk.conn, u"Язык"_s);
         languages.open();
         QVERIFY(desk.conn.followStore());
-        const int pid = desk.listener()->backendPid();
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0, kWaitMs);
+        const int pid = desk.listenerPid();
         desk.cities.edit();
         desk.cities.setFieldValue(desk.cities.fieldByName(u"Наименование"_s), u"Ржев"_s);
 
@@ -161,8 +163,7 @@ private slots:
             QVERIFY(other.exec(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский')"_s));
         }
         QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, kReconnectWaitMs);
-        QVERIFY(desk.listener()->isListening());
-        QVERIFY(desk.listener()->backendPid() != pid);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0 && desk.listenerPid() != pid, kWaitMs);
         QCOMPARE(desk.conn.follower()->lastFailure(), QString());
         // The city in edit was left alone; posted, it is stored once and the
         // desk catches up.
@@ -174,6 +175,39 @@ private slots:
         QCOMPARE(desk.name(1), u"Клин"_s);
         auto other = database.open();
         QCOMPARE(scalar(*other, u"SELECT count(*) FROM \"Город\""_s), 2);
+    }
+
+    // The server stopped at once (a crash, "pg_ctl -m immediate") and
+    // started again: the desk says once that it cannot follow, tries again
+    // by itself, and follows again soon after the server takes connections,
+    // showing what others stored meanwhile, without any action of the user.
+    void followingResumesSoonAfterAnImmediateRestart()
+    {
+        pgtest::PrivateCluster cluster;
+        QVERIFY(cluster.isRunning());
+        pgtest::Database database(cluster.dir());
+        store::createEmpty(database.locator());
+        Desk desk(database.locator());
+        QVERIFY(desk.conn.followStore());
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0, kWaitMs);
+        const int pid = desk.listenerPid();
+        QSignalSpy trouble(desk.conn.follower(), &db::StoreFollower::troubleChanged);
+
+        QVERIFY(cluster.halt());
+        QTRY_VERIFY_WITH_TIMEOUT(!trouble.isEmpty(), kWaitMs);
+        QVERIFY(!trouble.first().at(0).toString().isEmpty());
+        QVERIFY(cluster.resume());
+        QElapsedTimer sinceReady;
+        sinceReady.start();
+        QVERIFY(OtherDesk(database.locator()).exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Клин')"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 1, kReconnectWaitMs);
+        // How soon is a figure of the benchmark (pg_follow_resume_ms).
+        qInfo("following resumed %lld ms after the server was ready", sinceReady.elapsed());
+        QVERIFY(desk.listenerPid() != pid);
+        // Said once, and taken back once following goes on.
+        QCOMPARE(trouble.size(), 2);
+        QCOMPARE(trouble.last().at(0).toString(), QString());
+        QCOMPARE(desk.conn.follower()->trouble(), QString());
     }
 
     // A desk whose password was typed at start-up: the server goes away, an
@@ -202,14 +236,13 @@ private slots:
         Desk desk(u"host=127.0.0.1 port=%1 dbname=%2 user=%3 sslmode=disable"_s.arg(port, database.name(), role));
         QCOMPARE(asked, 1);
         QVERIFY(desk.conn.followStore());
-        const int pid = desk.listener()->backendPid();
-        QVERIFY(pid != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0, kWaitMs);
+        const int pid = desk.listenerPid();
 
         QVERIFY(cluster.halt());
         QVERIFY_THROWS_EXCEPTION(db::DbError, desk.cities.refresh());
         QVERIFY(cluster.resume());
-        QTRY_VERIFY_WITH_TIMEOUT(desk.listener()->backendPid() != 0 && desk.listener()->backendPid() != pid,
-                                 kReconnectWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0 && desk.listenerPid() != pid, kReconnectWaitMs);
         QVERIFY(OtherDesk(database.locator()).exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Клин')"_s));
         QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 1, kWaitMs);
         QCOMPARE(asked, 1);

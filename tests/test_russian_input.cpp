@@ -4,13 +4,9 @@
 // whichever way the edit is left, dates that keep what the user did not
 // touch, four-digit years, pasted dates and times, the edit menu, and the
 // point typed into a real number.
-#include "controls/db_edit.h"
-#include "controls/db_navigator.h"
-#include "data/datamodule.h"
 #include "db/field.h"
+#include "edit_window.h"
 #include "key_input.h"
-#include "recording_reporter.h"
-#include "store_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,53 +23,6 @@ using namespace Qt::StringLiterals;
 using db::DatasetState;
 
 namespace {
-
-// A window with an edit on one field of a data source, a second edit to
-// leave it for, and the data source's navigator.
-struct EditWindow {
-    TempStore store;
-    RecordingReporter reporter;
-    ReporterScope scope{&reporter};
-    std::unique_ptr<TDataModule1> dm;
-    QDialog window;
-    std::unique_ptr<DBEdit> edit;
-    std::unique_ptr<DBEdit> other;
-    std::unique_ptr<DBNavigator> nav;
-
-    EditWindow(const QStringList &setup, db::DataSource TDataModule1::*source, const QString &field,
-               const QString &otherField)
-    {
-        for (const QString &sql : setup)
-            store.exec(sql);
-        dm = std::make_unique<TDataModule1>([this](const QString &m) { reporter.errors << m; }, store.path);
-        reporter.takesActivation = true;
-        db::DataSource *ds = &(dm.get()->*source);
-        edit = std::make_unique<DBEdit>(&window);
-        edit->setDataSource(ds);
-        edit->setDataField(field);
-        other = std::make_unique<DBEdit>(&window);
-        other->move(0, 30);
-        other->setDataSource(ds);
-        other->setDataField(otherField);
-        nav = std::make_unique<DBNavigator>(&window);
-        nav->move(0, 60);
-        nav->setDataSource(ds);
-        window.resize(300, 100);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
-        edit->setFocus();
-    }
-    ~EditWindow()
-    {
-        // The edits go before the data module they are bound to.
-        nav.reset();
-        other.reset();
-        edit.reset();
-    }
-    void click(DBNavigator::Button b) { QTest::mouseClick(nav->button(b), Qt::LeftButton); }
-    void leaveByClick() { QTest::mouseClick(other.get(), Qt::LeftButton); }
-};
 
 // A graduates table with one graduate of the given grade and date.
 QStringList graduate(const char *grade, const char *date)

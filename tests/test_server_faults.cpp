@@ -1,8 +1,9 @@
 // The office's server on a bad day, through a relay on loopback between the
 // program and the test cluster: a server that cannot be reached, one that
 // answers late or not at all, a connection lost right after the server
-// committed, a server restarted under the program, a background re-read of
-// a following desk that the user gives up waiting for, and a
+// committed, a server restarted under the program, a following desk's
+// background read that the server holds or cuts (the window goes on, no box,
+// nothing typed lost, the read tried again by itself), and a
 // BD.connection that holds no connection string. Each case checks what the user sees
 // (boxes) and the rows in the store afterwards.
 #include "pg_server.h"
@@ -16,11 +17,15 @@
 #include "data/store_location.h"
 #include "db/dataset.h"
 #include "db/errors.h"
-#include "db/store_follower.h"
 #include "db/postgres/pg_store.h"
+#include "db/store_follower.h"
+#include "controls/db_edit.h"
+#include "controls/db_grid.h"
+#include "graduates/graduate_window.h"
 #include "prompts/held_input.h"
 #include "prompts/server_wait_box.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -126,6 +131,52 @@ QStringList boxesOf(const std::function<void()> &action)
     return {};
 }
 
+// A small cluster of a test's own: two connections for the desks, two
+// more for the administrator; the program's tables and a desk's role.
+struct SmallServer {
+    pgtest::PrivateCluster cluster = startSmall();
+    pgtest::Database database{cluster.dir()};
+    int port = 0;
+    QString desk;          // the desk's connection string
+    QString administrator; // the superuser's
+    // Connections held by others.
+    std::vector<std::unique_ptr<PGconn, void (*)(PGconn *)>> others;
+
+    static pgtest::PrivateCluster startSmall()
+    {
+        qputenv("VYP_PG_SERVER_OPTIONS", "-c max_connections=4 -c superuser_reserved_connections=2");
+        auto unset = qScopeGuard([] { qunsetenv("VYP_PG_SERVER_OPTIONS"); });
+        return pgtest::PrivateCluster();
+    }
+    SmallServer()
+    {
+        {
+            auto admin = database.open();
+            QFile schema(u":/store/schema_pg.sql"_s);
+            if (!schema.open(QIODevice::ReadOnly))
+                qFatal("the schema resource is missing");
+            admin->execScript(QString::fromUtf8(schema.readAll()));
+        }
+        const QString role = database.name() + u"_desk"_s;
+        pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'p'"_s.arg(role), cluster.dir());
+        {
+            auto admin = database.open();
+            admin->execScript(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO \"%1\"; "
+                              u"GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s.arg(role));
+        }
+        port = pgtest::clusterConninfo(cluster.dir()).section(u"port="_s, 1).section(u' ', 0, 0).toInt();
+        desk = u"host=127.0.0.1 port=%1 dbname=%2 user=%3 password=p sslmode=disable"_s.arg(port).arg(
+            database.name(), role);
+        administrator = pgtest::clusterConninfo(cluster.dir()) + u" dbname=postgres"_s;
+    }
+    // Holds a connection as another desk would; whether it was made.
+    bool hold(const QString &conninfo)
+    {
+        others.emplace_back(PQconnectdb(conninfo.toUtf8().constData()), PQfinish);
+        return PQstatus(others.back().get()) == CONNECTION_OK;
+    }
+};
+
 } // namespace
 
 class TestServerFaults : public QObject {
@@ -177,11 +228,14 @@ private slots:
     void changedPasswordAsksOnceAndKeepsTheEdit_data();
     void changedPasswordAsksOnceAndKeepsTheEdit();
     void fullServerIsNamedAsSuch();
+    void followingResumesWhenASlotFrees();
     void typedLettersOutliveAHeldStatement();
     void serverErrorsFollowTheProgramsSentence();
     void serverRestartUnderTheProgram();
     void typedPasswordServesTheReconnection();
-    void givingUpABackgroundReadEndsItsRound();
+    void aHeldBackgroundReadNeverEmptiesWhatIsShown();
+    void typingDuringAHeldBackgroundReadLosesNothing();
+    void aFailedRoundIsTriedAgainByItself();
     void startAgainstSilentServerShowsMainWindow();
     void openingAWindowTriesTheServerAgain();
 
@@ -532,38 +586,128 @@ void TestServerFaults::typedPasswordServesTheReconnection()
 // which gives the connection up: the round ends there, rather than each
 // table left trying to connect again (the window taking no input
 // meanwhile). Once the server answers, the next round reads everything.
-void TestServerFaults::givingUpABackgroundReadEndsItsRound()
+// Waits until the desk's listening connection is there.
+bool listening(db::Connection &connection)
+{
+    auto *store = dynamic_cast<db::pg::PgStore *>(connection.store());
+    return store && store->listenerBackendPid() != 0;
+}
+
+void TestServerFaults::aHeldBackgroundReadNeverEmptiesWhatIsShown()
+{
+    Office office;
+    TcpRelay relay(office.serverPort);
+    Cities cities(office.through(relay.port()));
+    db::DataSource source(u"DataSourcegor"_s, &cities.table);
+    DBGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(cities.connection.followStore());
+    QTRY_VERIFY_WITH_TIMEOUT(listening(cities.connection), 10000);
+    db::StoreFollower *follower = cities.connection.follower();
+
+    relay.setHold(true);
+    office.scalar(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Ржев') RETURNING 1"_s);
+    // As after the listener came back: every table is read again, whole.
+    follower->storeChanged({db::StoreChange{}});
+    // The server holds its answer; the window goes on, each turn the grid
+    // paints the rows it shows, and they are whole: the rows as they were
+    // until the new ones are complete, then those.
+    int turns = 0;
+    bool whole = true;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        ++turns;
+        const int shown = cities.table.recordCount();
+        whole = whole && grid.model()->rowCount() == shown && (shown == 1 || shown == 2)
+            && cities.table.valueAt(0, cities.name()).toString() == u"Тверь"_s
+            && (shown == 1 || cities.table.valueAt(1, cities.name()).toString() == u"Ржев"_s);
+        grid.grab();
+    });
+    turn.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(turns >= 50, 20000);
+    QVERIFY(whole);
+    QCOMPARE(cities.table.recordCount(), 1);
+    QCOMPARE(m_reporter.waits.size(), 0);
+
+    relay.setHold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(cities.table.recordCount(), 2, 10000);
+    QCOMPARE(grid.model()->rowCount(), 2);
+    QVERIFY(whole);
+    QCOMPARE(m_reporter.waits.size(), 0);
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+}
+
+void TestServerFaults::typingDuringAHeldBackgroundReadLosesNothing()
+{
+    Office office;
+    office.scalar(u"INSERT INTO \"Специальность\" VALUES (230103, 'Программирование') RETURNING 1"_s);
+    office.scalar(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") "
+                  u"VALUES ('Иванов', 'Иван', 230103) RETURNING 1"_s);
+    TcpRelay relay(office.serverPort);
+    ReporterScope scope(&m_reporter);
+    createProgramObjects(db::StoreTarget::server(office.through(relay.port())));
+    Form11->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form11));
+    QApplication::setActiveWindow(Form11);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(DataModule1->ADOConnection1), 10000);
+    db::StoreFollower *follower = DataModule1->ADOConnection1.follower();
+
+    // Another desk adds a city; its change meets a server that holds its answers.
+    office.scalar(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Ржев') RETURNING 1"_s);
+    relay.setHold(true);
+    follower->storeChanged({db::StoreChange{}});
+    DBEdit *surname = Form11->DBEdit1;
+    surname->setFocus();
+    QTest::keyClick(surname, Qt::Key_End);
+    // The user types on, a letter every 20 ms.
+    const QString typed = u"ский-Петровский"_s;
+    int next = 0;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (next < typed.size()) {
+            const QChar ch = typed[next++];
+            QTest::sendKeyEvent(QTest::Click, surname, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+        }
+    });
+    typist.start(20);
+    QTRY_COMPARE_WITH_TIMEOUT(next, int(typed.size()), 20000);
+    QCOMPARE(surname->text(), u"Иванов"_s + typed);
+    QCOMPARE(m_reporter.waits.size(), 0);
+
+    relay.setHold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(DataModule1->ADOTablegor.recordCount(), 2, 10000);
+    QCOMPARE(surname->text(), u"Иванов"_s + typed);
+    QCOMPARE(DataModule1->ADOTablevbip.state(), db::DatasetState::Edit);
+    QCOMPARE(m_reporter.waits.size(), 0);
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+    destroyProgramObjects();
+}
+
+void TestServerFaults::aFailedRoundIsTriedAgainByItself()
 {
     Office office;
     TcpRelay relay(office.serverPort);
     Cities cities(office.through(relay.port()));
     db::Table languages(u"ADOTableyaz"_s, &cities.connection, u"Язык"_s);
-    db::Table specialties(u"ADOTablespec"_s, &cities.connection, u"Специальность"_s);
     languages.open();
-    specialties.open();
     QVERIFY(cities.connection.followStore());
+    QTRY_VERIFY_WITH_TIMEOUT(listening(cities.connection), 10000);
     db::StoreFollower *follower = cities.connection.follower();
-    QSignalSpy applied(follower, &db::StoreFollower::applied);
-    m_reporter.cancelWaits = true;
-    m_reporter.cancelAfterMs = 100;
 
-    relay.setHold(true);
-    QElapsedTimer clock;
-    clock.start();
-    // As the listener tells after it connected again: anything may have changed.
+    // The round's read loses its connection, and for a while no new one
+    // gets through.
+    relay.setRefusing(true);
+    relay.cutOnNextRequest();
     follower->storeChanged({db::StoreChange{}});
-    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 30000);
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took < db::serverTimeouts().connectSeconds * 1000, qPrintable(QString::number(took)));
-    QCOMPARE(m_reporter.waits.size(), 1);
-    QVERIFY(!follower->lastFailure().isEmpty());
-
-    relay.setHold(false);
-    m_reporter.cancelWaits = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!follower->lastFailure().isEmpty(), 10000);
+    // Meanwhile another desk adds a language: its notice goes to no one.
     office.scalar(u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский') RETURNING 1"_s);
-    follower->storeChanged({db::StoreChange{}});
-    QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, 5000);
-    QCOMPARE(m_reporter.waits.size(), 1);
+    relay.setRefusing(false);
+    QTRY_COMPARE_WITH_TIMEOUT(languages.recordCount(), 1, 15000);
+    QCOMPARE(m_reporter.waits.size(), 0);
 }
 
 void TestServerFaults::startAgainstSilentServerShowsMainWindow()
@@ -693,11 +837,24 @@ void TestServerFaults::changedPasswordAsksOnceAndKeepsTheEdit()
     auto *store = dynamic_cast<db::pg::PgStore *>(cities.connection.store());
     QVERIFY(store);
     QSignalSpy reconnected(&store->sessionEvents(), &db::pg::SessionEvents::reconnected);
+    QVERIFY(cities.connection.followStore());
+    db::StoreFollower *follower = cities.connection.follower();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), 10000);
+    const QStringList refusedLogin{u"password authentication failed"_s, u"\"%1\""_s.arg(office.role)};
 
     const QString desks = u"SELECT count(*) FROM pg_stat_activity WHERE usename = ?"_s;
     pgtest::adminExec(u"ALTER ROLE \"%1\" PASSWORD '%2'"_s.arg(office.role, newPassword));
     office.terminateDesks(); // as a restart does
     QTRY_COMPARE(office.scalar(desks, {office.role}), QVariant(qint64(0)));
+    // The following connection tries once, is refused, says so, and tries
+    // no more with that password however often it comes round.
+    QTRY_VERIFY_WITH_TIMEOUT(follower->trouble().contains(u"не принял вход"_s), 10000);
+    const int tries = follower->connectTries();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->connectTries() >= tries + 4, 20000);
+    QCOMPARE(pgtest::serverLogLines(refusedLogin), 1);
+    QVERIFY(!follower->isFollowing());
+    // Meanwhile another desk adds a city: no notice reaches this desk.
+    office.scalar(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Торжок') RETURNING 1"_s);
     cities.type(kCurrentRecord, u"Ржев"_s);
     QStringList boxes = boxesOf([&] { cities.table.post(); });
     QCOMPARE(asked.size(), 1);
@@ -709,18 +866,29 @@ void TestServerFaults::changedPasswordAsksOnceAndKeepsTheEdit()
         QCOMPARE(reconnected.size(), 0);
         QCOMPARE(cities.table.state(), db::DatasetState::Edit);
         QCOMPARE(cities.name()->asString(), u"Ржев"_s);
-        QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Тверь"_s));
+        QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',' ORDER BY \"Код\") FROM \"Город\""_s),
+                 QVariant(u"Тверь,Торжок"_s));
         boxes = boxesOf([&] { cities.table.post(); });
         QCOMPARE(asked.size(), 2);
     }
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
     QCOMPARE(reconnected.size(), 1);
     QCOMPARE(cities.table.state(), db::DatasetState::Browse);
-    QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Ржев"_s));
+    QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',' ORDER BY \"Код\") FROM \"Город\""_s),
+             QVariant(u"Ржев,Торжок"_s));
+    // The login wakes the following connection, which logs in with the
+    // new password and reads what it missed; the session's own tries with
+    // the old password were the only other refusals.
+    QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), 10000);
+    QVERIFY(follower->trouble().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(cities.table.recordCount(), 2, 10000);
+    QCOMPARE(pgtest::serverLogLines(refusedLogin), cancelFirst ? 3 : 2);
 
-    // The new password serves the next reconnection without a question.
+    // The new password serves the next reconnection without a question
+    // (the following connection is back at once: only the ended ones count).
+    const QVariant ended = office.scalar(u"SELECT now()"_s);
     office.terminateDesks();
-    QTRY_COMPARE(office.scalar(desks, {office.role}), QVariant(qint64(0)));
+    QTRY_COMPARE(office.scalar(desks + u" AND backend_start < ?"_s, {office.role, ended}), QVariant(qint64(0)));
     QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
     QCOMPARE(asked.size(), cancelFirst ? 2 : 1);
     QCOMPARE(reconnected.size(), 2);
@@ -731,37 +899,16 @@ void TestServerFaults::changedPasswordAsksOnceAndKeepsTheEdit()
 // administrator (no word of the file), and connects once one is free.
 void TestServerFaults::fullServerIsNamedAsSuch()
 {
-    // A small cluster of the test's own: two connections for the desks,
-    // two more for the administrator.
-    qputenv("VYP_PG_SERVER_OPTIONS", "-c max_connections=4 -c superuser_reserved_connections=2");
-    pgtest::PrivateCluster cluster;
-    qunsetenv("VYP_PG_SERVER_OPTIONS");
-    QVERIFY(cluster.isRunning());
-    pgtest::Database database(cluster.dir());
-    {
-        auto admin = database.open();
-        QFile schema(u":/store/schema_pg.sql"_s);
-        QVERIFY(schema.open(QIODevice::ReadOnly));
-        admin->execScript(QString::fromUtf8(schema.readAll()));
-    }
-    const QString role = database.name() + u"_desk"_s;
-    pgtest::adminExec(u"CREATE ROLE \"%1\" LOGIN PASSWORD 'p'"_s.arg(role), cluster.dir());
-    {
-        auto admin = database.open();
-        admin->execScript(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO \"%1\"; "
-                          u"GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s.arg(role));
-    }
-    const int port = pgtest::clusterConninfo(cluster.dir()).section(u"port="_s, 1).section(u' ', 0, 0).toInt();
-    const QString desk = u"host=127.0.0.1 port=%1 dbname=%2 user=%3 password=p sslmode=disable"_s.arg(port).arg(
-        database.name(), role);
-    const QString administrator = pgtest::clusterConninfo(cluster.dir()) + u" dbname=postgres"_s;
+    SmallServer server;
+    QVERIFY(server.cluster.isRunning());
+    const int port = server.port;
+    const QString &desk = server.desk;
+    const QString &administrator = server.administrator;
+    pgtest::Database &database = server.database;
 
     // Other desks hold every connection the server gives desks.
-    std::vector<std::unique_ptr<PGconn, void (*)(PGconn *)>> others;
-    auto hold = [&](const QString &conninfo) {
-        others.emplace_back(PQconnectdb(conninfo.toUtf8().constData()), PQfinish);
-        return PQstatus(others.back().get()) == CONNECTION_OK;
-    };
+    std::vector<std::unique_ptr<PGconn, void (*)(PGconn *)>> &others = server.others;
+    auto hold = [&](const QString &conninfo) { return server.hold(conninfo); };
     QVERIFY(hold(desk));
     QVERIFY(hold(desk));
 
@@ -791,6 +938,51 @@ void TestServerFaults::fullServerIsNamedAsSuch()
     QTRY_VERIFY2_WITH_TIMEOUT((dm.retryServer(), dm.ADOTablegor.isActive()), qPrintable(reports.last()), 20000);
     for (int i = 2; i < reports.size(); ++i)
         QVERIFY2(reports[i].startsWith(u"На сервере нет свободных подключений"_s), qPrintable(reports[i]));
+}
+
+// A desk that got its session but no connection to follow others with (the
+// server has no more for desks) says so once and keeps trying; once a
+// connection is free it follows again and reads what it missed.
+void TestServerFaults::followingResumesWhenASlotFrees()
+{
+    SmallServer server;
+    QVERIFY(server.cluster.isRunning());
+    QVERIFY(server.hold(server.desk)); // another desk
+    m_reporter.notices.clear();
+    m_reporter.noticesOpen = 0;
+    ReporterScope scope(&m_reporter);
+    createProgramObjects(db::StoreTarget::server(server.desk));
+    auto end = qScopeGuard([] { destroyProgramObjects(); });
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
+    db::Table &cities = DataModule1->ADOTablegor;
+    QVERIFY(cities.isActive());
+    db::StoreFollower *follower = DataModule1->ADOConnection1.follower();
+    QVERIFY(follower);
+    QSignalSpy told(follower, &db::StoreFollower::troubleChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reporter.notices.size(), 1, 10000);
+    const QString notice = m_reporter.notices.first();
+    QVERIFY2(notice.startsWith(u"Изменения других рабочих мест сейчас не видны"_s)
+                 && notice.contains(u"На сервере нет свободных подключений"_s) && !notice.contains(u"BD.connection"_s),
+             qPrintable(notice));
+    const int tries = follower->connectTries();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->connectTries() >= tries + 3, 20000);
+    QCOMPARE(m_reporter.notices.size(), 1); // said once
+    QCOMPARE(m_reporter.noticesOpen, 1);
+    QVERIFY(!follower->isFollowing());
+
+    // Meanwhile another desk adds a city; then it closes.
+    {
+        auto admin = server.database.open();
+        admin->exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Ржев')"_s);
+    }
+    server.others.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(follower->isFollowing(), 20000);
+    QCOMPARE(m_reporter.noticesOpen, 0);
+    QCOMPARE(m_reporter.notices.size(), 1);
+    QVERIFY(!told.isEmpty() && told.last().first().toString().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(cities.recordCount(), 1, 10000);
+    QCOMPARE(cities.fieldByName(u"Наименование"_s)->asString(), u"Ржев"_s);
+    QVERIFY2(m_reporter.errors.isEmpty(), qPrintable(m_reporter.errors.join(u'\n')));
 }
 
 // The user types a surname while a post waits for a slow server: the

@@ -26,30 +26,34 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("told");
         const QString path = u"/дом/BD.sqlite"_s;
-        QTest::newRow("full disk") << SQLITE_FULL << u"database or disk is full"_s
+        QTest::newRow("full disk") << SQLITE_FULL << u"database or disk is full"_s << path
                                    << u"Не удалось записать в файл базы данных \"/дом/BD.sqlite\": на диске нет места. "
                                       u"(database or disk is full)"_s;
-        QTest::newRow("write error") << SQLITE_IOERR_WRITE << u"disk I/O error"_s
+        QTest::newRow("full disk, the file not named") << SQLITE_FULL << u"database or disk is full"_s << QString()
+            << u"Не удалось записать в файл базы данных: на диске нет места. (database or disk is full)"_s;
+        QTest::newRow("write error") << SQLITE_IOERR_WRITE << u"disk I/O error"_s << path
                                      << u"Не удалось прочитать или записать файл базы данных \"/дом/BD.sqlite\": "
                                         u"ошибка ввода-вывода. (disk I/O error)"_s;
-        QTest::newRow("read error") << SQLITE_IOERR_READ << u"disk I/O error"_s
+        QTest::newRow("read error") << SQLITE_IOERR_READ << u"disk I/O error"_s << path
                                     << u"Не удалось прочитать или записать файл базы данных \"/дом/BD.sqlite\": "
                                        u"ошибка ввода-вывода. (disk I/O error)"_s;
         QTest::newRow("a refused row keeps SQLite's words")
-            << SQLITE_CONSTRAINT_UNIQUE << u"UNIQUE constraint failed: Город.Код"_s
+            << SQLITE_CONSTRAINT_UNIQUE << u"UNIQUE constraint failed: Город.Код"_s << path
             << u"UNIQUE constraint failed: Город.Код"_s;
         QTest::newRow("a locked store keeps SQLite's words")
-            << SQLITE_BUSY << u"database is locked"_s << u"database is locked"_s;
+            << SQLITE_BUSY << u"database is locked"_s << path << u"database is locked"_s;
     }
 
     void sqliteFailuresInWords()
     {
         QFETCH(int, code);
         QFETCH(QString, words);
+        QFETCH(QString, path);
         QFETCH(QString, told);
-        QCOMPARE(db::sqlite::errorText(code, words, u"/дом/BD.sqlite"_s), told);
+        QCOMPARE(db::sqlite::errorText(code, words, path), told);
     }
 
     void fullDiskIsToldAndLosesNothing_data()

@@ -4,17 +4,18 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
 int wakeFds[2] = {-1, -1};
+std::atomic<bool> signalled = false;
 
 // Only what is safe in a signal handler: one byte into the socket.
 void onEndSignal(int)
@@ -30,19 +31,16 @@ void closeProgramWindows()
     char bytes[16];
     while (::read(wakeFds[1], bytes, sizeof bytes) > 0) {
     }
-    // Still starting (a start-up message open): the end waits for the main
-    // window to show, since closing it is what ends the program.
-    if (Form1 && !Form1->isVisible()) {
-        QTimer::singleShot(100, qApp, closeProgramWindows);
-        return;
-    }
-    // A modal window first, as the user would close it; then the main
-    // window, whose closing ends the program.
+    signalled = true;
+    // A modal window first, as the user would close it (while starting:
+    // the login dialog, as by its "Отмена", or a start-up message); then
+    // the main window, whose closing ends the program. Still starting, the
+    // main window is not shown yet: start-up sees the end and stops.
     while (QWidget *modal = QApplication::activeModalWidget()) {
         if (modal == Form1 || !modal->close())
             break;
     }
-    if (Form1)
+    if (Form1 && Form1->isVisible())
         Form1->close();
 }
 
@@ -64,4 +62,9 @@ void closeOnEndSignals()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+}
+
+bool endSignalled()
+{
+    return signalled;
 }

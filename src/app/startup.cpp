@@ -6,6 +6,7 @@
 #include "data/store_location.h"
 #include "db/errors.h"
 #include "db/store.h"
+#include "db/store_follower.h"
 #include "directories/certificate_editor.h"
 #include "directories/city_editor.h"
 #include "directories/institution_editor.h"
@@ -27,16 +28,22 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cxxabi.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <utility>
 
 namespace {
+
+// Start-up's steps, for whoever watches the program start (off unless
+// QT_LOGGING_RULES turns "vypusknik.startup.info" on).
+Q_LOGGING_CATEGORY(lcStartup, "vypusknik.startup", QtWarningMsg)
 
 std::optional<HandedLogin> &handedLogin()
 {
@@ -54,6 +61,21 @@ std::optional<QString> takeHandedPassword(const QString &server, const QString &
     std::optional<QString> password = std::exchange(login->password, QString());
     login.reset();
     return password;
+}
+
+// Takes away the notice that others' changes are not followed, if shown.
+std::function<void()> &followNotice()
+{
+    static std::function<void()> close;
+    return close;
+}
+
+void showFollowTrouble(const QString &text)
+{
+    if (auto close = std::exchange(followNotice(), nullptr))
+        close();
+    if (!text.isEmpty())
+        followNotice() = errorReporter().showNotice(text);
 }
 
 } // namespace
@@ -76,9 +98,14 @@ void createProgramObjects(const db::StoreTarget &store)
     // user through the login dialog (unless the launcher handed the
     // password on); the password is kept nowhere.
     db::setPasswordPrompt([](const QString &server, const QString &database, const QString &user,
-                             const QString &message) {
+                             const QString &message) -> std::optional<QString> {
         if (std::optional<QString> handed = takeHandedPassword(server, database, user, message))
             return handed;
+        // Ending: nobody is asked any more.
+        if (endSignalled())
+            return std::nullopt;
+        qCInfo(lcStartup, "asking for the password of %s to %s on %s", qUtf8Printable(user), qUtf8Printable(database),
+               qUtf8Printable(server));
         return errorReporter().askPassword(server, database, user, message);
     });
     // A server slow to answer shows the wait box, whose button cancels.
@@ -90,7 +117,13 @@ void createProgramObjects(const db::StoreTarget &store)
     db::setInputHold([] { return HeldUserInput::instance().begin(); });
     try {
         // The module makes itself DataModule1.
-        new TDataModule1([](const QString &message) { errorReporter().reportError(message); }, store);
+        new TDataModule1(
+            [](const QString &message) {
+                // Ending while starting: the program goes without a word.
+                if (!endSignalled())
+                    errorReporter().reportError(message);
+            },
+            store);
     } catch (...) {
         DataModule1 = nullptr;  // never finished: nothing to destroy
         handedLogin().reset();
@@ -116,6 +149,10 @@ void createProgramObjects(const db::StoreTarget &store)
     Form17 = new TForm17(Form1);
     // The desk shows what other desks store as soon as the store tells it.
     DataModule1->ADOConnection1.followStore();
+    // While they cannot be followed, one notice says so; it goes when they
+    // can again.
+    if (db::StoreFollower *follower = DataModule1->ADOConnection1.follower())
+        QObject::connect(follower, &db::StoreFollower::troubleChanged, Form1, showFollowTrouble);
 }
 
 namespace {
@@ -131,6 +168,7 @@ void destroy(T *&object)
 
 void destroyProgramObjects()
 {
+    showFollowTrouble(QString());
     destroy(Form17);
     destroy(Form16);
     destroy(Form15);
@@ -196,9 +234,17 @@ int runProgram(const QString &storePath)
     } catch (const std::exception &error) {
         const StartupFailure failure = describeStartupFailure(error);
         destroyProgramObjects();
+        // Ended while starting (the login dialog closed by the signal, say):
+        // as when the main window is closed.
+        if (endSignalled())
+            return 0;
         errorReporter().reportStartupFailure(failure.className, failure.module, failure.offset,
                                              failure.message);
         return 1;
+    }
+    if (endSignalled()) {
+        destroyProgramObjects();
+        return 0;
     }
 
     // Closing the main window ends the program; the other windows only hide.

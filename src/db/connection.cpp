@@ -20,8 +20,8 @@ Connection::Connection(QString name, StoreTarget target) : m_name(std::move(name
 
 Connection::~Connection()
 {
-    close();
     m_follower.reset();
+    close();
     for (Dataset *d : m_datasets)
         d->m_connection = nullptr;
 }
@@ -70,10 +70,11 @@ void Connection::open()
 void Connection::close()
 {
     m_lockedReport.clear();
-    if (m_store) {
-        m_store->stopWatching();
+    // The following thread's connection goes before the store's.
+    if (m_follower)
+        m_follower->stop();
+    if (m_store)
         m_store->close();
-    }
 }
 
 void Connection::addDataset(Dataset *dataset)
@@ -99,15 +100,16 @@ bool Connection::followStore()
 void Connection::stopFollowingStore()
 {
     m_follow = false;
-    if (m_store)
-        m_store->stopWatching();
     m_follower.reset();
 }
 
 bool Connection::startWatching()
 {
-    StoreFollower *follower = m_follower.get();
-    return m_store->watchChanges([follower](const QList<StoreChange> &changes) { follower->storeChanged(changes); });
+    std::unique_ptr<FollowChannel> channel = m_store->followChannel();
+    if (!channel)
+        return false;
+    m_follower->start(std::move(channel));
+    return true;
 }
 
 void Connection::exec(const QString &sql, const QVariantList &params)

@@ -63,10 +63,11 @@ public:
 
     // ---- following the store
     // From now on, while the store is open (also after it is opened again),
-    // the datasets on this connection that follow the store read again what
-    // others change (Dataset::rereadFromStore), from the event loop:
-    // notices that come close together are applied together. Returns
-    // whether the store can tell of changes (false: nothing is followed).
+    // the datasets on this connection that follow the store show what
+    // others change: a thread of its own waits for their commits and reads
+    // the rows again on a connection of its own, and the window's thread
+    // puts them in place (see StoreFollower). Returns whether the store can
+    // tell of changes (false: nothing is followed).
     bool followStore();
     void stopFollowingStore();
     bool isFollowingStore() const { return m_follow; }

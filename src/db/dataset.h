@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/field.h"
+#include "db/follow_read.h"
 #include "db/rowstore.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -242,8 +244,29 @@ public:
     // Forgets a read in pieces under way (its caller gave it up); the next
     // call starts over.
     void dropReadInPieces() { m_pieces.reset(); }
-    // Changes of others wait for the record in edit or insert.
+    // Changes of others wait for the record in edit or insert (or for an
+    // operation that holds the rows still).
     bool hasChangesWaiting() const { return m_changesWaiting; }
+    void setChangesWaiting(bool on) { m_changesWaiting = on; }
+
+    // What reading the rows again takes, for the following thread: all
+    // rows, or (a table dataset's own table, not too many keys) the rows of
+    // some keys.
+    FollowRead followRead(const QList<qint64> &keys = {}) const;
+    // Puts rows read for followRead() in place, in one step: as
+    // rereadFromStore() does, the current record kept by its key, the
+    // master's restriction and the filter applied again, the links told
+    // what changed; rows of some keys replace the versions held (which are
+    // dropped). Returns whether the rows shown changed; nothing (and
+    // nothing changes) when the rows were changed here since followRead()
+    // (what was read may be older: read again).
+    std::optional<bool> takeFollowRows(FollowRows &rows);
+    // Whether rows read again may be put in place now: browsing, and the
+    // rows not held (see rowsHeld()).
+    bool takesSwapsNow() const { return m_state == DatasetState::Browse && !rowsHeld(); }
+    // Rows held in memory: those shown and any replaced versions not yet
+    // dropped.
+    int rowsInMemory() const { return m_store.rows(); }
     // The rows of a lookup dataset of this one changed: the names shown
     // (and a filter on them) are worked out again.
     void lookupRowsChanged();
@@ -379,21 +402,25 @@ private:
     void notifyUpdateData();
     void notifyCheckBrowseMode();
     void notifyRowsRefreshed(const RowChanges *changes);
-    bool reread(const RowStore &replaced, const std::function<void()> &read);
+    // Tells what changed between the rows shown before and after change()
+    // (which cannot fail); replaced: the rows held before, when change()
+    // replaced them all.
+    bool reread(const RowStore &replaced, const std::function<void()> &change);
     // Whether the rows may be read again now: active, following, browsing
     // (in edit or insert the changes wait for post or cancel).
     bool readyToReread();
-    // Reads all rows again: read() puts them in m_store; the rows held
-    // before serve for telling what changed, and come back when it fails.
-    bool replaceRows(const std::function<void()> &read);
-    // Appends to rows those that selectSql() + clause gives, its "?" bound
-    // to values; returns where they went.
-    std::vector<int> appendRowsWhere(RowStore &rows, const QString &clause, const QList<qint64> &values);
+    // Puts all rows read again in place, in one step.
+    bool swapInRows(RowStore rows, std::vector<int> order,
+                    std::optional<QHash<qint64, std::pair<int, int>>> detailRanges = std::nullopt);
+    // The rows of some keys read again replace those held.
+    bool mergeRowsAgain(FollowRows &fresh);
+    // Drops the versions of rows that rows read again replaced.
+    void dropReplacedRows();
     // The automatic key a table is read in pieces by; null when it is not.
     const Field *pieceKey() const;
-    // Reads the next piece; false once the last one is read.
-    bool readPiece();
-    void readRowsAgain(const QList<qint64> &keys, int keyColumn);
+    // The rows changed here (not by rows read again), for telling whether
+    // rows read meanwhile may be older.
+    quint64 ownRowChanges() const { return m_rowsChanges - m_followedChanges; }
     void leftEditing();
 
     QString m_name;
@@ -480,6 +507,8 @@ private:
         quint64 rowsChanges = 0;
     };
     std::unique_ptr<Pieces> m_pieces;
+    // Changes to the rows held that rows read again made.
+    quint64 m_followedChanges = 0;
 };
 
 // A table dataset: every row of one table.

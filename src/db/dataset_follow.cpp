@@ -60,9 +60,10 @@ void Dataset::notifyRowsRefreshed(const RowChanges *changes)
 
 void Dataset::leftEditing()
 {
-    // Changes of others that waited for this record are read now, from the
-    // event loop (the caller of post or cancel goes on first).
-    if (m_changesWaiting && m_connection && m_connection->follower())
+    // Changes of others that waited for this record (or for a detail's)
+    // are put in place now, from the event loop (the caller of post or
+    // cancel goes on first).
+    if (m_connection && m_connection->follower())
         m_connection->follower()->catchUp(this);
 }
 
@@ -91,46 +92,87 @@ bool Dataset::readyToReread()
     return true;
 }
 
-bool Dataset::replaceRows(const std::function<void()> &read)
+FollowRead Dataset::followRead(const QList<qint64> &keys) const
+{
+    FollowRead r;
+    r.dataset = const_cast<Dataset *>(this);
+    r.base = ownRowChanges();
+    r.select = selectSql();
+    r.order = orderSql();
+    r.params = selectParams();
+    r.columns = m_store.columns();
+    r.detailColumn = m_detailColumn;
+    if (const Field *key = pieceKey()) {
+        r.inPieces = true;
+        r.keyName = quoteIdentifier(columnOf(key));
+        r.keyColumn = key->column;
+    }
+    const int keyColumn = mainKeyColumn();
+    if (isTableDataset() && keyColumn >= 0 && !keys.isEmpty() && keys.size() <= kMostKeysReadAgain) {
+        const Field *keyField = nullptr;
+        for (const auto &f : m_fields)
+            if (!f->isLookup() && f->column == keyColumn)
+                keyField = f.get();
+        r.keyName = quoteIdentifier(keyField ? columnOf(keyField) : u"Код"_s);
+        r.keyColumn = keyColumn;
+        r.keys = keys;
+        std::sort(r.keys.begin(), r.keys.end());
+    }
+    return r;
+}
+
+std::optional<bool> Dataset::takeFollowRows(FollowRows &rows)
+{
+    if (!isActive() || ownRowChanges() != rows.base || rows.rows.columns() != m_store.columns())
+        return std::nullopt;
+    const quint64 before = m_rowsChanges;
+    const bool changed = rows.keyed() ? mergeRowsAgain(rows)
+                                      : swapInRows(std::move(rows.rows), std::move(rows.order),
+                                                   m_detailColumn >= 0 ? std::optional(std::move(rows.detailRanges))
+                                                                       : std::nullopt);
+    m_followedChanges += m_rowsChanges - before;
+    return changed;
+}
+
+bool Dataset::swapInRows(RowStore rows, std::vector<int> order,
+                         std::optional<QHash<qint64, std::pair<int, int>>> detailRanges)
 {
     m_changesWaiting = false;
+    // The rows held before stay whole until the new ones are complete: they
+    // serve for telling what changed.
     RowStore old;
     return reread(old, [&] {
-        old = std::move(m_store);
-        try {
-            read();
-        } catch (...) {
-            m_store = std::move(old);
-            throw;
-        }
+        old = std::exchange(m_store, std::move(rows));
+        m_order = std::move(order);
+        // A detail's ranges, when worked out where the rows were read.
+        m_detailRangesValid = detailRanges.has_value() && m_detailColumn >= 0;
+        if (m_detailRangesValid)
+            m_detailRanges = std::move(*detailRanges);
+        invalidateIndexes();
     });
 }
 
-std::vector<int> Dataset::appendRowsWhere(RowStore &rows, const QString &clause, const QList<qint64> &values)
+namespace {
+
+// Statements on the program's own connection.
+StatementMaker statementsOf(Store &store)
 {
-    std::vector<int> appended;
-    storeStep(*this, [&] {
-        const std::unique_ptr<Statement> stmt = store().prepare(selectSql() + clause);
-        for (int i = 0; i < values.size(); ++i)
-            stmt->bind(i, QVariant::fromValue(values[i]));
-        stmt->execute();
-        if (stmt->columnCount() != rows.columns())
-            error(u"The table's columns changed; open it again"_s);
-        while (stmt->next())
-            appended.push_back(stmt->appendRow(rows));
-    });
-    return appended;
+    return [&store](const QString &sql) { return store.prepare(sql); };
 }
+
+} // namespace
 
 bool Dataset::rereadFromStore()
 {
     if (!readyToReread())
         return false;
-    // Read into rows of their own first: the store may be waited for.
-    FreshRows fresh = fetchRows();
+    // Read into rows of their own first: the store may be waited for, and
+    // an edit begun meanwhile is left alone.
+    FollowRows rows;
+    storeStep(*this, [&] { rows = readFollowRows(followRead(), statementsOf(store()), false); });
     if (!readyToReread())
         return false;
-    return replaceRows([&] { adoptRows(std::move(fresh)); });
+    return takeFollowRows(rows).value_or(false);
 }
 
 std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadline)
@@ -151,10 +193,13 @@ std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadl
         m_pieces->rows.reset(m_store.columns());
         m_pieces->rowsChanges = m_rowsChanges;
     }
+    const FollowRead read = followRead();
     try {
         bool more = false;
         do
-            more = readPiece();
+            storeStep(*this, [&] {
+                more = readFollowPiece(read, statementsOf(store()), m_pieces->rows, m_pieces->lastKey, kRowsPerPiece);
+            });
         while (more && !deadline.hasExpired());
         if (more)
             return std::nullopt;
@@ -163,10 +208,8 @@ std::optional<bool> Dataset::rereadFromStoreInPieces(const QDeadlineTimer &deadl
         throw;
     }
     const std::unique_ptr<Pieces> pieces = std::move(m_pieces);
-    return replaceRows([&] {
-        m_store = std::move(pieces->rows);
-        orderReadRows();
-    });
+    std::vector<int> order = readOrder(pieces->rows, m_detailColumn);
+    return swapInRows(std::move(pieces->rows), std::move(order));
 }
 
 const Field *Dataset::pieceKey() const
@@ -181,90 +224,94 @@ const Field *Dataset::pieceKey() const
     return key;
 }
 
-bool Dataset::readPiece()
-{
-    const Field *key = pieceKey();
-    Pieces &p = *m_pieces;
-    QString clause;
-    QList<qint64> after;
-    if (p.lastKey) {
-        clause = u" WHERE "_s + quoteIdentifier(columnOf(key)) + u" > ?"_s;
-        after << *p.lastKey;
-    }
-    clause += orderSql() + u" LIMIT "_s + QString::number(kRowsPerPiece);
-    const int read = int(appendRowsWhere(p.rows, clause, after).size());
-    if (read > 0) {
-        qint64 last = 0;
-        if (!cellKey(p.rows, p.rows.cell(p.rows.rows() - 1, key->column), &last))
-            error(u"A row without a key in table order"_s);
-        p.lastKey = last;
-    }
-    return read == kRowsPerPiece;
-}
-
 bool Dataset::rereadRowsFromStore(const QList<qint64> &keys)
 {
-    const int keyColumn = mainKeyColumn();
-    if (!isTableDataset() || keyColumn < 0 || keys.isEmpty() || keys.size() > kMostKeysReadAgain)
-        return rereadFromStore();
     if (!readyToReread())
         return false;
-    RowStore unused;
-    return reread(unused, [&] { readRowsAgain(keys, keyColumn); });
+    const FollowRead read = followRead(keys);
+    FollowRows rows;
+    storeStep(*this, [&] { rows = readFollowRows(read, statementsOf(store()), false); });
+    return takeFollowRows(rows).value_or(false);
 }
 
-void Dataset::readRowsAgain(const QList<qint64> &keys, int keyColumn)
+bool Dataset::mergeRowsAgain(FollowRows &fresh)
 {
-    // The rows as they are now, appended to the rows held: those they
-    // replace keep their old values (for telling what changed) but leave
-    // the order.
-    QString marks;
-    for (int i = 0; i < keys.size(); ++i)
-        marks += i ? u", ?"_s : u"?"_s;
-    const Field *keyField = nullptr;
-    for (const auto &f : m_fields)
-        if (!f->isLookup() && f->column == keyColumn)
-            keyField = f.get();
-    const QString keyName = keyField ? columnOf(keyField) : u"Код"_s;
-    const std::vector<int> fresh =
-        appendRowsWhere(m_store, u" WHERE "_s + quoteIdentifier(keyName) + u" IN ("_s + marks + u')', keys);
-
-    const QSet<qint64> asked(keys.begin(), keys.end());
-    auto keyOf = [&](int row, qint64 *k) { return cellKey(m_store, m_store.cell(row, keyColumn), k); };
-    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                 [&](int r) {
-                                     qint64 k;
-                                     return keyOf(r, &k) && asked.contains(k);
-                                 }),
-                  m_order.end());
-    // Each row where reading the table would put it: by its master key for
-    // a detail (rows without one first), then by its key; a table whose
-    // key is typed in keeps no order, and a new row goes last.
-    const Field *key = findField(u"Код"_s);
-    const bool byKey = key && key->dataType() == FieldType::AutoInc;
-    auto rank = [&](int row) {
-        qint64 master = std::numeric_limits<qint64>::min();
-        if (m_detailColumn >= 0 && !cellKey(m_store, m_store.cell(row, m_detailColumn), &master))
-            master = std::numeric_limits<qint64>::min();
-        qint64 k = 0;
-        keyOf(row, &k);
-        return std::pair{master, byKey ? k : 0};
-    };
-    for (int row : fresh) {
-        if (m_detailColumn < 0 && !byKey) {
-            m_order.push_back(row);
-            continue;
+    m_changesWaiting = false;
+    const int keyColumn = mainKeyColumn();
+    RowStore unused;
+    const bool changed = reread(unused, [&] {
+        // The rows as they are now, appended to the rows held: those they
+        // replace keep their old values (for telling what changed) but
+        // leave the order.
+        std::vector<int> added;
+        added.reserve(size_t(fresh.rows.rows()));
+        for (int r = 0; r < fresh.rows.rows(); ++r)
+            added.push_back(m_store.appendCopy(fresh.rows, r));
+        const QSet<qint64> asked(fresh.keys.begin(), fresh.keys.end());
+        auto keyOf = [&](int row, qint64 *k) { return cellKey(m_store, m_store.cell(row, keyColumn), k); };
+        m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                     [&](int r) {
+                                         qint64 k;
+                                         return keyOf(r, &k) && asked.contains(k);
+                                     }),
+                      m_order.end());
+        // Each row where reading the table would put it: by its master key
+        // for a detail (rows without one first), then by its key; a table
+        // whose key is typed in keeps no order, and a new row goes last.
+        const Field *key = findField(u"Код"_s);
+        const bool byKey = key && key->dataType() == FieldType::AutoInc;
+        auto rank = [&](int row) {
+            qint64 master = std::numeric_limits<qint64>::min();
+            if (m_detailColumn >= 0 && !cellKey(m_store, m_store.cell(row, m_detailColumn), &master))
+                master = std::numeric_limits<qint64>::min();
+            qint64 k = 0;
+            keyOf(row, &k);
+            return std::pair{master, byKey ? k : 0};
+        };
+        for (int row : added) {
+            if (m_detailColumn < 0 && !byKey) {
+                m_order.push_back(row);
+                continue;
+            }
+            const auto r = rank(row);
+            const auto at = std::upper_bound(m_order.begin(), m_order.end(), r,
+                                             [&](const auto &value, int other) { return value < rank(other); });
+            m_order.insert(at, row);
         }
-        const auto r = rank(row);
-        const auto at = std::upper_bound(m_order.begin(), m_order.end(), r,
-                                         [&](const auto &value, int other) { return value < rank(other); });
-        m_order.insert(at, row);
-    }
-    m_detailRangesValid = false;
+        m_detailRangesValid = false;
+        invalidateIndexes();
+    });
+    dropReplacedRows();
+    return changed;
+}
+
+void Dataset::dropReplacedRows()
+{
+    const int live = int(m_order.size());
+    const int replaced = m_store.rows() - live;
+    // Dropping them copies the rows kept: at once for a table of a few
+    // pieces, for a larger one once they are an eighth of it. (An uncertain
+    // write still names its row by position.)
+    if (replaced <= 0 || m_uncertain || (live > kRowsPerPiece && replaced < live / 8))
+        return;
+    std::vector<int> moved(size_t(m_store.rows()), -1);
+    RowStore kept;
+    kept.reset(m_store.columns());
+    for (int r : m_order)
+        moved[size_t(r)] = kept.appendCopy(m_store, r);
+    for (int r : m_view)
+        if (r >= 0 && moved[size_t(r)] < 0)
+            return; // a row shown that is not in the order: left as it is
+    for (int &r : m_order)
+        r = moved[size_t(r)];
+    for (int &r : m_view)
+        if (r >= 0)
+            r = moved[size_t(r)];
+    m_store = std::move(kept);
     invalidateIndexes();
 }
 
-bool Dataset::reread(const RowStore &replaced, const std::function<void()> &read)
+bool Dataset::reread(const RowStore &replaced, const std::function<void()> &change)
 {
     // The rows shown before, by key where the rows have one.
     const int keyColumn = mainKeyColumn();
@@ -282,18 +329,10 @@ bool Dataset::reread(const RowStore &replaced, const std::function<void()> &read
     std::vector<qint64> oldKeys;
     bool keyed = keysOf(m_view, &oldKeys);
     const std::vector<int> oldView = m_view;
-    const std::vector<int> oldOrder = m_order;
     const int oldCur = m_cur;
     const bool oldBof = m_bof;
     const bool oldEof = m_eof;
-    try {
-        read();
-    } catch (...) {
-        m_order = oldOrder;
-        m_detailRangesValid = false;
-        invalidateIndexes();
-        throw;
-    }
+    change();
     rebuildView(false);
     // A read of the whole table moved the rows held into replaced; a read of
     // some rows added to them. Either way the rows shown before keep their

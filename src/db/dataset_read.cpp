@@ -3,6 +3,7 @@
 
 #include "db/dataset_cells.h"
 #include "db/filter.h"
+#include "db/follow_read.h"
 
 #include <algorithm>
 
@@ -208,21 +209,7 @@ void Dataset::sortOrderBy(int column)
 {
     // Stable: rows of one key keep the order they had; rows without a key
     // come first.
-    std::vector<std::pair<qint64, int>> keyed;
-    keyed.reserve(m_order.size());
-    std::vector<int> unkeyed;
-    for (int r : m_order) {
-        qint64 k;
-        if (cellKey(m_store, m_store.cell(r, column), &k))
-            keyed.emplace_back(k, r);
-        else
-            unkeyed.push_back(r);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    m_order = std::move(unkeyed);
-    m_order.reserve(keyed.size() + m_order.size());
-    for (const auto &kr : keyed)
-        m_order.push_back(kr.second);
+    sortRowsByKey(m_store, m_order, column);
 }
 
 void Dataset::orderReadRows(int keyColumn)
@@ -250,28 +237,10 @@ void Dataset::orderReadRows(int keyColumn)
 
 const QHash<qint64, std::pair<int, int>> &Dataset::detailRanges() const
 {
-    if (m_detailRangesValid)
-        return m_detailRanges;
-    m_detailRanges.clear();
-    m_detailRanges.reserve(qsizetype(m_order.size()));
-    bool open = false;
-    qint64 runKey = 0;
-    int runStart = 0;
-    for (int i = 0; i < int(m_order.size()); ++i) {
-        qint64 k;
-        if (!cellKey(m_store, m_store.cell(m_order[size_t(i)], m_detailColumn), &k))
-            continue;
-        if (open && k == runKey)
-            continue;
-        if (open)
-            m_detailRanges.insert(runKey, {runStart, i - runStart});
-        open = true;
-        runKey = k;
-        runStart = i;
+    if (!m_detailRangesValid) {
+        m_detailRanges = detailRangesOf(m_store, m_order, m_detailColumn);
+        m_detailRangesValid = true;
     }
-    if (open)
-        m_detailRanges.insert(runKey, {runStart, int(m_order.size()) - runStart});
-    m_detailRangesValid = true;
     return m_detailRanges;
 }
 

@@ -81,7 +81,44 @@ struct StoreChange {
     QList<qint64> keys;
     bool wholeTable() const { return keys.isEmpty(); }
 };
-using ChangeHandler = std::function<void(const QList<StoreChange> &changes)>;
+
+// A connection of its own to the same store, for following what others
+// commit: it waits for their commits and reads rows again while the
+// program's own connection serves the user, so neither waits for the other.
+// Made on the window's thread (Store::followChannel()); from then on used by
+// one following thread only, except wake() and interrupt(), which any
+// thread may call. It never asks the user anything and never shows a box.
+class FollowChannel {
+public:
+    virtual ~FollowChannel() = default;
+
+    enum class Outcome {
+        Ready,        // connected (again)
+        Failed,       // not now (the server away, …): try again later
+        ServerFull,   // the server takes no more connections: try again later
+        LoginRefused, // the server refused the login: wait for the program's own login
+    };
+    // Connects, or again after the connection was lost; message says why
+    // it failed. The first connection also tells (in changes) whether
+    // others committed since the store opened.
+    virtual Outcome connect(QString *message, QList<StoreChange> *changes) = 0;
+    virtual void disconnect() = 0;
+    // Waits at most timeoutMs (or until wake()) for commits of others and
+    // appends what they changed; false when the connection was lost (or,
+    // not connected, after the same wait: a pause before the next try).
+    virtual bool waitForChanges(int timeoutMs, QList<StoreChange> *changes) = 0;
+    // Ends a wait at once (any thread).
+    virtual void wake() = 0;
+    // Ends a wait or a read at once, for good (any thread): the channel is
+    // being given up.
+    virtual void interrupt() = 0;
+    // A statement that reads on this connection; throws DbError (also when
+    // interrupted or when the connection is lost).
+    virtual std::unique_ptr<Statement> prepare(const QString &sql) = 0;
+    // A large table is read in pieces, each a short statement of its own
+    // (a file: a long read would hold up others' commits).
+    virtual bool readsInPieces() const { return false; }
+};
 
 // One open store: an SQLite file or a PostgreSQL database. The engine talks
 // to it only through this interface.
@@ -157,16 +194,11 @@ public:
     }
 
     // ---- changes committed by others (other desks, other programs)
-    // Starts telling handler, from the event loop, which tables others
-    // changed since it last told; this store's own commits are not told.
-    // Returns false when the store cannot tell (then nothing is told). The
-    // store must be open; stopWatching() (or close()) ends it.
-    virtual bool watchChanges(ChangeHandler handler)
-    {
-        Q_UNUSED(handler);
-        return false;
-    }
-    virtual void stopWatching() {}
+    // A connection of its own that waits for others' commits (never told
+    // this store's own) and reads rows again, for a following thread; null
+    // when the store cannot tell of changes. The store must be open, and
+    // stays open while the channel lives.
+    virtual std::unique_ptr<FollowChannel> followChannel() { return nullptr; }
 };
 
 // Asked for a password when a server wants one that its own sources (the

@@ -69,6 +69,7 @@ ConnectWaitBox::ConnectWaitBox(const QString &server, const QString &database, Q
     m_text->setObjectName(u"WaitLabel"_s);
     m_server = new QLabel(u"Сервер %1, база данных «%2»"_s.arg(server, database), this);
     m_server->setObjectName(u"ServerLabel"_s);
+    m_server->setTextFormat(Qt::PlainText); // a server's name or its socket's folder, as it is
     m_server->setWordWrap(true);
     m_cancel = new QPushButton(u"Отмена"_s, this);
     m_cancel->setObjectName(u"CancelButton"_s);

@@ -28,8 +28,8 @@ QString shown(const QString &path)
 
 } // namespace
 
-bool startProgram(const QString &folder, const QString &program, const QByteArray &startupId,
-                  const QStringList &arguments)
+std::optional<qint64> startProgram(const QString &folder, const QString &program, const QByteArray &startupId,
+                                   const QStringList &arguments)
 {
     QProcess process;
     process.setProgram(program);
@@ -40,10 +40,11 @@ bool startProgram(const QString &folder, const QString &program, const QByteArra
         environment.insert(u"DESKTOP_STARTUP_ID"_s, QString::fromLocal8Bit(startupId));
         process.setProcessEnvironment(environment);
     }
-    if (process.startDetached())
-        return true;
+    qint64 pid = 0;
+    if (process.startDetached(&pid))
+        return pid;
     errorReporter().reportError(u"Не удалось запустить программу «%1»"_s.arg(shown(program)));
-    return false;
+    return std::nullopt;
 }
 
 bool openFolder(const QString &folder)

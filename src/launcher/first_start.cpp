@@ -44,20 +44,49 @@ bool createStore(const QString &folder, FirstStartChoice kind)
     return true;
 }
 
-// Starts the program, handing on the login given for the server just
-// joined, so that it does not ask again: through a pipe only the program
-// inherits.
-bool startHandingOn(const QString &folder, const QString &program, const QByteArray &startupId,
-                    const std::optional<HandedLogin> &login)
-{
-    if (!login)
-        return startProgram(folder, program, startupId);
-    LoginPipe pipe(*login);
-    pipe.setInheritable(true);
-    const bool started = startProgram(folder, program, startupId, pipe.arguments());
-    pipe.setInheritable(false);
-    return started;
-}
+// Tells the launcher's watcher what it decided.
+class Decisions {
+public:
+    Decisions(const QString &folder, const LaunchOptions &options) : m_folder(folder), m_options(options) {}
+
+    // The end without starting anything; returns exitCode.
+    int quit(int exitCode) const
+    {
+        tell({LaunchDecision::Kind::Quit, QString(), m_folder, 0});
+        return exitCode;
+    }
+    void backToDialog() const { tell({LaunchDecision::Kind::BackToDialog, QString(), m_folder, 0}); }
+
+    // Starts the program, handing on the login given for the server just
+    // joined, so that it does not ask again: through a pipe only the
+    // program inherits. Returns the exit code.
+    int start(const QString &program, const std::optional<HandedLogin> &login) const
+    {
+        std::optional<qint64> pid;
+        if (!login) {
+            pid = startProgram(m_folder, program, m_options.startupId);
+        } else {
+            LoginPipe pipe(*login);
+            pipe.setInheritable(true);
+            pid = startProgram(m_folder, program, m_options.startupId, pipe.arguments());
+            pipe.setInheritable(false);
+        }
+        if (!pid)
+            return quit(1);
+        tell({LaunchDecision::Kind::Started, program, m_folder, *pid});
+        return 0;
+    }
+
+private:
+    void tell(const LaunchDecision &decision) const
+    {
+        if (m_options.decided)
+            m_options.decided(decision);
+    }
+
+    QString m_folder;
+    const LaunchOptions &m_options;
+};
 
 } // namespace
 
@@ -106,9 +135,10 @@ FirstStartChoice askFirstStart(const QString &folder)
 
 int launch(const QString &folder, const QString &program, const LaunchOptions &options)
 {
+    const Decisions decisions(folder, options);
     if (!QDir().mkpath(folder)) {
         errorReporter().reportError(u"Не удалось создать папку «%1»"_s.arg(shown(folder)));
-        return 1;
+        return decisions.quit(1);
     }
     const QDir dir(folder);
     PasswordSession password;
@@ -119,7 +149,7 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
         case FirstStartChoice::EmptyStore:
         case FirstStartChoice::DemoStore:
             if (!createStore(folder, choice))
-                return 1;
+                return decisions.quit(1);
             break;
         case FirstStartChoice::JoinServer: {
             QString joined;
@@ -135,13 +165,15 @@ int launch(const QString &folder, const QString &program, const LaunchOptions &o
             // Opened: the user puts a store there and starts again. A desk
             // without a file manager has said so: back to the question.
             if (openFolder(folder))
-                return 0;
+                return decisions.quit(0);
             break;
         case FirstStartChoice::Cancel:
-            return 0;
+            return decisions.quit(0);
         }
+        if (!folderHasStore(folder))
+            decisions.backToDialog();
     }
-    return startHandingOn(folder, program, options.startupId, login) ? 0 : 1;
+    return decisions.start(program, login);
 }
 
 } // namespace launcher

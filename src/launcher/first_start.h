@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // What the desktop entry runs: it makes sure the program's folder exists and
 // holds a store before the program is started there. The program itself never
 // creates a store; on a desk where the folder has none, the launcher asks once
@@ -27,6 +29,21 @@ bool folderHasStore(const QString &folder);
 // without a store. Closing the dialog is Cancel.
 FirstStartChoice askFirstStart(const QString &folder);
 
+// What launch() decided at each turn, told as soon as it is decided (the
+// program started, the question asked again, or the end without starting
+// anything), for whoever watches the launcher.
+struct LaunchDecision {
+    enum class Kind {
+        Started,      // program started in folder as process pid; launch() returns
+        BackToDialog, // a way in failed or was given up: the question comes again
+        Quit          // launch() returns without starting anything
+    };
+    Kind kind = Kind::Quit;
+    QString program; // Started: the program, its folder and its process id
+    QString folder;
+    qint64 pid = 0;
+};
+
 // What launch() needs beside the folder and the program.
 struct LaunchOptions {
     // The desktop's startup notification id the launcher was started with
@@ -34,6 +51,8 @@ struct LaunchOptions {
     QByteArray startupId;
     // What "Перенести данные из Access…" imports and how it makes the store.
     AccessImportSetup import = programImportSetup();
+    // Told each decision as it is made; may be empty.
+    std::function<void(const LaunchDecision &)> decided;
 };
 
 // The whole start: creates folder if needed; when it holds no store, asks
@@ -44,8 +63,8 @@ struct LaunchOptions {
 // so and the question comes again), or does nothing on Cancel. A way in that
 // the user gives up on, or that fails, leaves the folder as it was and asks
 // again. With a store in the folder it starts program there and returns at
-// once. Failures are reported through the error reporter. Returns the exit
-// code: 0, or 1 after a failure.
+// once. Failures are reported through the error reporter; each decision is
+// told to options.decided. Returns the exit code: 0, or 1 after a failure.
 int launch(const QString &folder, const QString &program, const LaunchOptions &options = {});
 
 } // namespace launcher

@@ -111,7 +111,8 @@ void ErrorReporter::reportError(const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message), QMessageBox::Ok,
                     boxOwner());
-    box.exec();
+    box.setTextFormat(Qt::PlainText);
+    runDialog(box);
 }
 
 void ErrorReporter::reportStartupFailure(const QString &className, const QString &module,
@@ -119,23 +120,25 @@ void ErrorReporter::reportStartupFailure(const QString &className, const QString
 {
     QMessageBox box(QMessageBox::Critical, u"Application Error"_s,
                     startupFailureText(className, module, offset, message), QMessageBox::Ok);
-    box.exec();
+    box.setTextFormat(Qt::PlainText);
+    runDialog(box);
 }
 
 bool ErrorReporter::confirm(const QString &caption, const QString &text)
 {
     ScreenCentredBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                          boxOwner());
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    return runDialog(box) == QMessageBox::Ok;
 }
 
 std::optional<QString> ErrorReporter::askPassword(const QString &server, const QString &database,
                                                  const QString &user, const QString &serverMessage)
 {
     LoginDialog dialog(server, database, user, serverMessage, boxOwner());
-    if (dialog.exec() != QDialog::Accepted)
+    if (runDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.takePassword();
 }
@@ -150,9 +153,26 @@ std::function<void()> ErrorReporter::showServerWait(const QString &server, std::
     };
 }
 
+std::function<void()> ErrorReporter::showNotice(const QString &text)
+{
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok,
+                                                boxOwner());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Whatever the user is typing goes on going where it went.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->show();
+    return [box] {
+        if (box)
+            box->close();
+    };
+}
+
 int ErrorReporter::choose(const QString &caption, const QString &text, const QStringList &answers)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, boxOwner());
+    box.setTextFormat(Qt::PlainText);
     QList<QPushButton *> buttons;
     for (const QString &answer : answers)
         buttons << box.addButton(answer, QMessageBox::ActionRole);
@@ -167,7 +187,7 @@ int ErrorReporter::choose(const QString &caption, const QString &text, const QSt
         if (buttons.size() > 4 || buttonsWidth(row, buttons) > usualBoxWidth(box))
             row->setOrientation(Qt::Vertical);
     }
-    box.exec();
+    runDialog(box);
     const qsizetype chosen = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
     return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
 }

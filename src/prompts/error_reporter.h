@@ -10,7 +10,9 @@
 class QDialog;
 
 // Every message box of the program goes through one reporter. The default
-// one shows modal boxes; tests install one that records instead.
+// one shows modal boxes (through runDialog()), whose texts are plain text:
+// a file's or a server's name shows as it is, never as markup. Tests install
+// one that records instead.
 
 // The text of the default error report: the message, with a full stop
 // appended when its last character sorts after "." (an empty message stays
@@ -64,13 +66,19 @@ public:
     // cancel (as its close box does). Returns what takes the box away.
     virtual std::function<void()> showServerWait(const QString &server, std::function<void()> cancel);
 
+    // Something the user should know that needs no answer now (others'
+    // changes cannot be followed for a while): a small box beside the
+    // windows that takes neither the focus nor any input from them, with
+    // OK. Returns what takes the box away (when it no longer holds).
+    virtual std::function<void()> showNotice(const QString &text);
     // A question with several answers, one button each: the first is the
     // default (Enter), the last is also taken by Esc and the close box.
     // Returns the index of the answer given.
     virtual int choose(const QString &caption, const QString &text, const QStringList &answers);
 
-    // Runs a dialog modally (its own exec()) and returns its result. Tests
-    // fill in or read the dialog through its own accessors instead.
+    // Runs a dialog modally (its own exec()) and returns its result; the
+    // default boxes above run through it too. Tests fill in or read the
+    // dialog through its own accessors instead.
     virtual int runDialog(QDialog &dialog);
 
     // The desktop's file dialog for a file to read, starting in folder and

@@ -34,6 +34,7 @@ LoginDialog::LoginDialog(const QString &server, const QString &database, const Q
     // The program's sentence first, the server's own words after it.
     m_message = new QLabel(u"Сервер не принял вход: %1"_s.arg(serverMessage), this);
     m_message->setObjectName(u"MessageLabel"_s);
+    m_message->setTextFormat(Qt::PlainText); // the server's words, with its name or folder
     m_message->setWordWrap(true);
     m_message->setVisible(!serverMessage.isEmpty());
 

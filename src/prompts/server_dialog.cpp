@@ -38,6 +38,7 @@ ServerDialog::ServerDialog(const ServerSettings &typed, const QString &problem, 
 
     m_problem = new QLabel(problem, this);
     m_problem->setObjectName(u"ProblemLabel"_s);
+    m_problem->setTextFormat(Qt::PlainText); // the server's words, with its name or folder
     m_problem->setWordWrap(true);
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_problem->setStyleSheet(u"color: #a00000"_s);

@@ -18,6 +18,7 @@ ServerWaitBox::ServerWaitBox(const QString &server, std::function<void()> cancel
     text->setObjectName(u"WaitLabel"_s);
     auto *name = new QLabel(server, this);
     name->setObjectName(u"ServerLabel"_s);
+    name->setTextFormat(Qt::PlainText); // a server's name or its socket's folder, as it is
     m_cancel = new QPushButton(u"Отмена"_s, this);
     m_cancel->setObjectName(u"CancelButton"_s);
     connect(m_cancel, &QPushButton::clicked, this, &ServerWaitBox::reject);

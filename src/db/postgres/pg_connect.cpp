@@ -42,14 +42,6 @@ QString plain(const char *text)
     return withoutCodes(text).replace(blanks, u" "_s).trimmed();
 }
 
-// Overwrites a password held in memory before it is released.
-void wipe(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        std::memset(bytes.data(), 0, size_t(bytes.size()));
-    bytes.clear();
-}
-
 // The connect_timeout in effect for a connection, in seconds (0: none).
 int connectTimeoutOf(PGconn *conn)
 {
@@ -104,6 +96,13 @@ void ConnectKeywords::seal()
     }
     m_keys.push_back(nullptr);
     m_values.push_back(nullptr);
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        std::memset(bytes.data(), 0, size_t(bytes.size()));
+    bytes.clear();
 }
 
 ConnectKeywords connectKeywords(const QString &locator, const QByteArray &password, const HostAddresses &addresses)

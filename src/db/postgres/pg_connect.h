@@ -39,6 +39,9 @@ QString conninfoProblem(const QString &locator);
 // cannot read names none.
 bool conninfoNamesPassword(const QString &locator);
 
+// Overwrites a password held in memory and empties it.
+void wipe(QByteArray &bytes);
+
 // The keywords and values every connection of the program is made with
 // (PQconnectStartParams, expand_dbname 0): the program's timeouts
 // (ServerTimeouts: connect_timeout, keepalives, tcp_user_timeout) where the

@@ -76,8 +76,7 @@ void PgStatement::execute()
     }
     m_classes.clear();
     if (m_returnsRows)
-        for (int c = 0; c < PQnfields(res); ++c)
-            m_classes.push_back(valueClassOf(PQftype(res, c)));
+        m_classes = resultClasses(res);
 }
 
 bool PgStatement::next()
@@ -113,14 +112,21 @@ ParsedValue PgStatement::parsed(int c) const
 
 int PgStatement::appendRow(RowStore &rows) const
 {
-    const int row = rows.rows();
+    return appendResultRow(m_result.get(), m_row, m_classes, rows);
+}
+
+int appendResultRow(const PGresult *res, int row, const std::vector<ValueClass> &classes, RowStore &rows)
+{
+    const int index = rows.rows();
     Cell *cells = rows.appendRow();
-    const int known = std::min(rows.columns(), int(m_classes.size()));
+    const int known = std::min(rows.columns(), int(classes.size()));
     for (int c = 0; c < rows.columns(); ++c) {
         Cell &cell = cells[c];
         cell.length = 0;
         cell.i = 0;
-        const ParsedValue v = c < known ? parsed(c) : ParsedValue();
+        const ParsedValue v = c < known && !PQgetisnull(res, row, c)
+            ? parseValue(classes[size_t(c)], PQgetvalue(res, row, c), PQgetlength(res, row, c))
+            : ParsedValue();
         cell.kind = v.kind;
         switch (v.kind) {
         case Cell::Null:
@@ -137,7 +143,15 @@ int PgStatement::appendRow(RowStore &rows) const
             break;
         }
     }
-    return row;
+    return index;
+}
+
+std::vector<ValueClass> resultClasses(const PGresult *res)
+{
+    std::vector<ValueClass> classes;
+    for (int c = 0; c < PQnfields(res); ++c)
+        classes.push_back(valueClassOf(PQftype(res, c)));
+    return classes;
 }
 
 QVariant PgStatement::value(int c) const

@@ -10,6 +10,12 @@
 
 namespace db::pg {
 
+// Appends row of a query's result to rows (which has the result's columns),
+// each value parsed by the class of its column; returns the new row's index.
+int appendResultRow(const PGresult *res, int row, const std::vector<ValueClass> &classes, RowStore &rows);
+// The value classes of a query result's columns.
+std::vector<ValueClass> resultClasses(const PGresult *res);
+
 // A statement on the server. The whole result of a query is fetched by
 // execute() (libpq keeps it as text) and read from there row by row; the
 // text of each value goes into the row store without a QVariant. bind()

@@ -4,20 +4,43 @@
 #include "db/postgres/pg_sql.h"
 #include "db/postgres/pg_statement.h"
 
+#include <algorithm>
+
 namespace db::pg {
 
-PgStore::PgStore(const QString &locator) : m_locator(locator), m_session(std::make_shared<Session>(locator)) {}
+PgStore::PgStore(const QString &locator)
+    : m_locator(locator), m_session(std::make_shared<Session>(locator)), m_login(std::make_shared<SessionLogin>())
+{
+    // A connection made again (the server was back, or a new password was
+    // given) has the listener try at once, with that login.
+    m_reconnected = QObject::connect(&m_session->events(), &SessionEvents::reconnected, [this] {
+        if (const PGconn *conn = m_session->connectionHandle())
+            sessionConnected(conn);
+    });
+}
 
 PgStore::~PgStore()
 {
     // Statements still alive keep the session; the connection ends here.
-    m_listener.reset();
+    QObject::disconnect(m_reconnected);
     m_session->close();
+}
+
+void PgStore::sessionConnected(const PGconn *conn)
+{
+    // Not only when the connection used a password: after a reconnection
+    // the server refused, libpq no longer says it did, while the server
+    // still wants it.
+    QByteArray password = PQpass(conn) ? QByteArray(PQpass(conn)) : QByteArray();
+    m_login->loggedIn(password, PQbackendPID(conn));
+    if (!password.isEmpty())
+        std::fill(password.begin(), password.end(), '\0');
 }
 
 void PgStore::open()
 {
     m_session->open();
+    sessionConnected(m_session->connectionHandle());
     try {
         const ResultPtr res = m_session->run(PgListener::kSnapshotSql);
         m_openSnapshot = PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0)) : QByteArray();
@@ -28,29 +51,22 @@ void PgStore::open()
 
 void PgStore::close()
 {
-    m_listener.reset();
     m_session->close();
 }
 
-bool PgStore::watchChanges(ChangeHandler handler)
+std::unique_ptr<FollowChannel> PgStore::followChannel()
 {
     if (!m_session->isOpen())
-        return false;
-    Session *session = m_session.get();
-    m_listener = std::make_unique<PgListener>(
-        m_locator, [session] { return session->connectionHandle(); }, std::move(handler));
-    // One that cannot listen now keeps trying from the event loop.
-    m_listener->start(m_openSnapshot);
-    return true;
-}
-
-void PgStore::stopWatching()
-{
-    m_listener.reset();
+        return nullptr;
+    return std::make_unique<PgListener>(m_locator, m_openSnapshot, m_login);
 }
 
 std::unique_ptr<Statement> PgStore::prepare(const QString &sql)
 {
+    // A connection made again without a word to the listener still tells it.
+    const PGconn *conn = m_session->connectionHandle();
+    if (conn && PQstatus(conn) == CONNECTION_OK && PQbackendPID(conn) != m_login->sessionPid())
+        sessionConnected(conn);
     return std::make_unique<PgStatement>(m_session, sql);
 }
 

@@ -38,17 +38,20 @@ public:
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
     WriteOutcome writeOutcome(const QString &token) override { return m_session->writeOutcome(token); }
 
-    bool watchChanges(ChangeHandler handler) override;
-    void stopWatching() override;
+    std::unique_ptr<FollowChannel> followChannel() override;
+    // The server process of the connection that hears change notices; 0
+    // while none listens.
+    int listenerBackendPid() const { return m_login->listenerPid(); }
     // What the session tells (it logged in again, say), on its thread.
     SessionEvents &sessionEvents() { return m_session->events(); }
-    // The connection that hears change notices; null while not watching.
-    PgListener *listener() const { return m_listener.get(); }
 
 private:
     QString m_locator;
     std::shared_ptr<Session> m_session;
-    std::unique_ptr<PgListener> m_listener;
+    // What the session's logins tell the listener.
+    std::shared_ptr<SessionLogin> m_login;
+    QMetaObject::Connection m_reconnected;
+    void sessionConnected(const PGconn *conn);
     // The server's snapshot when the store opened (before any rows were
     // read); empty when it could not be read.
     QByteArray m_openSnapshot;

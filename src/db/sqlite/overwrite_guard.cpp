@@ -1,6 +1,6 @@
 #include "db/sqlite/overwrite_guard.h"
 
-#include "db/sqlite/sqlite_watch.h"
+#include "db/sqlite/sqlite_follow_channel.h"
 
 #include <sqlite3.h>
 
@@ -53,7 +53,7 @@ void OverwriteGuard::remember()
 {
     // The version first: a commit of others between the two readings then
     // shows later as a changed version, never as a change of the file alone.
-    m_seenVersion = SqliteWatch::dataVersion(m_db);
+    m_seenVersion = SqliteFollowChannel::dataVersion(m_db);
     m_seen = current();
 }
 
@@ -62,7 +62,7 @@ bool OverwriteGuard::overwritten()
     // The file first: a commit that changed it before this look has changed
     // the version read after it.
     const FileState now = current();
-    const qint64 version = SqliteWatch::dataVersion(m_db);
+    const qint64 version = SqliteFollowChannel::dataVersion(m_db);
     const bool sameFile = now.sameFile(m_seen);
     const bool othersCommitted = version < 0 || m_seenVersion < 0 || version != m_seenVersion;
     // SQLite removes a log only when its last connection closes: the log

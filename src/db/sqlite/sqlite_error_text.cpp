@@ -8,13 +8,14 @@ namespace db::sqlite {
 
 QString errorText(int extendedCode, const QString &sqliteWords, const QString &storePath)
 {
+    const QString file = storePath.isEmpty() ? u"файл базы данных"_s : u"файл базы данных \"%1\""_s.arg(storePath);
     QString sentence;
     switch (extendedCode & 0xff) {
     case SQLITE_FULL:
-        sentence = u"Не удалось записать в файл базы данных \"%1\": на диске нет места."_s.arg(storePath);
+        sentence = u"Не удалось записать в %1: на диске нет места."_s.arg(file);
         break;
     case SQLITE_IOERR:
-        sentence = u"Не удалось прочитать или записать файл базы данных \"%1\": ошибка ввода-вывода."_s.arg(storePath);
+        sentence = u"Не удалось прочитать или записать %1: ошибка ввода-вывода."_s.arg(file);
         break;
     default:
         return sqliteWords;

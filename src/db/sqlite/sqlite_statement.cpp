@@ -99,10 +99,6 @@ QString utf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-} // namespace
-
-namespace {
-
 // The SQLSTATE of SQLite's refusals of a row, as a server would give it;
 // empty for any other failure.
 QString sqlState(int extendedCode)
@@ -122,9 +118,22 @@ QString sqlState(int extendedCode)
 
 } // namespace
 
-SqliteStatement::SqliteStatement(SqliteStore &store, sqlite3_stmt *stmt)
-    : m_store(store), m_db(store.handle()), m_stmt(stmt)
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, SqliteStore *store)
+    : m_store(store), m_db(db), m_stmt(stmt)
 {
+}
+
+std::unique_ptr<Statement> SqliteStatement::prepare(sqlite3 *db, const QString &sql, SqliteStore *store)
+{
+    if (!db)
+        throw DbError(u"Connection is not open."_s);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return std::make_unique<SqliteStatement>(db, stmt, store);
 }
 
 SqliteStatement::~SqliteStatement()
@@ -134,7 +143,7 @@ SqliteStatement::~SqliteStatement()
 
 void SqliteStatement::fail() const
 {
-    throw DbError(errorText(m_db, m_store.displayName()));
+    throw DbError(errorText(m_db, m_store ? m_store->displayName() : QString()));
 }
 
 int SqliteStatement::parameterCount() const
@@ -185,8 +194,8 @@ void SqliteStatement::execute()
     m_changed = 0;
     // A statement outside a transaction opens one: the file must still be
     // ours (pages of a file copied over it must not meet the cached ones).
-    if (sqlite3_get_autocommit(m_db))
-        m_store.checkIdentity();
+    if (m_store && sqlite3_get_autocommit(m_db))
+        m_store->checkIdentity();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_pendingRow = true;
@@ -195,7 +204,7 @@ void SqliteStatement::execute()
         m_changed = sqlite3_changes64(m_db);
     } else {
         m_done = true;
-        const QString message = errorText(m_db, m_store.displayName());
+        const QString message = errorText(m_db, m_store ? m_store->displayName() : QString());
         const QString state = sqlState(sqlite3_extended_errcode(m_db));
         sqlite3_reset(m_stmt);
         if (RowRefusedError::isRowRefusal(state))

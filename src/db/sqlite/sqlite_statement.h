@@ -9,12 +9,14 @@ namespace db::sqlite {
 
 class SqliteStore;
 
-// A prepared SQLite statement. A statement that would open a write
-// transaction first has the store check that its file is still the one
-// opened.
+// A prepared SQLite statement. A statement that would open a transaction
+// (reading or writing) first has the store check that its file is still the
+// one opened (a connection that only reads has no store).
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(SqliteStore &store, sqlite3_stmt *stmt);
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, SqliteStore *store);
+    // Prepares sql on a connection (null: not open); throws DbError.
+    static std::unique_ptr<Statement> prepare(sqlite3 *db, const QString &sql, SqliteStore *store);
     ~SqliteStatement() override;
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
@@ -34,7 +36,7 @@ private:
     [[noreturn]] void fail() const;
     void readyForBinding();
 
-    SqliteStore &m_store;
+    SqliteStore *m_store;
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     bool m_pendingRow = false; // execute() stepped onto the first row

@@ -4,7 +4,7 @@
 #include "db/sqlite/overwrite_guard.h"
 #include "db/sqlite/sqlite_error_text.h"
 #include "db/sqlite/sqlite_statement.h"
-#include "db/sqlite/sqlite_watch.h"
+#include "db/sqlite/sqlite_follow_channel.h"
 #include "db/sqlite/unicode_like.h"
 
 #include <sqlite3.h>
@@ -100,7 +100,10 @@ void SqliteStore::open()
     m_lost = false;
     const FileId walBefore = idOf(m_absolute + u"-wal"_s);
     const FileId shmBefore = idOf(m_absolute + u"-shm"_s);
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_absolute).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    // Serialized: the following thread reads the connection's data version
+    // (see SqliteFollowChannel).
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_absolute).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK)
         failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)), false);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
@@ -116,7 +119,7 @@ void SqliteStore::open()
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
     m_guard = std::make_unique<OverwriteGuard>(m_db, m_absolute);
     sqlite3_wal_hook(m_db, checkpointAfterCommit, m_guard.get());
-    m_openVersion = SqliteWatch::dataVersion(m_db);
+    m_openVersion = SqliteFollowChannel::dataVersion(m_db);
     m_guard->remember();
     m_file = idOf(m_absolute);
     m_wal = idOf(m_absolute + u"-wal"_s);
@@ -186,22 +189,15 @@ void SqliteStore::checkNotOverwritten()
     }
 }
 
-bool SqliteStore::watchChanges(ChangeHandler handler)
+std::unique_ptr<FollowChannel> SqliteStore::followChannel()
 {
     if (!m_db)
-        return false;
-    m_watch = std::make_unique<SqliteWatch>(m_db, m_openVersion, std::move(handler));
-    return true;
-}
-
-void SqliteStore::stopWatching()
-{
-    m_watch.reset();
+        return nullptr;
+    return std::make_unique<SqliteFollowChannel>(m_absolute, m_db, m_openVersion);
 }
 
 void SqliteStore::close()
 {
-    m_watch.reset();
     if (!m_db)
         return;
     m_watcher.reset();
@@ -226,15 +222,7 @@ void SqliteStore::close()
 
 std::unique_ptr<Statement> SqliteStore::prepare(const QString &sql)
 {
-    if (!m_db)
-        throw DbError(u"Connection is not open."_s);
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    return std::make_unique<SqliteStatement>(*this, stmt);
+    return SqliteStatement::prepare(m_db, sql, this);
 }
 
 qint64 SqliteStore::lastInsertedKey()

@@ -15,7 +15,6 @@ struct sqlite3;
 namespace db::sqlite {
 
 class OverwriteGuard;
-class SqliteWatch;
 
 // An SQLite store file, opened read-write and never created. It remembers
 // which file it opened (device and inode): once the path names another file
@@ -51,8 +50,8 @@ public:
     QStringList tableNames() override;
     void continueKeysAfterMax(const QString &table, const QString &keyColumn) override;
 
-    bool watchChanges(ChangeHandler handler) override;
-    void stopWatching() override;
+    // Its channel must be given up before the store closes.
+    std::unique_ptr<FollowChannel> followChannel() override;
 
     sqlite3 *handle() const { return m_db; }
     static constexpr int kBusyTimeoutMs = 3000;
@@ -87,7 +86,6 @@ private:
     bool m_madeWal = false;  // the log and index did not exist before open()
     bool m_madeShm = false;
     std::unique_ptr<QFileSystemWatcher> m_watcher; // the store's folder
-    std::unique_ptr<SqliteWatch> m_watch; // commits of others, while open
     qint64 m_openVersion = -1;            // the data version when it opened
     std::unique_ptr<OverwriteGuard> m_guard; // the file as this connection last left it
 };
