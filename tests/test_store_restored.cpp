@@ -4,8 +4,9 @@
 // no committed change of the program is left in a log beside the store. A
 // backup copied over the store (the same file, the same folder) is refused
 // the next post, also when another desk committed before the copy, and
-// stays byte for byte the backup, while two desks posting
-// in turn are never refused. The
+// stays byte for byte the backup; a desk that only waits lets go of the old
+// log by itself, so a desk started on the copy works on it alone; two desks
+// posting in turn are never refused. The
 // program runs as a real second process (the data module in store_poster,
 // or the program itself); SIGTERM and SIGHUP end the program as closing its
 // main window does. A store the program may only read leaves no log behind.
@@ -340,6 +341,53 @@ private slots:
         const ReaderView after = readerView(store);
         QCOMPARE(after.integrity, u"ok"_s);
         QCOMPARE(after.surnames.first(), u"Резервная"_s);
+    }
+
+    // A backup copied over the store while a desk only waits (its event
+    // loop running, no post coming): the desk lets go of the old log and
+    // index by itself, so that a desk started on the copy makes its own and
+    // works on the copy alone.
+    void idleDeskLetsGoOfCopiedOverStore()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        const QString backup = dir.filePath(u"backup.sqlite"_s);
+        store::createDemo(store);
+        QVERIFY(QFile::copy(store, backup));
+        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
+                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+        const QStringList restored = readerView(backup).surnames;
+
+        QProcess idle;
+        idle.start(QString::fromUtf8(VYP_STORE_POSTER), {u"post"_s, store});
+        QVERIFY(idle.waitForStarted());
+        QVERIFY2(idle.waitForReadyRead(60000), idle.readAllStandardError().constData());
+        QCOMPARE(idle.readAllStandardOutput(), QByteArray("posted\n"));
+        QVERIFY(QFile::exists(store + u"-shm"_s));
+
+        QProcess cp;
+        cp.start(u"cp"_s, {backup, store});
+        QVERIFY(cp.waitForFinished(30000));
+        QCOMPARE(cp.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(store + u"-shm"_s), 10000);
+
+        Desk next(store, 2);
+        QVERIFY(next.started());
+        QCOMPARE(next.post(u"После"_s), u"posted"_s);
+        // The copy with that one post: its own first graduate, as many
+        // graduates, one of them renamed.
+        const ReaderView after = readerView(store);
+        QCOMPARE(after.integrity, u"ok"_s);
+        QCOMPARE(after.surnames.size(), restored.size());
+        QCOMPARE(after.surnames.first(), u"Резервная"_s);
+        QCOMPARE(after.surnames.count(u"После"_s), 1);
+        int differing = 0;
+        for (qsizetype i = 0; i < restored.size(); ++i)
+            differing += after.surnames[i] != restored[i];
+        QCOMPARE(differing, 1);
+        idle.kill();
+        QVERIFY(idle.waitForFinished());
     }
 
     // Two desks posting in turn, and another program adding rows now and

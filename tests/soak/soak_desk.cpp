@@ -97,7 +97,10 @@ public:
         record({{u"ev"_s, u"started"_s}, {u"ok"_s, ok}, {u"told"_s, QJsonArray::fromStringList(m_reporter.told)}});
         if (!ok || !DataModule1)
             return false;
-        for (QWidget *w : std::initializer_list<QWidget *>{Form11, Form4, Form10})
+        // The main window shows, as in the program: the other windows belong
+        // to it, and closing the last window that does not (a notice that
+        // following is in trouble) would otherwise end the desk.
+        for (QWidget *w : std::initializer_list<QWidget *>{Form1, Form11, Form4, Form10})
             if (w)
                 w->show();
         for (QWidget *top : QApplication::topLevelWidgets())

@@ -307,11 +307,14 @@ private:
                 startDesk(d);
                 continue;
             }
-            if (crashed || code != kDeskDone) {
+            // A desk ends its day only once the office is quiet.
+            const bool early = !QFile::exists(m_dir + u"/quiet"_s);
+            if (crashed || code != kDeskDone || early) {
                 ++m_crashes;
-                m_crashText << u"desk %1 (run %2) ended %3 %4"_s.arg(d.desk).arg(d.instance)
+                m_crashText << u"desk %1 (run %2) ended %3 %4%5"_s.arg(d.desk).arg(d.instance)
                                    .arg(crashed ? u"by signal"_s : u"with code"_s)
-                                   .arg(crashed ? QString() : QString::number(code));
+                                   .arg(crashed ? QString() : QString::number(code),
+                                        early ? u" before its day was over"_s : QString());
             }
             d.done = true;
             Q_UNUSED(quiet);

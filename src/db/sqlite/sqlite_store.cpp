@@ -146,6 +146,15 @@ void SqliteStore::watchFolder()
             removeOldLog();
         }
     });
+    // A copy in place changes the file, not the folder: each change of the
+    // file (others' commits too) is looked at between two transactions of
+    // this connection, so that a desk that is only reading lets go of the
+    // old log at once, before a desk started on the copy takes it up.
+    m_watcher->addPath(m_absolute);
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(), [this] {
+        if (m_db && sqlite3_get_autocommit(m_db))
+            checkNotOverwritten();
+    });
 }
 
 void SqliteStore::removeOldLog()
