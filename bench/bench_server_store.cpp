@@ -21,6 +21,8 @@ bool runClusterScript(const QString &command, const QString &dir)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server's own user runs it, who may not enter the benchmark's folder.
+    p.setWorkingDirectory(u"/"_s);
     p.start(u"sh"_s, {QString::fromUtf8(VYP_PG_SCRIPT), command, dir});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

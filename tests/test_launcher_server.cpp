@@ -217,6 +217,10 @@ public:
                  QStringList({u"Создать пустые таблицы"_s, u"Создать таблицы с демонстрационными данными"_s,
                               u"Перенести данные из Access…"_s, u"Отмена"_s}));
         QCOMPARE(serverRows(database, u"Выпускник"_s), 40);
+        // The tables were made behind a wait of their own.
+        QCOMPARE(user.waits.size(), 2);
+        QVERIFY2(user.waits[0].startsWith(u"Подключение к серверу…|"_s), qPrintable(user.waits[0]));
+        QVERIFY2(user.waits[1].startsWith(u"Создание таблиц на сервере…|Сервер "_s), qPrintable(user.waits[1]));
         const QString written = readText(dir + u"/BD.connection"_s);
         QCOMPARE(written, u"host=%1 port=%2 dbname=%3 user='секретарь o\\'neil %3'\n"_s.arg(typed.host, typed.port,
                                                                                           database.name()));

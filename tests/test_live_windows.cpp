@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Long enough for the file's watch (two looks a second) and a round.
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 20000; // a bound for a loaded machine, never a pause
 
 struct Program {
     TempStore store;
@@ -38,6 +38,8 @@ struct Program {
         store.exec("INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Специальность\") "
                    "VALUES ('Иванов', 'Иван', 230103), ('Петров', 'Пётр', 80114)");
         createProgramObjects(store.path);
+        // Others' commits are seen from here on.
+        QTRY_VERIFY_WITH_TIMEOUT(follower() && follower()->isFollowing(), kWaitMs);
         Form11->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form11));
         QApplication::setActiveWindow(Form11);

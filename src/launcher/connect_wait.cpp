@@ -57,7 +57,8 @@ void run(const std::shared_ptr<Attempt> &attempt, const std::function<void()> &w
 
 } // namespace
 
-ConnectWaitBox::ConnectWaitBox(const QString &server, const QString &database, QWidget *parent)
+ConnectWaitBox::ConnectWaitBox(const QString &server, const QString &database, QWidget *parent,
+                               const QString &doing)
     : QDialog(parent)
 {
     setObjectName(u"ConnectWaitBox"_s);
@@ -65,7 +66,8 @@ ConnectWaitBox::ConnectWaitBox(const QString &server, const QString &database, Q
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog);
     setModal(true);
 
-    m_text = new QLabel(u"Подключение к серверу…"_s, this);
+    m_text = new QLabel(doing.isEmpty() ? u"Подключение к серверу…"_s : doing, this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(u"WaitLabel"_s);
     m_server = new QLabel(u"Сервер %1, база данных «%2»"_s.arg(server, database), this);
     m_server->setObjectName(u"ServerLabel"_s);
@@ -83,10 +85,11 @@ ConnectWaitBox::ConnectWaitBox(const QString &server, const QString &database, Q
     setMinimumWidth(380); // the server and database on one line
 }
 
-bool connectWhileWaiting(const QString &server, const QString &database, std::function<void()> attempt)
+bool connectWhileWaiting(const QString &server, const QString &database, std::function<void()> attempt,
+                         const QString &doing)
 {
     auto shared = std::make_shared<Attempt>();
-    ConnectWaitBox box(server, database);
+    ConnectWaitBox box(server, database, nullptr, doing);
     shared->box = &box;
     ++gUnderWay;
     std::thread(run, shared, std::move(attempt)).detach();

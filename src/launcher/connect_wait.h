@@ -14,13 +14,15 @@ class QPushButton;
 // goes on painting and handling the user's input meanwhile.
 namespace launcher {
 
-// "Подключение к серверу…", the server and database, and "Отмена". It closes
+// "Подключение к серверу…" (or, given, what else is done on the server),
+// the server and database, and "Отмена". It closes
 // itself (accepted) when the attempt has ended; "Отмена", Esc and the close
 // box give the attempt up (rejected).
 class ConnectWaitBox : public QDialog {
     Q_OBJECT
 public:
-    ConnectWaitBox(const QString &server, const QString &database, QWidget *parent = nullptr);
+    ConnectWaitBox(const QString &server, const QString &database, QWidget *parent = nullptr,
+                   const QString &doing = QString());
 
     const QLabel *textLabel() const { return m_text; }
     const QLabel *serverLabel() const { return m_server; }
@@ -38,7 +40,8 @@ private:
 // on its own (libpq's connect_timeout bounds it), and a question it asks the
 // user meanwhile is answered as given up without being shown. attempt must
 // own what it touches.
-bool connectWhileWaiting(const QString &server, const QString &database, std::function<void()> attempt);
+bool connectWhileWaiting(const QString &server, const QString &database, std::function<void()> attempt,
+                         const QString &doing = QString());
 
 // On the thread of an attempt: what tells, on any thread, whether the user
 // has given that attempt up. On any other thread: a check that always says

@@ -72,10 +72,21 @@ Made offerTables(const QString &connection, const QString &shownName, const Acce
     if (answer != 0 && answer != 1)
         return Made::NotWanted;
     try {
-        if (answer == 0)
-            store::createEmpty(connection);
-        else
-            store::createDemo(connection);
+        // Made on a thread of its own behind the wait, which the user may
+        // give up (the form comes back; the server finishes or rolls back
+        // the tables by itself).
+        const bool demo = answer == 1;
+        const auto [server, database] = db::serverAndDatabase(connection);
+        if (!connectWhileWaiting(
+                server, database,
+                [connection, demo] {
+                    if (demo)
+                        store::createDemo(connection);
+                    else
+                        store::createEmpty(connection);
+                },
+                u"Создание таблиц на сервере…"_s))
+            return Made::NotWanted;
     } catch (const std::exception &e) {
         errorReporter().reportError(u"Не удалось создать таблицы на сервере: %1"_s.arg(cause(e)));
         return Made::Failed;
