@@ -185,6 +185,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_tools.isValid());
+        // As the launcher's main does, before imports run on threads.
+        accessdb::setAccessTextToUtf8();
         // xdg-open (which opens a folder in the desktop's file manager)
         // notes its argument and ends as OPEN_EXIT says.
         // The program notes its working folder, the desktop's startup id it

@@ -6,6 +6,7 @@
 
 #include "launcher_reporter.h"
 #include "northwind_import.h"
+#include "import/access_file.h"
 #include "import/sales_cut_short.h"
 #include "pg_server.h"
 #include "tcp_relay.h"
@@ -170,6 +171,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_tools.isValid() && m_home.isValid());
+        // As the launcher's main does, before imports run on threads.
+        accessdb::setAccessTextToUtf8();
         QFile program(m_tools.filePath(u"vypusknik"_s));
         QVERIFY(program.open(QIODevice::WriteOnly));
         program.write("#!/bin/sh\npwd > \"$LAUNCH_MARK\"\n");

@@ -42,14 +42,20 @@ namespace {
 // is unset); the reader needs UTF-8 whatever the environment says. Jet 4
 // text is UCS-2; Jet 3 text is in the code page the file names, which
 // MDB_JET3_CHARSET overrides for a file whose header names the wrong one.
+// When the program set it for good (setAccessTextToUtf8()), nothing is
+// changed here.
 class Utf8Target {
 public:
     Utf8Target() : m_had(qEnvironmentVariableIsSet("MDBICONV")), m_old(qgetenv("MDBICONV"))
     {
-        qputenv("MDBICONV", "UTF-8");
+        m_changed = m_old != "UTF-8";
+        if (m_changed)
+            qputenv("MDBICONV", "UTF-8");
     }
     ~Utf8Target()
     {
+        if (!m_changed)
+            return;
         if (m_had)
             qputenv("MDBICONV", m_old);
         else
@@ -61,6 +67,7 @@ public:
 private:
     bool m_had;
     QByteArray m_old;
+    bool m_changed = false;
 };
 
 ColumnType typeOf(int mdbType)
@@ -219,6 +226,11 @@ private:
 };
 
 } // namespace
+
+void setAccessTextToUtf8()
+{
+    qputenv("MDBICONV", "UTF-8");
+}
 
 QString typeName(ColumnType type)
 {

@@ -25,6 +25,14 @@ private:
     QString m_message;
 };
 
+// libmdb takes the character set of the text it gives from MDBICONV when a
+// file is opened, and the reader needs UTF-8. A program that opens Access
+// files on a thread calls this once on its main thread before any other
+// thread runs: changing the environment while another thread reads it
+// (fontconfig does, on the window's thread) may crash. Opening a file then
+// leaves the environment alone.
+void setAccessTextToUtf8();
+
 // The column types of a Jet database.
 enum class ColumnType {
     YesNo,       // bool

@@ -2,6 +2,7 @@
 // launcher's own folder) in ~/Vypusknik, first making that folder and, when it
 // holds no store, asking whether to create one.
 
+#include "import/access_file.h"
 #include "launcher/first_start.h"
 #include "prompts/desk_look.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     // read first.
     launcher::LaunchOptions options;
     options.startupId = qgetenv("DESKTOP_STARTUP_ID");
+    // Before any thread runs (the application's own, an import's).
+    accessdb::setAccessTextToUtf8();
     QApplication app(argc, argv);
     // Qt's file dialogs and menus in the user's language, the windows in a
     // proportional font with Cyrillic, the program's icon: as in the program.
