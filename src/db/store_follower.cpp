@@ -306,7 +306,7 @@ void StoreFollower::stateArrived(FollowChannel::Outcome outcome, const QString &
         m_trouble = u"Изменения других рабочих мест сейчас не видны. %1. Программа пробует снова."_s.arg(message);
         break;
     default:
-        m_trouble = u"Изменения других рабочих мест сейчас не видны: нет связи с сервером %1 (%2). "
+        m_trouble = u"Изменения других рабочих мест сейчас не видны: нет связи с базой данных %1 (%2). "
                     u"Программа пробует снова."_s.arg(where, message);
         break;
     }
