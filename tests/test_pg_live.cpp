@@ -23,9 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 20000; // a bound for a loaded machine, never a pause
 // A listener that lost its server tries again after pauses of up to 5 s.
-constexpr int kReconnectWaitMs = 15000;
+constexpr int kReconnectWaitMs = 30000;
 
 qint64 scalar(db::Store &store, const QString &sql)
 {
@@ -124,6 +124,7 @@ private slots:
         db::Table languages(u"ADOTableyaz"_s, &desk.conn, u"Язык"_s);
         languages.open();
         QVERIFY(desk.conn.followStore());
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0, kWaitMs);
         QCOMPARE(languages.recordCount(), 0);
 
         QVERIFY(holder.exec(u"BEGIN"_s));
@@ -313,6 +314,7 @@ private slots:
 
         Desk desk(database.locator());
         QVERIFY(desk.conn.followStore());
+        QTRY_VERIFY_WITH_TIMEOUT(desk.listenerPid() != 0, kWaitMs);
         other->exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Архангельск')"_s);
         QTRY_COMPARE_WITH_TIMEOUT(desk.cities.recordCount(), 1, kWaitMs);
 
