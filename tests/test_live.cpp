@@ -9,7 +9,6 @@
 #include "db/store_follower.h"
 #include "store_fixture.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,13 +62,15 @@ qint64 currentKey(db::Dataset &ds)
     return ds.currentValue(ds.fieldByName(u"Код"_s)).toLongLong();
 }
 
-// Lets the event loop run for a while (notices that would arrive, arrive).
-void idle(int ms)
+// Waits until the connection's following thread has looked at the store
+// twice more and found nothing new, with no round under way or planned:
+// whatever others committed before has been told, read and put in place
+// (or set aside) by then.
+bool settled(db::Connection &conn)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QTest::qWait(20);
+    db::StoreFollower *follower = conn.follower();
+    const int looks = follower->quietLooks();
+    return QTest::qWaitFor([&] { return follower->quietLooks() >= looks + 2 && follower->isIdle(); }, kWaitMs);
 }
 
 // One desk: a connection of its own and the city table on it, following
@@ -187,7 +188,7 @@ private slots:
         s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
         s.exec(u"INSERT INTO \"Город\" (\"Наименование\") VALUES ('Галич')"_s);
         QTRY_VERIFY_WITH_TIMEOUT(desk.cities.hasChangesWaiting(), kWaitMs);
-        idle(300);
+        QVERIFY(settled(desk.conn));
         QCOMPARE(desk.cities.state(), inserting ? DatasetState::Insert : DatasetState::Edit);
         QCOMPARE(desk.cities.currentValue(name).toString(), u"Мой"_s);
         QCOMPARE(desk.cities.recordCount(), shown);
@@ -220,7 +221,7 @@ private slots:
         desk.cities.post();
         desk.cities.first();
         desk.cities.remove();
-        idle(1500);
+        QVERIFY(settled(desk.conn));
         QCOMPARE(desk.conn.follower()->rereads(), 0);
         QCOMPARE(desk.link.refreshed, 0);
         QCOMPARE(shownColumn(desk.cities, u"Наименование"_s), (QStringList{u"Брянск-2"_s, u"Владимир"_s, u"Галич"_s}));
@@ -241,7 +242,6 @@ private slots:
         db::Table cities(u"ADOTablegor"_s, &conn, u"Город"_s);
         cities.open();
         s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Брянск-2' WHERE \"Код\" = 2"_s);
-        idle(100);
         QVERIFY(conn.followStore());
         QTRY_COMPARE_WITH_TIMEOUT(shownColumn(cities, u"Наименование"_s),
                                   (QStringList{u"Архангельск"_s, u"Брянск-2"_s, u"Владимир"_s}), kWaitMs);
@@ -276,7 +276,7 @@ private slots:
         // Then one it reads, so the wait has an end.
         s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Владимир-2' WHERE \"Код\" = 3"_s);
         QTRY_COMPARE_WITH_TIMEOUT(desk.link.refreshed, 1, kWaitMs);
-        idle(700);
+        QVERIFY(settled(desk.conn));
         QCOMPARE(desk.link.refreshed, 1);
         QCOMPARE(desk.link.changes.at(0).changed, std::vector<int>{2});
     }
@@ -450,7 +450,7 @@ private slots:
         s.exec(u"UPDATE \"Город\" SET \"Наименование\" = 'Восьмитысячный' WHERE \"Код\" = 8000"_s);
         QVERIFY(conn.followStore());
         QTRY_COMPARE_WITH_TIMEOUT(nameOf(8000), u"Восьмитысячный"_s, kWaitMs);
-        idle(1000);
+        QVERIFY(settled(conn));
         QCOMPARE(nameOf(10), u"Десятый"_s);
     }
 

@@ -180,26 +180,28 @@ private:
 class TestStoreRestored : public QObject {
     Q_OBJECT
 
-    // Starts the program itself on the store in folder and waits until it
-    // has the store open.
-    static bool startProgram(QProcess &program, const QString &folder)
+    // Starts the program itself on the store in folder and waits until its
+    // main window is up (the store open, the data module read); what it
+    // said so far is put into said.
+    static bool startProgram(QProcess &program, const QString &folder, QByteArray *said)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_LOGGING_RULES"_s, u"vypusknik.startup.info=true"_s);
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder);
+        program.setReadChannel(QProcess::StandardError);
         program.start(QString::fromUtf8(VYP_PROGRAM), {});
         if (!program.waitForStarted(10000))
             return false;
-        // The store's index appears when the data module has read it.
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(folder + u"/BD.sqlite-shm"_s)) {
-            if (t.elapsed() > 30000 || program.state() != QProcess::Running)
+        while (!said->contains("main window shown")) {
+            if (t.elapsed() > 60000 || program.state() != QProcess::Running)
                 return false;
-            QTest::qWait(20);
+            program.waitForReadyRead(1000);
+            *said += program.readAllStandardError();
         }
-        QTest::qWait(500);
         return program.state() == QProcess::Running;
     }
 
@@ -246,7 +248,8 @@ private slots:
         // The next start finds the backup whole, with its own rows only, and
         // ends as closing its main window would.
         QProcess program;
-        QVERIFY2(startProgram(program, dir.path()), program.readAllStandardError().constData());
+        QByteArray said;
+        QVERIFY2(startProgram(program, dir.path(), &said), said.constData());
         QCOMPARE(::kill(pid_t(program.processId()), endSignal), 0);
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

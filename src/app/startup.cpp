@@ -252,6 +252,7 @@ int runProgram(const QString &storePath)
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(Form1, &TForm1::closed, qApp, &QCoreApplication::quit);
     Form1->show();
+    qCInfo(lcStartup, "main window shown");
     const int code = QApplication::exec();
     QApplication::setQuitOnLastWindowClosed(quitOnLast);
 

@@ -51,6 +51,12 @@ bool FollowWorker::takeRound(Round *round)
     return true;
 }
 
+bool FollowWorker::roundsWaiting()
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_rounds.empty();
+}
+
 void FollowWorker::failRounds(const QString &why)
 {
     Round round;
@@ -127,6 +133,8 @@ void FollowWorker::run()
             missed = true; // notices sent meanwhile went to no one
         } else if (changes.isEmpty()) {
             recovered();
+            if (m_handlers.quiet && !roundsWaiting())
+                m_handlers.quiet();
         }
         if (!changes.isEmpty())
             m_handlers.changed(changes);

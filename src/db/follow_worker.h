@@ -31,6 +31,9 @@ public:
         std::function<void(quint64 round, const QString &failure)> roundDone;
         // How the last try to connect went.
         std::function<void(FollowChannel::Outcome outcome, const QString &message)> state;
+        // The store was looked at for a while and nothing was new, nor was
+        // any read asked for (optional).
+        std::function<void()> quiet;
     };
 
     FollowWorker(std::unique_ptr<FollowChannel> channel, Handlers handlers);
@@ -54,6 +57,7 @@ private:
     };
     void run();
     bool takeRound(Round *round);
+    bool roundsWaiting();
     void failRounds(const QString &why);
 
     std::unique_ptr<FollowChannel> m_channel;

@@ -47,6 +47,9 @@ void StoreFollower::start(std::unique_ptr<FollowChannel> channel)
         QMetaObject::invokeMethod(this, [this, outcome, message] { stateArrived(outcome, message); },
                                   Qt::QueuedConnection);
     };
+    handlers.quiet = [this] {
+        QMetaObject::invokeMethod(this, [this] { ++m_quietLooks; }, Qt::QueuedConnection);
+    };
     m_worker = std::make_unique<FollowWorker>(std::move(channel), std::move(handlers));
 }
 

@@ -75,6 +75,12 @@ public:
     // How often the following thread tried to connect (and found out how
     // it went), since the start.
     int connectTries() const { return m_connectTries; }
+    // How often the following thread looked at the store for a while and
+    // found nothing new (for tests: what it was told before has been
+    // handed over by then).
+    int quietLooks() const { return m_quietLooks; }
+    // No round is under way or planned.
+    bool isIdle() const { return !m_inRound && !m_timer.isActive() && !m_busyRetry.isActive(); }
     // Results that wait for their datasets.
     int waitingResults() const;
     // The most processor time the window's thread spent putting one result
@@ -123,6 +129,7 @@ private:
     double m_longestSwapMs = 0;
     bool m_following = false;
     int m_connectTries = 0;
+    int m_quietLooks = 0;
 };
 
 } // namespace db
