@@ -10,8 +10,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -184,6 +188,8 @@ private slots:
     void lookupButtonOnlyWhenKeyWritable();
     void readOnlyCells();
     void postTakesEditorText();
+    void editorChangesBesidesKeysStartTheEdit_data();
+    void editorChangesBesidesKeysStartTheEdit();
     void nextGraduateStoresDetailRow();
     void ctrlDelete_data();
     void ctrlDelete();
@@ -834,6 +840,80 @@ void TestDBGrid::postTakesEditorText()
     press("Escape");
     QVERIFY(!f.grid->cellEditor());
     QCOMPARE(f.cell(0, 1), u"призёр"_s);
+}
+
+namespace {
+
+// Opens the cell editor's own menu as a right click does and clicks the
+// entry whose text begins with Qt's caption; false when it is not offered
+// enabled.
+bool chooseFromEditorMenu(QLineEdit *editor, const char *caption)
+{
+    const QPoint at(5, 5);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
+    QApplication::sendEvent(editor, &menuEvent);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    const QString text = QLineEdit::tr(caption);
+    for (QAction *action : menu->actions()) {
+        if (action->text() != text && !action->text().startsWith(text + u'\t'))
+            continue;
+        if (!action->isEnabled())
+            break;
+        const QPointer<QMenu> open(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000);
+    }
+    menu->close();
+    return false;
+}
+
+} // namespace
+
+void TestDBGrid::editorChangesBesidesKeysStartTheEdit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("menu: paste") << u"&Paste"_s << u"призёр"_s;
+    QTest::newRow("menu: cut") << u"Cu&t"_s << QString();
+    QTest::newRow("menu: delete") << u"Delete"_s << QString();
+    QTest::newRow("input method") << QString() << u"призёр"_s;
+}
+
+void TestDBGrid::editorChangesBesidesKeysStartTheEdit()
+{
+    // The text of an open cell editor changed otherwise than by a key (its
+    // own menu, an input method) puts the record into edit as a key does:
+    // the text is the record's change, stored by the next post, and what
+    // others change meanwhile waits for it.
+    QFETCH(QString, how);
+    QFETCH(QString, stored);
+    Fixture f(&TDataModule1::DataSourceycholimp);
+    f.show();
+    press("Tab F2");
+    QLineEdit *editor = f.grid->cellEditor();
+    QVERIFY(editor);
+    QCOMPARE(f.ds()->state(), DatasetState::Browse);
+    editor->selectAll();
+    if (how.isEmpty()) {
+        QInputMethodEvent commit;
+        commit.setCommitString(u"призёр"_s);
+        QApplication::sendEvent(editor, &commit);
+    } else {
+        QApplication::clipboard()->setText(u"призёр"_s);
+        QVERIFY(chooseFromEditorMenu(editor, how.toLatin1().constData()));
+    }
+    QVERIFY(f.grid->cellEditor());
+    QCOMPARE(f.grid->cellEditor()->text(), stored);
+    QCOMPARE(f.ds()->state(), DatasetState::Edit);
+    f.grid->setFocus();
+    f.grid->cellEditor()->setFocus();
+    press("Return");
+    QVERIFY2(f.reporter.errors.isEmpty(), qPrintable(f.reporter.errors.join(u'\n')));
+    QCOMPARE(f.cell(0, 1), stored);
+    f.ds()->post();
+    QCOMPARE(f.store.scalar("SELECT \"Результат\" FROM \"Участиеволимп\"").toString(), stored);
 }
 
 void TestDBGrid::nextGraduateStoresDetailRow()

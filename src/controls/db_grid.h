@@ -97,6 +97,9 @@ private:
     bool editorEvent(Editor *editor, QEvent *event);
     bool typeIntoCell(QKeyEvent *event);
     bool allowEditorChange(QKeyEvent *event);
+    // The editor's own menu, whose changes go the keys' way (automatic
+    // edit first).
+    void editorMenu(QContextMenuEvent *event);
     void refuse(QChar c);
 
     // Moves; each writes the open editor first and reports a data error.

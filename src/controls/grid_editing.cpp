@@ -7,6 +7,8 @@
 #include "db/errors.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 using db::DatasetState;
 using gridrules::isEditing;
@@ -81,6 +83,49 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     if (m_popup->isVisible())
         m_popup->closePopup();
     QTableView::closeEditor(editor, hint);
+}
+
+void DBGrid::editorMenu(QContextMenuEvent *event)
+{
+    if (!m_editor)
+        return;
+    QPointer<Editor> editor = m_editor;
+    QMenu *menu = editor->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto is = [](const QAction *action, const char *text) {
+        const QString caption = QLineEdit::tr(text);
+        return action->text() == caption || action->text().startsWith(caption + u'\t');
+    };
+    // The entries that change the text act as their keys, through the
+    // editor's key rules: the record goes into edit first, or nothing
+    // changes.
+    const auto asKey = [&](QAction *action, QKeyCombination key) {
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [editor, key] {
+            if (!editor)
+                return;
+            QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+            QCoreApplication::sendEvent(editor, &press);
+        });
+    };
+    const auto keyOf = [](QKeySequence::StandardKey standard) {
+        const QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+        return keys.isEmpty() ? QKeyCombination() : keys.first()[0];
+    };
+    for (QAction *action : menu->actions()) {
+        if (is(action, "&Undo"))
+            asKey(action, keyOf(QKeySequence::Undo));
+        else if (is(action, "&Redo"))
+            asKey(action, keyOf(QKeySequence::Redo));
+        else if (is(action, "Cu&t"))
+            asKey(action, keyOf(QKeySequence::Cut));
+        else if (is(action, "&Paste"))
+            asKey(action, keyOf(QKeySequence::Paste));
+        else if (is(action, "Delete"))
+            asKey(action, QKeyCombination(Qt::Key_Delete));
+    }
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 bool DBGrid::run(const std::function<void()> &action)

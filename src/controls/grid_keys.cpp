@@ -4,6 +4,7 @@
 #include "prompts/user_action.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -175,6 +176,18 @@ bool DBGrid::editorEvent(Editor *editor, QEvent *event)
             return true;
         }
         return false;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        editorMenu(static_cast<QContextMenuEvent *>(event));
+        return true;
+    }
+    if (event->type() == QEvent::InputMethod) {
+        // Text an input method commits changes the record as typing does.
+        auto *im = static_cast<QInputMethodEvent *>(event);
+        if (im->commitString().isEmpty() || (m_editor && m_editor->isReadOnly()) || autoEdit())
+            return false;
+        im->accept();
+        return true;
     }
     if (event->type() != QEvent::KeyPress)
         return false;
