@@ -339,6 +339,57 @@ private slots:
         QCOMPARE(currentKey(dm.ADOTablevbip), 2);
     }
 
+    // What this desk stores through a search's result (a graduate changed
+    // or deleted in a search's grid, a practice result changed in the
+    // practice search's) reaches the tables this desk follows, as the other
+    // desks' changes do: the graduate window, its grids and the workbooks
+    // never go on showing what the desk itself changed. The current
+    // graduate stays current; the search's result stays as it is.
+    void whatASearchStoresReachesTheTables()
+    {
+        TempStore s;
+        seedGraduates(s, {u"Иванов"_s, u"Петров"_s}, u"(1, 1), (2, 2)"_s);
+        s.exec(u"INSERT INTO \"Резульатапрактики\" (\"Выпускник\", \"Прошел\") VALUES (1, 4), (2, 5)"_s);
+        QStringList reports;
+        TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+        QVERIFY(dm.ADOConnection1.followStore());
+        QTRY_VERIFY_WITH_TIMEOUT(dm.ADOConnection1.follower()->isFollowing(), kWaitMs);
+        db::Field *firstName = dm.ADOTablevbip.fieldByName(u"Имя"_s);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 1);
+
+        // The current graduate's name changed in the surname search's grid.
+        db::Query &bySurname = dm.ADOQuery1;
+        bySurname.close();
+        bySurname.setParam(0, u"Иванов"_s);
+        bySurname.open();
+        bySurname.edit();
+        bySurname.setFieldValue(bySurname.fieldByName(u"Имя"_s), u"Олег"_s);
+        bySurname.post();
+        QTRY_COMPARE_WITH_TIMEOUT(dm.ADOTablevbip.currentValue(firstName).toString(), u"Олег"_s, kWaitMs);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 1);
+
+        // A practice result changed in the practice search's grid.
+        db::Query &byPractice = dm.ADOQuery2;
+        QVERIFY(byPractice.locate(u"Резульатапрактики.Код"_s, 1));
+        byPractice.edit();
+        byPractice.setFieldValue(byPractice.fieldByName(u"Прошел"_s), 3);
+        byPractice.post();
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(dm.ADOTablerezpr, u"Прошел"_s), QStringList{u"3"_s}, kWaitMs);
+
+        // The other graduate deleted in the surname search's grid.
+        bySurname.close();
+        bySurname.setParam(0, u"Петров"_s);
+        bySurname.open();
+        bySurname.remove();
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(dm.ADOTablevbip, u"Фамилия"_s), QStringList{u"Иванов"_s}, kWaitMs);
+        QCOMPARE(currentKey(dm.ADOTablevbip), 1);
+        QCOMPARE(dm.ADOTablevbip.currentValue(firstName).toString(), u"Олег"_s);
+        QCOMPARE(bySurname.recordCount(), 0);
+        QCOMPARE(byPractice.recordCount(), 2);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+    }
+
     // A large table is read again in pieces: the rows shown stay as they
     // were until the last piece is read, then change as a whole read would
     // change them. A post here between pieces makes the read start over (a

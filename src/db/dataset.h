@@ -422,6 +422,9 @@ private:
     // rows read meanwhile may be older.
     quint64 ownRowChanges() const { return m_rowsChanges - m_followedChanges; }
     void leftEditing();
+    // A change was stored: the desk's other datasets that show its tables
+    // take it.
+    void tellWrittenHere();
 
     QString m_name;
     Connection *m_connection;

@@ -198,6 +198,7 @@ void Dataset::post()
         else
             writeUpdate();
     }
+    tellWrittenHere();
     m_modified = false;
     m_buffer.clear();
     m_changed.clear();
@@ -259,6 +260,7 @@ void Dataset::remove()
     if (row < 0 || !cellKey(m_store, m_store.cell(row, keyColumn), &key))
         error(u"The record has no key; it cannot be deleted"_s);
     writeDelete(key);
+    tellWrittenHere();
     const int pos = viewPositionOfKey(keyColumn, key);
     if (pos >= 0) {
         dropRow(m_view[size_t(pos)], keyColumn);

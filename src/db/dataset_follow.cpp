@@ -67,6 +67,12 @@ void Dataset::leftEditing()
         m_connection->follower()->catchUp(this);
 }
 
+void Dataset::tellWrittenHere()
+{
+    if (m_connection && m_connection->follower())
+        m_connection->follower()->writtenHere(this, tablesRead());
+}
+
 namespace {
 
 bool sameRow(const RowStore &a, int rowA, const RowStore &b, int rowB)

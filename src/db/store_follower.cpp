@@ -106,6 +106,22 @@ void StoreFollower::forget(Dataset *dataset)
         it = it->second == dataset ? m_outstanding.erase(it) : std::next(it);
 }
 
+void StoreFollower::writtenHere(const Dataset *writer, const QStringList &tables)
+{
+    bool added = false;
+    for (Dataset *d : m_connection.datasets()) {
+        if (d == writer || !d->isActive() || !d->followsStore()
+            || std::find(m_readAll.begin(), m_readAll.end(), d) != m_readAll.end())
+            continue;
+        if (std::any_of(tables.begin(), tables.end(), [d](const QString &t) { return d->readsTable(t); })) {
+            m_readAll.push_back(d);
+            added = true;
+        }
+    }
+    if (added && !m_inRound && !m_timer.isActive())
+        schedule(0);
+}
+
 int StoreFollower::waitingResults() const
 {
     int n = 0;

@@ -62,6 +62,11 @@ public:
     void catchUp(Dataset *dataset);
     // A dataset that is going away.
     void forget(Dataset *dataset);
+    // A dataset of this desk stored a change to these tables: the other
+    // datasets that follow the store and read one of them are read again
+    // in the next round (the desk's own commits are not told as others'
+    // are; the writer holds what it wrote).
+    void writtenHere(const Dataset *writer, const QStringList &tables);
 
     // Rows read again so far, and rounds applied (for tests and the benchmark).
     int rereads() const { return m_rereads; }
