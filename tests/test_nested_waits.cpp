@@ -37,7 +37,7 @@ struct Program {
     TempStore store;
     RecordingReporter reporter;
     ReporterScope scope{&reporter};
-    explicit Program(const QStringList &surnames)
+    explicit Program(const QStringList &surnames, const QStringList &more = {})
     {
         store.exec("INSERT INTO \"Специальность\" VALUES (230103, 'Программирование'), (80114, 'Бухгалтерия')");
         store.exec("INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Английский')");
@@ -45,6 +45,8 @@ struct Program {
             store.exec(u"INSERT INTO \"Выпускник\" (\"Фамилия\", \"Имя\", \"Отчество\", \"Специальность\") "
                        u"VALUES (?, 'Иван', 'Петрович', ?)"_s,
                        {surnames[i], i % 2 ? 80114 : 230103});
+        for (const QString &sql : more)
+            store.exec(sql);
         createProgramObjects(store.path);
         Form11->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form11));
@@ -93,19 +95,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, empty.cell(0, 0));
     }
 
-    // A language row typed for a graduate whom another desk deletes: the
-    // graduate window stays on that graduate while the row is in insert,
-    // the row stays as typed, posting it says why it cannot be stored, and
-    // once it is cancelled the window catches up.
+    // A language row typed (or an existing one edited) for a graduate whom
+    // another desk deletes: the graduate window stays on that graduate
+    // while the row is in insert or edit, the row stays as typed, posting
+    // it says why it cannot be stored, and once it is cancelled the window
+    // catches up.
+    void aDetailRowTypedForAGraduateDeletedElsewhereIsKept_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("a new row") << false;
+        QTest::newRow("a row edited") << true;
+    }
     void aDetailRowTypedForAGraduateDeletedElsewhereIsKept()
     {
-        Program p({u"Иванов"_s, u"Петров"_s});
+        QFETCH(bool, edited);
+        Program p({u"Иванов"_s, u"Петров"_s},
+                  {u"INSERT INTO \"Язык\" (\"Наименование\") VALUES ('Немецкий')"_s,
+                   u"INSERT INTO \"Владениеязыком\" (\"Выпскник\", \"Язык\") VALUES (1, 2)"_s});
         QVERIFY(p.follower());
         TDataModule1 &dm = *DataModule1;
         TurnInspector inspector(Program::datasets());
         inspector.start();
         QCOMPARE(currentKey(dm.ADOTablevbip), 1);
-        dm.ADOTablevlad.append();
+        const db::DatasetState typing = edited ? db::DatasetState::Edit : db::DatasetState::Insert;
+        if (edited)
+            dm.ADOTablevlad.edit();
+        else
+            dm.ADOTablevlad.append();
         db::Field *language = dm.ADOTablevlad.fieldByName(u"Язык"_s);
         dm.ADOTablevlad.setFieldValue(language, 1);
 
@@ -113,13 +129,13 @@ private slots:
         p.store.exec("DELETE FROM \"Выпускник\" WHERE \"Код\" = 1");
         QTRY_VERIFY_WITH_TIMEOUT(dm.ADOTablevbip.hasChangesWaiting(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!rounds.isEmpty(), kWaitMs);
-        QCOMPARE(dm.ADOTablevlad.state(), db::DatasetState::Insert);
+        QCOMPARE(dm.ADOTablevlad.state(), typing);
         QCOMPARE(dm.ADOTablevlad.currentValue(language).toLongLong(), 1);
         QCOMPARE(currentKey(dm.ADOTablevbip), 1);
 
         const QString failure = storeFailureOf([&] { dm.ADOTablevlad.post(); });
         QVERIFY2(failure.contains(u"удалена другим пользователем"_s), qPrintable(failure));
-        QCOMPARE(dm.ADOTablevlad.state(), db::DatasetState::Insert);
+        QCOMPARE(dm.ADOTablevlad.state(), typing);
         QCOMPARE(dm.ADOTablevlad.currentValue(language).toLongLong(), 1);
 
         dm.ADOTablevlad.cancel();

@@ -386,9 +386,9 @@ private:
     // Leaving edit or insert: rows shown for a master record the master
     // moved off meanwhile follow the master now.
     void applyMasterRestriction();
-    // What a failed insert says: for a detail whose master record others
-    // deleted meanwhile, that (the store's own text otherwise).
-    QString insertFailure(const QString &storeMessage);
+    // What a failed insert or update says: for a detail row whose master
+    // record others deleted meanwhile, that (the store's own text otherwise).
+    QString detailRowFailure(const QString &storeMessage);
     void masterRowDeleted(qint64 key);
     const QHash<qint64, std::pair<int, int>> &detailRanges() const;
     std::vector<int> restrictedRows() const;

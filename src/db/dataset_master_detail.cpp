@@ -202,7 +202,7 @@ void Dataset::rowsReleased()
         m_masterDataset->rowsReleased();
 }
 
-QString Dataset::insertFailure(const QString &storeMessage)
+QString Dataset::detailRowFailure(const QString &storeMessage)
 {
     // A detail row refused: is its master record still stored?
     Dataset *master = m_masterDataset;

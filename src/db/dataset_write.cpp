@@ -104,7 +104,7 @@ void Dataset::writeInsert()
             st.release(savepoint);
         } catch (const DbError &) {
         }
-        error(insertFailure(e.message()));
+        error(detailRowFailure(e.message()));
     }
     placeInsertedRow(readBack.get(), key, writtenKey);
 }
@@ -193,7 +193,7 @@ void Dataset::writeUpdate()
                 changedRows = stmt->changedRows();
             });
             if (changedRows != 1)
-                error(QString::fromLatin1(kRowNotFoundText));
+                error(detailRowFailure(QString::fromLatin1(kRowNotFoundText)));
         }
     }, UncertainWrite{UncertainWrite::Update, {}, currentRecordKey(), QVariant(), nullptr, m_buffer, m_changed});
     applyUpdate(row, tables, changedBy);
