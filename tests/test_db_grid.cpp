@@ -5,6 +5,7 @@
 #include "controls/db_grid.h"
 #include "controls/lookup_popup.h"
 #include "data/datamodule.h"
+#include "edit_menu.h"
 #include "recording_reporter.h"
 #include "store_fixture.h"
 
@@ -14,8 +15,6 @@
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QListWidget>
-#include <QMenu>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -842,35 +841,6 @@ void TestDBGrid::postTakesEditorText()
     QCOMPARE(f.cell(0, 1), u"призёр"_s);
 }
 
-namespace {
-
-// Opens the cell editor's own menu as a right click does and clicks the
-// entry whose text begins with Qt's caption; false when it is not offered
-// enabled.
-bool chooseFromEditorMenu(QLineEdit *editor, const char *caption)
-{
-    const QPoint at(5, 5);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
-    QApplication::sendEvent(editor, &menuEvent);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!menu)
-        return false;
-    const QString text = QLineEdit::tr(caption);
-    for (QAction *action : menu->actions()) {
-        if (action->text() != text && !action->text().startsWith(text + u'\t'))
-            continue;
-        if (!action->isEnabled())
-            break;
-        const QPointer<QMenu> open(menu);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000);
-    }
-    menu->close();
-    return false;
-}
-
-} // namespace
-
 void TestDBGrid::editorChangesBesidesKeysStartTheEdit_data()
 {
     QTest::addColumn<QString>("how");
@@ -902,7 +872,7 @@ void TestDBGrid::editorChangesBesidesKeysStartTheEdit()
         QApplication::sendEvent(editor, &commit);
     } else {
         QApplication::clipboard()->setText(u"призёр"_s);
-        QVERIFY(chooseFromEditorMenu(editor, how.toLatin1().constData()));
+        QVERIFY(chooseFromMenu(editor, how.toLatin1().constData()));
     }
     QVERIFY(f.grid->cellEditor());
     QCOMPARE(f.grid->cellEditor()->text(), stored);

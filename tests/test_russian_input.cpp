@@ -5,6 +5,7 @@
 // touch, four-digit years, pasted dates and times, the edit menu, and the
 // point typed into a real number.
 #include "db/field.h"
+#include "edit_menu.h"
 #include "edit_window.h"
 #include "key_input.h"
 
@@ -61,31 +62,6 @@ void paste(DBEdit *edit, const QString &text)
 {
     QApplication::clipboard()->setText(text);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-}
-
-// Opens the edit's context menu as a right click does and clicks the entry
-// whose text begins with Qt's own caption (as QLineEdit translates it);
-// false when the menu does not offer it enabled.
-bool chooseFromMenu(DBEdit *edit, const char *caption)
-{
-    const QPoint at(5, 5);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-    QApplication::sendEvent(edit, &menuEvent);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!menu)
-        return false;
-    const QString text = QLineEdit::tr(caption);
-    for (QAction *action : menu->actions()) {
-        if (action->text() != text && !action->text().startsWith(text + u'\t'))
-            continue;
-        if (!action->isEnabled())
-            break;
-        const QPointer<QMenu> open(menu);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000);
-    }
-    menu->close();
-    return false;
 }
 
 QStringList menuCaptions(DBEdit *edit)
