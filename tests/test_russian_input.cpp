@@ -15,7 +15,6 @@
 #include <QDialog>
 #include <QLocale>
 #include <QMenu>
-#include <QPointer>
 #include <QTest>
 
 #include <clocale>
