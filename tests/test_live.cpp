@@ -390,6 +390,46 @@ private slots:
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     }
 
+    // A language renamed, then deleted, in this desk's own directory: the
+    // grid that shows the names looked up in it (the graduate window's
+    // languages) repaints them at once, as after another desk's change, so
+    // it never goes on showing a name that is no longer so.
+    void aNameChangedHereRepaintsTheGridsThatLookItUp()
+    {
+        TempStore s;
+        seedGraduates(s, {u"Иванов"_s}, u"(1, 1), (1, 2)"_s);
+        QStringList reports;
+        TDataModule1 dm([&](const QString &m) { reports << m; }, s.path);
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+        DatasetTableModel model;
+        model.setDataSource(&dm.DataSourcevlad);
+        const int nameColumn = model.columnOf(dm.ADOTablevlad.fieldByName(u"TOWN"_s));
+        QCOMPARE(model.index(0, nameColumn).data().toString(), u"Английский"_s);
+        QSignalSpy painted(&model, &QAbstractItemModel::dataChanged);
+        const auto repainted = [&](int row) {
+            return std::any_of(painted.begin(), painted.end(), [&](const QList<QVariant> &args) {
+                const QModelIndex from = args.at(0).toModelIndex(), to = args.at(1).toModelIndex();
+                return from.row() <= row && row <= to.row() && from.column() <= nameColumn
+                    && nameColumn <= to.column();
+            });
+        };
+
+        db::Table &languages = dm.ADOTableezbik;
+        QVERIFY(languages.locate(u"Код"_s, 1));
+        languages.edit();
+        languages.setFieldValue(languages.fieldByName(u"Наименование"_s), u"Английский язык"_s);
+        languages.post();
+        QVERIFY(repainted(0));
+        QCOMPARE(model.index(0, nameColumn).data().toString(), u"Английский язык"_s);
+
+        painted.clear();
+        QVERIFY(languages.locate(u"Код"_s, 2));
+        languages.remove();
+        QVERIFY(repainted(1));
+        QCOMPARE(model.index(1, nameColumn).data().toString(), QString());
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+    }
+
     // A large table is read again in pieces: the rows shown stay as they
     // were until the last piece is read, then change as a whole read would
     // change them. A post here between pieces makes the read start over (a

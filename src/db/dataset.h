@@ -270,6 +270,8 @@ public:
     // The rows of a lookup dataset of this one changed: the names shown
     // (and a filter on them) are worked out again.
     void lookupRowsChanged();
+    // Whether a lookup field of this dataset looks names up in that one.
+    bool looksUpIn(const Dataset *other) const;
 
     // ---- holding the rows still
     // Whether the rows held stay as they are for now: an operation that
@@ -423,7 +425,7 @@ private:
     quint64 ownRowChanges() const { return m_rowsChanges - m_followedChanges; }
     void leftEditing();
     // A change was stored: the desk's other datasets that show its tables
-    // take it.
+    // take it, and those that look names up in its rows show them anew.
     void tellWrittenHere();
 
     QString m_name;

@@ -198,7 +198,6 @@ void Dataset::post()
         else
             writeUpdate();
     }
-    tellWrittenHere();
     m_modified = false;
     m_buffer.clear();
     m_changed.clear();
@@ -210,6 +209,7 @@ void Dataset::post()
     leftEditing();
     if (m_masterDataset)
         m_masterDataset->rowsReleased();
+    tellWrittenHere();
 }
 
 void Dataset::cancel()
@@ -260,7 +260,6 @@ void Dataset::remove()
     if (row < 0 || !cellKey(m_store, m_store.cell(row, keyColumn), &key))
         error(u"The record has no key; it cannot be deleted"_s);
     writeDelete(key);
-    tellWrittenHere();
     const int pos = viewPositionOfKey(keyColumn, key);
     if (pos >= 0) {
         dropRow(m_view[size_t(pos)], keyColumn);
@@ -277,6 +276,7 @@ void Dataset::remove()
     m_state = DatasetState::Browse;
     notifyState();
     notifyDataSetChanged();
+    tellWrittenHere();
 }
 
 void Dataset::refresh()

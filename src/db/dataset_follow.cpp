@@ -69,8 +69,13 @@ void Dataset::leftEditing()
 
 void Dataset::tellWrittenHere()
 {
-    if (m_connection && m_connection->follower())
-        m_connection->follower()->writtenHere(this, tablesRead());
+    if (!m_connection)
+        return;
+    if (StoreFollower *follower = m_connection->follower())
+        follower->writtenHere(this, tablesRead());
+    for (Dataset *d : m_connection->datasets())
+        if (d != this && d->looksUpIn(this))
+            d->lookupRowsChanged();
 }
 
 namespace {
@@ -440,6 +445,12 @@ bool Dataset::reread(const RowStore &replaced, const std::function<void()> &chan
     }
     notifyRowsRefreshed(&changes);
     return true;
+}
+
+bool Dataset::looksUpIn(const Dataset *other) const
+{
+    return std::any_of(m_fields.begin(), m_fields.end(),
+                       [other](const auto &f) { return f->isLookup() && f->lookupDataset() == other; });
 }
 
 void Dataset::lookupRowsChanged()

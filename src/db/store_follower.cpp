@@ -293,10 +293,7 @@ void StoreFollower::tellLookups()
     for (Dataset *d : m_connection.datasets()) {
         if (!d->isActive())
             continue;
-        const bool looksUp = std::any_of(d->fields().begin(), d->fields().end(), [&](const auto &f) {
-            return f->isLookup() && std::find(m_changed.begin(), m_changed.end(), f->lookupDataset()) != m_changed.end();
-        });
-        if (looksUp)
+        if (std::any_of(m_changed.begin(), m_changed.end(), [d](const Dataset *c) { return d->looksUpIn(c); }))
             d->lookupRowsChanged();
     }
     m_changed.clear();
