@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -849,14 +851,15 @@ void TestDBGrid::editorChangesBesidesKeysStartTheEdit_data()
     QTest::newRow("menu: cut") << u"Cu&t"_s << QString();
     QTest::newRow("menu: delete") << u"Delete"_s << QString();
     QTest::newRow("input method") << QString() << u"призёр"_s;
+    QTest::newRow("drop") << u"drop"_s << u"призёр"_s; // put before the text
 }
 
 void TestDBGrid::editorChangesBesidesKeysStartTheEdit()
 {
     // The text of an open cell editor changed otherwise than by a key (its
-    // own menu, an input method) puts the record into edit as a key does:
-    // the text is the record's change, stored by the next post, and what
-    // others change meanwhile waits for it.
+    // own menu, an input method, text dropped in) puts the record into edit
+    // as a key does: the text is the record's change, stored by the next
+    // post, and what others change meanwhile waits for it.
     QFETCH(QString, how);
     QFETCH(QString, stored);
     Fixture f(&TDataModule1::DataSourceycholimp);
@@ -866,7 +869,18 @@ void TestDBGrid::editorChangesBesidesKeysStartTheEdit()
     QVERIFY(editor);
     QCOMPARE(f.ds()->state(), DatasetState::Browse);
     editor->selectAll();
-    if (how.isEmpty()) {
+    if (how == u"drop"_s) {
+        // Dragged text enters the editor and is dropped at its start.
+        stored += editor->text();
+        QMimeData text;
+        text.setText(u"призёр"_s);
+        const QPointF start(1, editor->height() / 2);
+        QDragEnterEvent enter(start.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(start, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &drop);
+    } else if (how.isEmpty()) {
         QInputMethodEvent commit;
         commit.setCommitString(u"призёр"_s);
         QApplication::sendEvent(editor, &commit);

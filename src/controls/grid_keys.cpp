@@ -181,6 +181,13 @@ bool DBGrid::editorEvent(Editor *editor, QEvent *event)
         editorMenu(static_cast<QContextMenuEvent *>(event));
         return true;
     }
+    if (event->type() == QEvent::Drop) {
+        // Text dropped into the editor changes the record as typing does.
+        if ((m_editor && m_editor->isReadOnly()) || autoEdit())
+            return false;
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::InputMethod) {
         // Text an input method commits changes the record as typing does.
         auto *im = static_cast<QInputMethodEvent *>(event);
