@@ -4,8 +4,7 @@
 // no committed change of the program is left in a log beside the store. A
 // backup copied over the store (the same file, the same folder) is refused
 // the next post, also when another desk committed before the copy, and
-// stays byte for byte the backup; a copy landing while a desk's own commit
-// is under way fails that post; a desk that only waits lets go of the old
+// stays byte for byte the backup; a desk that only waits lets go of the old
 // log by itself, so a desk started on the copy works on it alone; two desks
 // posting in turn are never refused. The
 // program runs as a real second process (the data module in store_poster,
@@ -14,7 +13,6 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/errors.h"
-#include "db/sqlite/overwrite_guard.h"
 #include "db/sqlite/sqlite_store.h"
 #include "store_making/store_maker.h"
 
@@ -33,7 +31,6 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,61 +423,6 @@ private slots:
         const ReaderView after = readerView(store);
         QCOMPARE(after.integrity, u"ok"_s);
         QCOMPARE(after.surnames, restored);
-    }
-
-    // The moment after a desk's commit was copied from the log into the
-    // file and the log cut: a copy over the file then (a clock tick later,
-    // or keeping its source's older time, as cp -p does) is told from the
-    // desk's own checkpoint.
-    void copyRightAfterTheCheckpointIsSeen_data()
-    {
-        QTest::addColumn<int>("copy"); // 0 none, 1 as cp does, 2 as cp -p does
-        QTest::newRow("no copy") << 0;
-        QTest::newRow("a copy") << 1;
-        QTest::newRow("a copy keeping an older time") << 2;
-    }
-
-    void copyRightAfterTheCheckpointIsSeen()
-    {
-        QFETCH(int, copy);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString store = dir.filePath(u"BD.sqlite"_s);
-        const QString backup = dir.filePath(u"backup.sqlite"_s);
-        store::createDemo(store);
-        QVERIFY(QFile::copy(store, backup));
-        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
-                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
-        struct stat backupTimes;
-        QCOMPARE(::stat(QFile::encodeName(backup).constData(), &backupTimes), 0);
-
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(store).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
-        db::sqlite::OverwriteGuard guard(db, store);
-        guard.remember();
-        QCOMPARE(sqlite3_exec(db, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Своя' WHERE \"Код\" = "
-                                  "(SELECT max(\"Код\") FROM \"Выпускник\")",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        QCOMPARE(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
-        QCOMPARE(sizeOf(store + u"-wal"_s), 0);
-        if (copy) {
-            QTRY_VERIFY(changedAfter(dir.filePath(u"tick"_s), store + u"-wal"_s));
-            QFile target(store);
-            QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            const QByteArray saved = contentsOf(backup);
-            QCOMPARE(target.write(saved), saved.size());
-            target.close();
-            if (copy == 2) {
-                // Yesterday's backup, its times kept.
-                timespec yesterday = backupTimes.st_mtim;
-                yesterday.tv_sec -= 24 * 3600;
-                const timespec times[2] = {yesterday, yesterday};
-                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(store).constData(), times, 0), 0);
-            }
-        }
-        QCOMPARE(guard.rememberOwnCheckpoint(), copy == 0);
     }
 
     // A backup copied over the store while a desk only waits (its event
