@@ -11,9 +11,6 @@
 // or the program itself); SIGTERM and SIGHUP end the program as closing its
 // main window does. A store the program may only read leaves no log behind.
 #include "db/connection.h"
-#include "db/dataset.h"
-#include "db/errors.h"
-#include "db/sqlite/sqlite_store.h"
 #include "store_making/store_maker.h"
 
 #include <sqlite3.h>
@@ -347,82 +344,6 @@ private slots:
         const ReaderView after = readerView(store);
         QCOMPARE(after.integrity, u"ok"_s);
         QCOMPARE(after.surnames.first(), u"Резервная"_s);
-    }
-
-    // A backup copied over the store while a post of the desk is under way:
-    // after the desk looked at the file, before its commit is copied from the
-    // log into the file. The commit went into the old file's log; the post
-    // is refused, the record stays in edit, the log goes with the old file,
-    // and the file stays the backup byte for byte (no page of the old file
-    // written into it).
-    void backupCopiedDuringACommitIsRefused()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString store = dir.filePath(u"BD.sqlite"_s);
-        const QString backup = dir.filePath(u"backup.sqlite"_s);
-        store::createDemo(store);
-        QVERIFY(QFile::copy(store, backup));
-        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
-                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
-        const QByteArray saved = contentsOf(backup);
-        const QStringList restored = readerView(backup).surnames;
-
-        db::Connection conn(u"desk"_s, store);
-        conn.open();
-        auto *sqliteStore = dynamic_cast<db::sqlite::SqliteStore *>(conn.store());
-        QVERIFY(sqliteStore);
-        db::Table graduates(u"ADOTablevbip"_s, &conn, u"Выпускник"_s);
-        graduates.open();
-        graduates.last();
-        const QString surname = graduates.fieldByName(u"Фамилия"_s)->asString();
-
-        // The copy is made as cp makes it, when the desk's commit begins.
-        struct Copy {
-            QString target;
-            QByteArray contents;
-            bool done = false;
-        } copy{store, saved};
-        sqlite3_commit_hook(
-            sqliteStore->handle(),
-            [](void *p) {
-                auto *c = static_cast<Copy *>(p);
-                if (!c->done) {
-                    c->done = true;
-                    QFile target(c->target);
-                    if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                        target.write(c->contents);
-                }
-                return 0;
-            },
-            &copy);
-
-        graduates.edit();
-        graduates.fieldByName(u"Фамилия"_s)->setAsString(u"Поверх"_s);
-        QString told;
-        try {
-            graduates.post();
-        } catch (const db::DbError &e) {
-            told = e.message();
-        }
-        sqlite3_commit_hook(sqliteStore->handle(), nullptr, nullptr);
-        QVERIFY(copy.done);
-        QCOMPARE(told, u"ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
-                       u"перезапустите программу."_s.arg(QFileInfo(store).absoluteFilePath()));
-        QCOMPARE(graduates.state(), db::DatasetState::Edit);
-        QCOMPARE(graduates.fieldByName(u"Фамилия"_s)->asString(), u"Поверх"_s);
-        QCOMPARE(contentsOf(store), saved);
-        // The old file's log is not beside the copy for the next opener.
-        QVERIFY(!QFile::exists(store + u"-wal"_s));
-
-        graduates.cancel();
-        QCOMPARE(graduates.fieldByName(u"Фамилия"_s)->asString(), surname);
-        graduates.close();
-        conn.close();
-        QCOMPARE(contentsOf(store), saved);
-        const ReaderView after = readerView(store);
-        QCOMPARE(after.integrity, u"ok"_s);
-        QCOMPARE(after.surnames, restored);
     }
 
     // A backup copied over the store while a desk only waits (its event

@@ -57,23 +57,6 @@ void OverwriteGuard::remember()
     m_seen = current();
 }
 
-bool OverwriteGuard::overwrittenDuringCommit()
-{
-    return m_seen.journalMode() == kWalMode && overwritten();
-}
-
-bool OverwriteGuard::rememberOwnCheckpoint()
-{
-    const FileState now = current();
-    // The checkpoint writes the file, then cuts the log: a file written
-    // later than that cut (a log left full when a reader held it tells
-    // nothing), or whose time went back, was written by something else.
-    if (now.journalMode() == kWalMode && now.logPresent && now.writtenAfterLogCut(m_seen))
-        return false;
-    remember();
-    return true;
-}
-
 bool OverwriteGuard::overwritten()
 {
     // The file first: a commit that changed it before this look has changed

@@ -51,18 +51,6 @@ public:
     // any transaction of its own).
     void remember();
 
-    // Whether the file was overwritten while a transaction of this
-    // connection was under way, looked at after its commit, before the
-    // commit is copied into the file: as overwritten(), but only once the
-    // file was remembered in write-ahead-log mode (the connection's own
-    // change of the mode and the writes before it are no copy).
-    bool overwrittenDuringCommit();
-
-    // Remembers the file as this connection's checkpoint left it, after a
-    // commit of its own: false (nothing remembered) when the file was
-    // written after the checkpoint cut the log, by a copy over it.
-    bool rememberOwnCheckpoint();
-
     // Whether the file changed since it was remembered other than by a
     // commit (before a write transaction, outside any transaction). A change
     // by commits of others is remembered and is none.
