@@ -1,5 +1,6 @@
 #include "controls/db_edit.h"
 
+#include "controls/edit_menu_keys.h"
 #include "prompts/error_reporter.h"
 
 #include <QApplication>
@@ -211,15 +212,26 @@ QMenu *DBEdit::createEditMenu()
         setReadOnly(false);
     QMenu *menu = createStandardContextMenu();
     setReadOnly(readOnly);
-    const auto is = [](const QAction *action, const char *text) {
-        const QString caption = QLineEdit::tr(text);
-        return action->text() == caption || action->text().startsWith(caption + u'\t');
-    };
-    const auto asKey = [this](QAction *action, int key, Qt::KeyboardModifiers modifiers) {
+    for (QAction *action : menu->actions()) {
+        const EditMenuEntry entry = editMenuEntry(action);
+        if (entry == EditMenuEntry::Other)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        if (entry == EditMenuEntry::Undo || entry == EditMenuEntry::Redo) {
+            const bool undo = entry == EditMenuEntry::Undo;
+            connect(action, &QAction::triggered, this, [this, undo] {
+                runReporting([&] {
+                    if (!startEdit())
+                        return;
+                    undo ? QLineEdit::undo() : QLineEdit::redo();
+                });
+            });
+            continue;
+        }
         // Through the same path as the keys: automatic edit, the mask, the
         // size, the paste rules.
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, key, modifiers] {
+        const QKeyCombination key = editMenuKey(entry);
+        connect(action, &QAction::triggered, this, [this, key] {
             if (!hasFocus()) {
                 // The selection the menu was opened on is what it acts on.
                 const int start = selectionStart();
@@ -231,32 +243,9 @@ QMenu *DBEdit::createEditMenu()
                 else
                     setCursorPosition(cursor);
             }
-            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
             keyPressEvent(&press);
         });
-    };
-    const auto keyOf = [](QKeySequence::StandardKey standard) {
-        const QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
-        return keys.isEmpty() ? QKeyCombination() : keys.first()[0];
-    };
-    for (QAction *action : menu->actions()) {
-        if (is(action, "Cu&t")) {
-            asKey(action, keyOf(QKeySequence::Cut).key(), keyOf(QKeySequence::Cut).keyboardModifiers());
-        } else if (is(action, "&Paste")) {
-            asKey(action, keyOf(QKeySequence::Paste).key(), keyOf(QKeySequence::Paste).keyboardModifiers());
-        } else if (is(action, "Delete")) {
-            asKey(action, Qt::Key_Delete, Qt::NoModifier);
-        } else if (is(action, "&Undo") || is(action, "&Redo")) {
-            const bool undo = is(action, "&Undo");
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, [this, undo] {
-                runReporting([&] {
-                    if (!startEdit())
-                        return;
-                    undo ? QLineEdit::undo() : QLineEdit::redo();
-                });
-            });
-        }
     }
     return menu;
 }

@@ -3,6 +3,7 @@
 #include "prompts/error_reporter.h"
 #include "controls/field_link.h"
 #include "controls/grid_editor.h"
+#include "controls/edit_menu_keys.h"
 #include "controls/lookup_popup.h"
 #include "db/errors.h"
 
@@ -92,14 +93,14 @@ void DBGrid::editorMenu(QContextMenuEvent *event)
     QPointer<Editor> editor = m_editor;
     QMenu *menu = editor->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto is = [](const QAction *action, const char *text) {
-        const QString caption = QLineEdit::tr(text);
-        return action->text() == caption || action->text().startsWith(caption + u'\t');
-    };
     // The entries that change the text act as their keys, through the
     // editor's key rules: the record goes into edit first, or nothing
     // changes.
-    const auto asKey = [&](QAction *action, QKeyCombination key) {
+    for (QAction *action : menu->actions()) {
+        const EditMenuEntry entry = editMenuEntry(action);
+        if (entry == EditMenuEntry::Other)
+            continue;
+        const QKeyCombination key = editMenuKey(entry);
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this, [editor, key] {
             if (!editor)
@@ -107,22 +108,6 @@ void DBGrid::editorMenu(QContextMenuEvent *event)
             QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
             QCoreApplication::sendEvent(editor, &press);
         });
-    };
-    const auto keyOf = [](QKeySequence::StandardKey standard) {
-        const QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
-        return keys.isEmpty() ? QKeyCombination() : keys.first()[0];
-    };
-    for (QAction *action : menu->actions()) {
-        if (is(action, "&Undo"))
-            asKey(action, keyOf(QKeySequence::Undo));
-        else if (is(action, "&Redo"))
-            asKey(action, keyOf(QKeySequence::Redo));
-        else if (is(action, "Cu&t"))
-            asKey(action, keyOf(QKeySequence::Cut));
-        else if (is(action, "&Paste"))
-            asKey(action, keyOf(QKeySequence::Paste));
-        else if (is(action, "Delete"))
-            asKey(action, QKeyCombination(Qt::Key_Delete));
     }
     menu->popup(event->globalPos());
     event->accept();
