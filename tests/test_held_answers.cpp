@@ -187,13 +187,12 @@ private slots:
         QCOMPARE(desk.table.recordCount(), 4);
 
         relay.setRefusing(false);
-        QSignalSpy applied(&desk.follower(), &db::StoreFollower::applied);
         // Anything may have changed (as after the listener connected again):
-        // every row is read again.
+        // every row is read again. (A round the listener began before the
+        // delete may still be applied first, with the rows it read then.)
         desk.follower().storeChanged({db::StoreChange{}});
-        QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty(), kWaitMs);
-        QCOMPARE(shownColumn(desk.table, u"Наименование"_s),
-                 (QStringList{u"Тверь"_s, u"Ярославль"_s, u"Кострома"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(desk.table, u"Наименование"_s),
+                                  (QStringList{u"Тверь"_s, u"Ярославль"_s, u"Кострома"_s}), kWaitMs);
         QCOMPARE(desk.currentKey(), 3);
 
         const QString second = storeFailureOf([&] { desk.table.remove(); });
