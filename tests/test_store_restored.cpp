@@ -4,13 +4,18 @@
 // no committed change of the program is left in a log beside the store. A
 // backup copied over the store (the same file, the same folder) is refused
 // the next post, also when another desk committed before the copy, and
-// stays byte for byte the backup; a desk that only waits lets go of the old
+// stays byte for byte the backup; a copy landing while a desk's own commit
+// is under way fails that post; a desk that only waits lets go of the old
 // log by itself, so a desk started on the copy works on it alone; two desks
 // posting in turn are never refused. The
 // program runs as a real second process (the data module in store_poster,
 // or the program itself); SIGTERM and SIGHUP end the program as closing its
 // main window does. A store the program may only read leaves no log behind.
 #include "db/connection.h"
+#include "db/dataset.h"
+#include "db/errors.h"
+#include "db/sqlite/overwrite_guard.h"
+#include "db/sqlite/sqlite_store.h"
 #include "store_making/store_maker.h"
 
 #include <sqlite3.h>
@@ -28,6 +33,7 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,8 +108,9 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Whether a file written now gets a later status-change time than path has.
-bool changedAfter(const QString &scratch, const QString &path)
+// Whether a file written now gets a status-change time later than path's
+// by more than slackNs.
+bool changedAfter(const QString &scratch, const QString &path, qint64 slackNs = 0)
 {
     QFile file(scratch);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("tick") != 4)
@@ -113,7 +120,8 @@ bool changedAfter(const QString &scratch, const QString &path)
     if (::stat(QFile::encodeName(scratch).constData(), &now) != 0
         || ::stat(QFile::encodeName(path).constData(), &then) != 0)
         return false;
-    return std::pair(now.st_ctim.tv_sec, now.st_ctim.tv_nsec) > std::pair(then.st_ctim.tv_sec, then.st_ctim.tv_nsec);
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return ns(now.st_ctim) > ns(then.st_ctim) + slackNs;
 }
 
 ino_t inodeOf(const QString &path)
@@ -315,9 +323,11 @@ private slots:
             other = std::make_unique<Desk>(store, 2);
             QVERIFY(other->started());
             QCOMPARE(other->post(u"Другая"_s), u"posted"_s);
-            // The copy comes a clock tick of the file system after that
-            // commit (within the same tick the two cannot be told apart).
-            QTRY_VERIFY(changedAfter(dir.filePath(u"tick"_s), store + u"-wal"_s));
+            // The copy comes a while after that commit (the file system may
+            // stamp a commit's last step up to a tick or more early, so
+            // that a copy right after it cannot be told from it).
+            QTRY_VERIFY(changedAfter(dir.filePath(u"tick"_s), store + u"-wal"_s,
+                                     db::sqlite::OverwriteGuard::kStampSlackNs));
         }
 
         // Restored with cp: the same file (inode) in the same folder.
@@ -344,6 +354,154 @@ private slots:
         const ReaderView after = readerView(store);
         QCOMPARE(after.integrity, u"ok"_s);
         QCOMPARE(after.surnames.first(), u"Резервная"_s);
+    }
+
+    // A backup copied over the store while a post of the desk is under way:
+    // after the desk looked at the file, before its commit is copied from the
+    // log into the file. The commit went into the old file's log; the post
+    // is refused, the record stays in edit, the log goes with the old file,
+    // and the file stays the backup byte for byte (no page of the old file
+    // written into it).
+    void backupCopiedDuringACommitIsRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        const QString backup = dir.filePath(u"backup.sqlite"_s);
+        store::createDemo(store);
+        QVERIFY(QFile::copy(store, backup));
+        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
+                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+        const QByteArray saved = contentsOf(backup);
+        const QStringList restored = readerView(backup).surnames;
+
+        db::Connection conn(u"desk"_s, store);
+        conn.open();
+        auto *sqliteStore = dynamic_cast<db::sqlite::SqliteStore *>(conn.store());
+        QVERIFY(sqliteStore);
+        db::Table graduates(u"ADOTablevbip"_s, &conn, u"Выпускник"_s);
+        graduates.open();
+        graduates.last();
+        const QString surname = graduates.fieldByName(u"Фамилия"_s)->asString();
+
+        // The copy is made as cp makes it, when the desk's commit begins.
+        struct Copy {
+            QString target;
+            QByteArray contents;
+            bool done = false;
+        } copy{store, saved};
+        sqlite3_commit_hook(
+            sqliteStore->handle(),
+            [](void *p) {
+                auto *c = static_cast<Copy *>(p);
+                if (!c->done) {
+                    c->done = true;
+                    QFile target(c->target);
+                    if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                        target.write(c->contents);
+                }
+                return 0;
+            },
+            &copy);
+
+        graduates.edit();
+        graduates.fieldByName(u"Фамилия"_s)->setAsString(u"Поверх"_s);
+        QString told;
+        try {
+            graduates.post();
+        } catch (const db::DbError &e) {
+            told = e.message();
+        }
+        sqlite3_commit_hook(sqliteStore->handle(), nullptr, nullptr);
+        QVERIFY(copy.done);
+        QCOMPARE(told, u"ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
+                       u"перезапустите программу."_s.arg(QFileInfo(store).absoluteFilePath()));
+        QCOMPARE(graduates.state(), db::DatasetState::Edit);
+        QCOMPARE(graduates.fieldByName(u"Фамилия"_s)->asString(), u"Поверх"_s);
+        QCOMPARE(contentsOf(store), saved);
+        // The old file's log is not beside the copy for the next opener.
+        QVERIFY(!QFile::exists(store + u"-wal"_s));
+
+        graduates.cancel();
+        QCOMPARE(graduates.fieldByName(u"Фамилия"_s)->asString(), surname);
+        graduates.close();
+        conn.close();
+        QCOMPARE(contentsOf(store), saved);
+        const ReaderView after = readerView(store);
+        QCOMPARE(after.integrity, u"ok"_s);
+        QCOMPARE(after.surnames, restored);
+    }
+
+    // Another connection committed since the desk last looked, and its
+    // checkpoint wrote the file and cut the log; the file system may stamp
+    // that cut a tick before the file's last write (its coarse clock lags
+    // behind the fine one). A copy made a while after that cut, or one
+    // keeping its source's older time (cp -p), is still told from the
+    // commit.
+    void othersCommitThenTheFileIsLookedAt_data()
+    {
+        QTest::addColumn<int>("copy"); // 0 none, 1 as cp does, 2 as cp -p does
+        QTest::addColumn<qint64>("fileAfterCutNs"); // the file's time less the cut's
+        QTest::newRow("the commit, its cut stamped a tick early") << 0 << qint64(4000000);
+        QTest::newRow("the commit, its cut stamped late on a busy machine") << 0 << qint64(30000000);
+        QTest::newRow("a copy two seconds after the cut") << 1 << qint64(2000000000);
+        QTest::newRow("a copy keeping an older time") << 2 << qint64(0);
+    }
+
+    void othersCommitThenTheFileIsLookedAt()
+    {
+        QFETCH(int, copy);
+        QFETCH(qint64, fileAfterCutNs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath(u"BD.sqlite"_s);
+        const QString backup = dir.filePath(u"backup.sqlite"_s);
+        store::createDemo(store);
+        QVERIFY(QFile::copy(store, backup));
+        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
+                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+
+        const auto openOn = [&store](sqlite3 **db) {
+            return sqlite3_open_v2(QFile::encodeName(store).constData(), db, SQLITE_OPEN_READWRITE, nullptr);
+        };
+        sqlite3 *desk = nullptr, *other = nullptr;
+        QCOMPARE(openOn(&desk), SQLITE_OK);
+        const auto closeDesk = qScopeGuard([&] { sqlite3_close_v2(desk); });
+        QCOMPARE(openOn(&other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([&] { sqlite3_close_v2(other); });
+        QCOMPARE(sqlite3_exec(desk, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+        db::sqlite::OverwriteGuard guard(desk, store);
+        guard.remember();
+
+        // The other desk's post, copied into the file, the log cut.
+        QCOMPARE(sqlite3_exec(other, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Чужая' WHERE \"Код\" = "
+                                     "(SELECT max(\"Код\") FROM \"Выпускник\")",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sizeOf(store + u"-wal"_s), 0);
+        if (copy) {
+            QFile target(store);
+            QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray saved = contentsOf(backup);
+            QCOMPARE(target.write(saved), saved.size());
+        }
+        // The times as the file system gave them.
+        struct stat file;
+        QCOMPARE(::stat(QFile::encodeName(store).constData(), &file), 0);
+        const auto at = [](qint64 ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; };
+        const qint64 written = qint64(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec;
+        if (copy == 2) {
+            // Yesterday's backup, its times kept.
+            const timespec yesterday = at(written - qint64(24) * 3600 * 1000000000);
+            const timespec times[2] = {yesterday, yesterday};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(store).constData(), times, 0), 0);
+        } else {
+            const timespec cut = at(written - fileAfterCutNs);
+            const timespec times[2] = {cut, cut};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(store + u"-wal"_s).constData(), times, 0), 0);
+        }
+        QCOMPARE(guard.overwritten(), copy != 0);
     }
 
     // A backup copied over the store while a desk only waits (its event

@@ -16,6 +16,8 @@ namespace {
 
 constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 const QString kExists = u"\u2203"_s; // the row's presence, as a field of its own
+// What the program says when its store file was replaced while it ran.
+const QString kReplacedText = u"заменён или удалён, пока программа работала"_s;
 
 enum class Certainty { Stored, Maybe, NotStored };
 
@@ -98,6 +100,7 @@ public:
         checkUnknownRows();
         checkLostUpdates();
         checkWritesAfterRestore();
+        checkToldReplaced();
         checkDeskRows();
         return m_violations;
     }
@@ -411,6 +414,43 @@ private:
                     violation(u"a write was acknowledged after the store was restored from a backup, before the desk was "
                               u"started again: %1"_s.arg(w.describe()),
                               w.desk, w.doneUs, w.table, w.key);
+    }
+
+    // A desk told that its store file was replaced (and that it must be
+    // started again) was told the truth only when a backup was being copied
+    // over the store after the desk started, before it was told.
+    void checkToldReplaced()
+    {
+        QList<QPair<qint64, qint64>> restores;
+        for (const QJsonObject &e : m_in.officeEvents)
+            if (e[u"kind"_s].toString() == u"restore"_s)
+                restores.append({qint64(e[u"from"_s].toDouble()),
+                                 e.contains(u"done"_s) ? qint64(e[u"done"_s].toDouble()) : kNever});
+        QSet<QPair<int, int>> told;
+        for (const QJsonObject &e : m_in.deskEvents) {
+            const QStringList messages = strings(e[u"told"_s]);
+            const auto replaced = std::find_if(messages.begin(), messages.end(),
+                                               [](const QString &m) { return m.contains(kReplacedText); });
+            if (replaced == messages.end())
+                continue;
+            const int desk = e[u"desk"_s].toInt();
+            const int inst = e[u"inst"_s].toInt();
+            const qint64 t = qint64(e[u"t"_s].toDouble());
+            const qint64 started = m_instanceStart.value({desk, inst}, 0);
+            const bool restored = std::any_of(restores.begin(), restores.end(), [&](const auto &r) {
+                return r.first < t && r.second > started;
+            });
+            // Once for each run of a desk: it goes on saying so until it is
+            // started again.
+            if (!restored && !told.contains({desk, inst})) {
+                told.insert({desk, inst});
+                violation(u"desk %1 (run %2) was told «%3» after %4 (%5), but no backup was restored since it "
+                          u"started"_s.arg(desk)
+                              .arg(inst)
+                              .arg(*replaced, e[u"ev"_s].toString(), e[u"act"_s].toString()),
+                          desk, t);
+            }
+        }
     }
 
     void checkDeskRows()

@@ -2,6 +2,7 @@
 // found, and what the desks were rightly told passes.
 #include "soak_check.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -165,6 +166,22 @@ private slots:
             << QList{start(0, 1), write(0, 1, u"delete"_s, G, 1, {}, {}, 10, 20), outcome(0, 1, u"posted"_s, 30),
                      start(1, 520), edit(1, 1, u"Петров"_s, u"Иванов"_s, 550, 600), outcome(1, 1, u"posted"_s, 610)}
             << QList{restore} << store(u"Петров"_s) << store(u"Петров"_s) << QString();
+        const auto refusedAsReplaced = [](qint64 t) {
+            QJsonObject o = outcome(0, 1, u"refused"_s, t);
+            o.insert(u"told"_s, QJsonArray{u"ADOTablevbip: Файл базы данных \"/o/BD.sqlite\" заменён или удалён, пока "
+                                           u"программа работала; перезапустите программу."_s});
+            return o;
+        };
+        QTest::newRow("told the store was replaced, no backup restored")
+            << QList{start(0, 1), edit(0, 1, u"Петров"_s, u"Иванов"_s, 10, 20), refusedAsReplaced(30)} << none
+            << store(u"Иванов"_s) << store(u"Иванов"_s) << u"but no backup was restored since it started"_s;
+        QTest::newRow("told the store was replaced, a backup restored before")
+            << QList{start(0, 1), edit(0, 1, u"Петров"_s, u"Иванов"_s, 550, 600), refusedAsReplaced(610)}
+            << QList{restore} << store(u"Иванов"_s) << store(u"Иванов"_s) << QString();
+        QTest::newRow("told the store was replaced, the backup restored before the desk started")
+            << QList{start(0, 520), edit(0, 1, u"Петров"_s, u"Иванов"_s, 550, 600), refusedAsReplaced(610)}
+            << QList{restore} << store(u"Иванов"_s) << store(u"Иванов"_s)
+            << u"but no backup was restored since it started"_s;
         QTest::newRow("a desk that shows other rows")
             << QList{start(0, 1)} << none << store(u"Иванов"_s) << store(u"Петров"_s) << u"desk 0 shows other rows"_s;
     }

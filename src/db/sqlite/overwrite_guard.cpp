@@ -22,10 +22,39 @@ OverwriteGuard::OverwriteGuard(sqlite3 *db, QString path) : m_db(db), m_path(std
 
 OverwriteGuard::FileState OverwriteGuard::current() const
 {
+    // The log is looked at before and after the file: when it changed
+    // meanwhile, another connection was checkpointing (writing the file,
+    // then cutting the log), and the file may have been seen half written
+    // with the log already cut. Then the look is taken again.
     FileState state;
-    const QByteArray name = QFile::encodeName(m_path);
+    for (int attempt = 0; attempt < kLooks; ++attempt) {
+        const LogState before = logState();
+        state = fileState();
+        state.log = logState();
+        if (state.log == before)
+            break;
+    }
+    return state;
+}
+
+OverwriteGuard::LogState OverwriteGuard::logState() const
+{
+    LogState log;
     struct stat st;
-    if (::stat(name.constData(), &st) != 0)
+    if (::stat(QFile::encodeName(m_path + QLatin1String("-wal")).constData(), &st) == 0) {
+        log.present = true;
+        log.size = st.st_size;
+        log.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        log.file = {quint64(st.st_dev), quint64(st.st_ino)};
+    }
+    return log;
+}
+
+OverwriteGuard::FileState OverwriteGuard::fileState() const
+{
+    FileState state;
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
         return state;
     state.present = true;
     state.size = st.st_size;
@@ -39,13 +68,6 @@ OverwriteGuard::FileState OverwriteGuard::current() const
         if (file->pMethods->xRead(file, header.data(), kHeaderSize, 0) == SQLITE_OK)
             state.header = header;
     }
-    struct stat log;
-    if (::stat((name + "-wal").constData(), &log) == 0) {
-        state.logPresent = true;
-        state.logSize = log.st_size;
-        state.logModifiedNs = qint64(log.st_mtim.tv_sec) * 1000000000 + log.st_mtim.tv_nsec;
-        state.logFile = {quint64(log.st_dev), quint64(log.st_ino)};
-    }
     return state;
 }
 
@@ -55,6 +77,11 @@ void OverwriteGuard::remember()
     // shows later as a changed version, never as a change of the file alone.
     m_seenVersion = SqliteFollowChannel::dataVersion(m_db);
     m_seen = current();
+}
+
+bool OverwriteGuard::overwrittenDuringCommit()
+{
+    return m_seen.journalMode() == kWalMode && overwritten();
 }
 
 bool OverwriteGuard::overwritten()
@@ -68,7 +95,7 @@ bool OverwriteGuard::overwritten()
     // SQLite removes a log only when its last connection closes: the log
     // this connection writes is gone from beside the store when another
     // connection found the file replaced and let go of it.
-    if (m_seen.logPresent && (!now.logPresent || now.logFile != m_seen.logFile))
+    if (m_seen.log.present && (!now.log.present || now.log.file != m_seen.log.file))
         return true;
     if (sameFile && !othersCommitted)
         return false;
@@ -85,7 +112,7 @@ bool OverwriteGuard::overwritten()
     }
     // Changed by commits of others, or by a connection copying committed
     // pages that were still in the log into the file.
-    if (sameFile || othersCommitted || m_seen.logSize > 0) {
+    if (sameFile || othersCommitted || m_seen.log.size > 0) {
         remember();
         return false;
     }

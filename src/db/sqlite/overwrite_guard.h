@@ -28,20 +28,26 @@ namespace db::sqlite {
 // and a copy may come before or after them. SQLite writes the store only by
 // copying committed pages from the log, and the program's connections cut
 // the log to nothing after each commit (other programs leave it full): so
-// the log is written last, after the file. A changed file found with an
-// empty log written before the file was written after the log was last cut:
-// by something other than SQLite. So was one whose modification time went
-// back (a copy keeping its source's times, cp -p). The times are the file
-// system's clock ticks: a copy within the tick of the last commit's cut
-// looks like that commit. A file in rollback-journal mode has no log: there
-// a copy after others' commits is taken for one of them (SQLite itself then
-// reads the copy afresh, its header's change counter having changed). A
-// file whose header names another journal mode than before was put there by
-// a copy: no connection can change the mode while another has the file
-// open. A log that is no longer the one beside the store (another
-// connection found the store overwritten and let go of its log; the next
-// opener made a new one) means the store was replaced too: SQLite removes a
-// log only when its last connection closes.
+// the log is cut last, after the file was written. A changed file found
+// with an empty log cut well before the file was written was written after
+// that cut: by something other than SQLite. So was one whose modification
+// time went back (a copy keeping its source's times, cp -p). "Well before":
+// the file system stamps a write with its fine clock when the file's times
+// were looked at since its last change (every desk looks at each change),
+// and a cut with its coarse clock, which lags behind by a tick and more on
+// a busy machine: a cut may bear an earlier time than the writes before it.
+// So a copy within kStampSlackNs of the last commit's cut looks like that
+// commit (the desk that committed last, and every desk that looked at the
+// file since, still tell it: their data version has not changed). A file in
+// rollback-journal mode has no log: there a copy after others' commits is
+// taken for one of them (SQLite itself then reads the copy afresh, its
+// header's change counter having changed). A file whose header names
+// another journal mode than before was put there by a copy: no connection
+// can change the mode while another has the file open. A log that is no
+// longer the one beside the store (another connection found the store
+// overwritten and let go of its log; the next opener made a new one) means
+// the store was replaced too: SQLite removes a log only when its last
+// connection closes.
 class OverwriteGuard {
 public:
     OverwriteGuard(sqlite3 *db, QString path);
@@ -51,28 +57,45 @@ public:
     // any transaction of its own).
     void remember();
 
+    // Whether the file was overwritten while a transaction of this
+    // connection was under way, looked at after its commit, before the
+    // commit is copied into the file: as overwritten(), but only once the
+    // file was remembered in write-ahead-log mode (the connection's own
+    // change of the mode and the writes before it are no copy).
+    bool overwrittenDuringCommit();
+
+
     // Whether the file changed since it was remembered other than by a
     // commit (before a write transaction, outside any transaction). A change
     // by commits of others is remembered and is none.
     bool overwritten();
 
+    // How much earlier than the file's last write the log's cut may be
+    // stamped, the file system's coarse clock lagging behind its fine one.
+    static constexpr qint64 kStampSlackNs = 1000000000;
+
 private:
     static constexpr int kWalMode = 2;
+    static constexpr int kLooks = 5;
+    struct LogState {
+        bool present = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        std::pair<quint64, quint64> file; // device and inode
+        bool operator==(const LogState &) const = default;
+    };
     struct FileState {
         bool present = false;
         qint64 size = -1;
         qint64 modifiedNs = 0;
         QByteArray header;
-        bool logPresent = false;
-        qint64 logSize = 0;
-        qint64 logModifiedNs = 0;
-        std::pair<quint64, quint64> logFile; // device and inode
+        LogState log;
         // Written after the log was last cut, or given an earlier time than
         // before (see above).
         bool writtenAfterLogCut(const FileState &before) const
         {
-            return present && logSize == 0
-                && (!logPresent || modifiedNs > logModifiedNs || modifiedNs < before.modifiedNs);
+            return present && log.size == 0
+                && (!log.present || modifiedNs > log.modifiedNs + kStampSlackNs || modifiedNs < before.modifiedNs);
         }
         // The header's file format versions: 2 in write-ahead-log mode, 1 with
         // a rollback journal (0: no header read).
@@ -83,7 +106,10 @@ private:
                 && header == other.header;
         }
     };
+    // The file and its log, seen between two checkpoints.
     FileState current() const;
+    FileState fileState() const;
+    LogState logState() const;
 
     sqlite3 *m_db;
     QString m_path;

@@ -24,21 +24,6 @@ namespace db::sqlite {
 namespace {
 
 
-// Called by SQLite after each transaction this connection commits (the
-// write lock already released): the log is copied into the store and cut to
-// nothing, so no committed change lives in the log between two posts. A file
-// put in the store's place between posts (a restored backup) then finds no
-// old frames beside it, whatever becomes of this program. When a reader of
-// another connection holds the log, the busy timeout waits for it; if it
-// still holds it, the next commit or the close tries again. Then the guard
-// remembers the file as this commit left it.
-int checkpointAfterCommit(void *guard, sqlite3 *db, const char *schema, int)
-{
-    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    static_cast<OverwriteGuard *>(guard)->remember();
-    return SQLITE_OK;
-}
-
 // Whether any connection has the shared index open: each one holds a read
 // lock on its "dead man switch" byte (the unix VFS's layout) while it is
 // open. An open-file-description query sees the locks of this process too.
@@ -118,7 +103,9 @@ void SqliteStore::open()
     if (!registerUnicodeLike(m_db))
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
     m_guard = std::make_unique<OverwriteGuard>(m_db, m_absolute);
-    sqlite3_wal_hook(m_db, checkpointAfterCommit, m_guard.get());
+    sqlite3_wal_hook(
+        m_db, [](void *store, sqlite3 *, const char *, int) { return static_cast<SqliteStore *>(store)->afterCommit(); },
+        this);
     m_openVersion = SqliteFollowChannel::dataVersion(m_db);
     m_guard->remember();
     m_file = idOf(m_absolute);
@@ -157,6 +144,31 @@ void SqliteStore::watchFolder()
     });
 }
 
+int SqliteStore::afterCommit()
+{
+    // A backup copied over the file while the transaction was under way
+    // (after the look before it): the commit went into the old file's log,
+    // which must not be copied into the new file; the post is refused.
+    if (!m_lost && m_guard->overwrittenDuringCommit()) {
+        markLost();
+        removeOldLog();
+    }
+    if (!m_lost) {
+        // Another connection's checkpoint (one of others' commits, or a
+        // closing desk) holds the log for a moment: this commit's pages are
+        // copied once it is done, not left in the log until the next post.
+        for (int attempt = 0; attempt < kCheckpointAttempts; ++attempt) {
+            int logFrames = -1, copied = -1;
+            const int rc = sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+            if (rc != SQLITE_BUSY || logFrames >= 0)
+                break;
+            sqlite3_sleep(1);
+        }
+        m_guard->remember();
+    }
+    return m_lost ? SQLITE_IOERR : SQLITE_OK;
+}
+
 void SqliteStore::removeOldLog()
 {
     // The log and index of the file that is gone must not be taken for those
@@ -183,9 +195,13 @@ void SqliteStore::checkIdentity()
         markLost();
     checkNotOverwritten();
     if (m_lost)
-        throw DbError(u"Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
-                      u"перезапустите программу."_s
-                          .arg(m_absolute));
+        throw DbError(lostText());
+}
+
+QString SqliteStore::lostText() const
+{
+    return u"Файл базы данных \"%1\" заменён или удалён, пока программа работала; перезапустите программу."_s.arg(
+        m_absolute);
 }
 
 void SqliteStore::checkNotOverwritten()

@@ -55,11 +55,15 @@ public:
 
     sqlite3 *handle() const { return m_db; }
     static constexpr int kBusyTimeoutMs = 3000;
+    static constexpr int kCheckpointAttempts = 200;
 
     // Throws when the path no longer names the file opened, or the file was
     // overwritten by something other than a commit. Called before each
     // statement or savepoint outside a transaction.
     void checkIdentity();
+    // The file was replaced or overwritten: what the user is told.
+    bool isLost() const { return m_lost; }
+    QString lostText() const;
 
 private:
     struct FileId {
@@ -71,6 +75,16 @@ private:
     static FileId idOf(const QString &path);
     [[noreturn]] void failOpen(const QString &text, bool locked);
     void markLost();
+    // Called by SQLite after each transaction this connection commits (the
+    // write lock already released): the log is copied into the store and
+    // cut to nothing, so no committed change lives in the log between two
+    // posts. A file put in the store's place between posts (a restored
+    // backup) then finds no old frames beside it, whatever becomes of this
+    // program. When a reader of another connection holds the log, the busy
+    // timeout waits for it; if it still holds it, the next commit or the
+    // close tries again. Then the guard remembers the file as this commit
+    // left it. A file overwritten meanwhile fails the commit's statement.
+    int afterCommit();
     // Marks the store lost when something other than SQLite wrote its file.
     void checkNotOverwritten();
     void watchFolder();
