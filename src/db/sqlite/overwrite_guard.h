@@ -64,7 +64,6 @@ public:
     // change of the mode and the writes before it are no copy).
     bool overwrittenDuringCommit();
 
-
     // Whether the file changed since it was remembered other than by a
     // commit (before a write transaction, outside any transaction). A change
     // by commits of others is remembered and is none.
