@@ -88,10 +88,12 @@ struct Office {
         return stmt->next() ? stmt->value(0) : QVariant();
     }
 
-    // Ends the desk's sessions on the server, as a restart does.
+    // Ends the desk's sessions on the server, as a restart does, and waits
+    // until they are gone (their sockets closed).
     void terminateDesks() const
     {
-        pgtest::adminExec(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'"_s.arg(role));
+        pgtest::adminExec(
+            u"SELECT pg_terminate_backend(pid, 20000) FROM pg_stat_activity WHERE usename = '%1'"_s.arg(role));
     }
 };
 
@@ -541,10 +543,8 @@ void TestServerFaults::serverRestartUnderTheProgram()
 
     // The sessions were ended: the next read and the next post reconnect.
     office.terminateDesks();
-    QTest::qWait(200);
     QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
     office.terminateDesks();
-    QTest::qWait(200);
     cities.type(kCurrentRecord, u"Ржев"_s);
     QVERIFY(boxesOf([&] { cities.table.post(); }).isEmpty());
     QCOMPARE(office.scalar(u"SELECT string_agg(\"Наименование\", ',') FROM \"Город\""_s), QVariant(u"Ржев"_s));
@@ -575,7 +575,6 @@ void TestServerFaults::typedPasswordServesTheReconnection()
     Cities cities(office.through(office.serverPort, QString(), false));
     QCOMPARE(asked, 1);
     office.terminateDesks();
-    QTest::qWait(200);
     QVERIFY(boxesOf([&] { cities.table.refresh(); }).isEmpty());
     QCOMPARE(asked, 1);
     QCOMPARE(cities.table.recordCount(), 1);
