@@ -4,7 +4,7 @@
 // no committed change of the program is left in a log beside the store. A
 // backup copied over the store (the same file, the same folder) is refused
 // the next post, also when another desk committed before the copy, and
-// stays byte for byte the backup; a copy landing while a desk's own commit
+// stays byte for byte the backup; a copy landing while a desk's own post
 // is under way fails that post; a desk that only waits lets go of the old
 // log by itself, so a desk started on the copy works on it alone; two desks
 // posting in turn are never refused. The
@@ -357,11 +357,10 @@ private slots:
     }
 
     // A backup copied over the store while a post of the desk is under way:
-    // after the desk looked at the file, before its commit is copied from the
-    // log into the file. The commit went into the old file's log; the post
-    // is refused, the record stays in edit, the log goes with the old file,
-    // and the file stays the backup byte for byte (no page of the old file
-    // written into it).
+    // after the desk looked at the file, before its transaction commits. The
+    // commit becomes a rollback; the post is refused, the record stays in
+    // edit, the log goes with the old file, and the file stays the backup
+    // byte for byte (no page of the old file written into it).
     void backupCopiedDuringACommitIsRefused()
     {
         QTemporaryDir dir;
@@ -384,15 +383,15 @@ private slots:
         graduates.last();
         const QString surname = graduates.fieldByName(u"Фамилия"_s)->asString();
 
-        // The copy is made as cp makes it, when the desk's commit begins.
+        // The copy is made as cp makes it, as the desk's row is written.
         struct Copy {
             QString target;
             QByteArray contents;
             bool done = false;
         } copy{store, saved};
-        sqlite3_commit_hook(
+        sqlite3_update_hook(
             sqliteStore->handle(),
-            [](void *p) {
+            [](void *p, int, const char *, const char *, sqlite3_int64) {
                 auto *c = static_cast<Copy *>(p);
                 if (!c->done) {
                     c->done = true;
@@ -400,7 +399,6 @@ private slots:
                     if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
                         target.write(c->contents);
                 }
-                return 0;
             },
             &copy);
 
@@ -412,7 +410,7 @@ private slots:
         } catch (const db::DbError &e) {
             told = e.message();
         }
-        sqlite3_commit_hook(sqliteStore->handle(), nullptr, nullptr);
+        sqlite3_update_hook(sqliteStore->handle(), nullptr, nullptr);
         QVERIFY(copy.done);
         QCOMPARE(told, u"ADOTablevbip: Файл базы данных \"%1\" заменён или удалён, пока программа работала; "
                        u"перезапустите программу."_s.arg(QFileInfo(store).absoluteFilePath()));

@@ -422,10 +422,12 @@ private:
     void checkToldReplaced()
     {
         QList<QPair<qint64, qint64>> restores;
+        // A copy that failed part way may have written the file too; a
+        // backup that could not be taken was never copied.
         for (const QJsonObject &e : m_in.officeEvents)
-            if (e[u"kind"_s].toString() == u"restore"_s)
+            if (e[u"kind"_s].toString() == u"restore"_s && e[u"failed"_s].toString() != u"backup"_s)
                 restores.append({qint64(e[u"from"_s].toDouble()),
-                                 e.contains(u"done"_s) ? qint64(e[u"done"_s].toDouble()) : kNever});
+                                 qint64(e[e.contains(u"done"_s) ? u"done"_s : u"t"_s].toDouble())});
         QSet<QPair<int, int>> told;
         for (const QJsonObject &e : m_in.deskEvents) {
             const QStringList messages = strings(e[u"told"_s]);

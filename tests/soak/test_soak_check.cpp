@@ -178,6 +178,12 @@ private slots:
         QTest::newRow("told the store was replaced, a backup restored before")
             << QList{start(0, 1), edit(0, 1, u"Петров"_s, u"Иванов"_s, 550, 600), refusedAsReplaced(610)}
             << QList{restore} << store(u"Иванов"_s) << store(u"Иванов"_s) << QString();
+        const QJsonObject noBackup{{u"ev"_s, u"fault"_s}, {u"kind"_s, u"restore"_s}, {u"failed"_s, u"backup"_s},
+                                   {u"from"_s, 500.0}, {u"t"_s, 500.0}};
+        QTest::newRow("told the store was replaced, the backup could not be taken")
+            << QList{start(0, 1), edit(0, 1, u"Петров"_s, u"Иванов"_s, 550, 600), refusedAsReplaced(610)}
+            << QList{noBackup} << store(u"Иванов"_s) << store(u"Иванов"_s)
+            << u"but no backup was restored since it started"_s;
         QTest::newRow("told the store was replaced, the backup restored before the desk started")
             << QList{start(0, 520), edit(0, 1, u"Петров"_s, u"Иванов"_s, 550, 600), refusedAsReplaced(610)}
             << QList{restore} << store(u"Иванов"_s) << store(u"Иванов"_s)

@@ -71,17 +71,45 @@ OverwriteGuard::FileState OverwriteGuard::fileState() const
     return state;
 }
 
+qint64 OverwriteGuard::changeCount() const
+{
+    unsigned int count = 0;
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &count) == SQLITE_OK ? qint64(count) : -1;
+}
+
 void OverwriteGuard::remember()
 {
     // The version first: a commit of others between the two readings then
     // shows later as a changed version, never as a change of the file alone.
     m_seenVersion = SqliteFollowChannel::dataVersion(m_db);
+    m_seenChanges = changeCount();
     m_seen = current();
 }
 
-bool OverwriteGuard::overwrittenDuringCommit()
+bool OverwriteGuard::logReplaced() const
 {
-    return m_seen.journalMode() == kWalMode && overwritten();
+    const LogState log = logState();
+    return m_seen.log.present && (!log.present || log.file != m_seen.log.file);
+}
+
+bool OverwriteGuard::overwrittenBeforeCommit()
+{
+    // The connection's own change of the journal mode, and the writes
+    // before it, are no copy.
+    if (m_seen.journalMode() != kWalMode)
+        return false;
+    const FileState now = current();
+    if (m_seen.log.present && (!now.log.present || now.log.file != m_seen.log.file))
+        return true;
+    if (now.sameFile(m_seen))
+        return false;
+    if (now.journalMode() != m_seen.journalMode())
+        return true;
+    // The count was read again when the transaction began reading.
+    const qint64 changes = changeCount();
+    if (changes >= 0 && changes == m_seenChanges)
+        return m_seen.log.size == 0;
+    return now.writtenAfterLogCut(m_seen);
 }
 
 bool OverwriteGuard::overwritten()

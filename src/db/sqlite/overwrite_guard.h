@@ -57,12 +57,20 @@ public:
     // any transaction of its own).
     void remember();
 
-    // Whether the file was overwritten while a transaction of this
-    // connection was under way, looked at after its commit, before the
-    // commit is copied into the file: as overwritten(), but only once the
-    // file was remembered in write-ahead-log mode (the connection's own
-    // change of the mode and the writes before it are no copy).
-    bool overwrittenDuringCommit();
+    // Whether the file was overwritten since the look before this
+    // connection's transaction, looked at as the transaction commits (from
+    // SQLite's commit hook: the write lock held, nothing of the transaction
+    // in the log yet, so that refusing turns the commit into a rollback).
+    // No other connection can commit now; when none did since the look,
+    // the file changed only by a copy, unless the log then still held
+    // committed pages that a checkpoint may have copied into the file. When
+    // others did, as overwritten(). Runs no SQL on the connection.
+    bool overwrittenBeforeCommit();
+
+    // Whether the log beside the store is no longer the one this connection
+    // writes (another connection found the file overwritten and let go of
+    // it): a commit that went into it is not in the store.
+    bool logReplaced() const;
 
     // Whether the file changed since it was remembered other than by a
     // commit (before a write transaction, outside any transaction). A change
@@ -114,6 +122,10 @@ private:
     QString m_path;
     FileState m_seen;
     qint64 m_seenVersion = -1; // -1: not known, a change is taken as a commit's
+    // The pager's own count of changes (this connection's commits too), as
+    // read without SQL; -1: not known.
+    qint64 m_seenChanges = -1;
+    qint64 changeCount() const;
 };
 
 } // namespace db::sqlite

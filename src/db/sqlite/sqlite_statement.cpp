@@ -204,13 +204,14 @@ void SqliteStatement::execute()
         m_changed = sqlite3_changes64(m_db);
     } else {
         m_done = true;
-        // A commit that found its file overwritten is told so.
-        const QString message = m_store && m_store->isLost()
-            ? m_store->lostText()
-            : errorText(m_db, m_store ? m_store->displayName() : QString());
+        // A commit that found its file overwritten is told so (refused by
+        // the commit hook, which SQLite counts as a constraint).
+        const bool lost = m_store && m_store->isLost();
+        const QString message = lost ? m_store->lostText()
+                                     : errorText(m_db, m_store ? m_store->displayName() : QString());
         const QString state = sqlState(sqlite3_extended_errcode(m_db));
         sqlite3_reset(m_stmt);
-        if (RowRefusedError::isRowRefusal(state))
+        if (!lost && RowRefusedError::isRowRefusal(state))
             throw RowRefusedError(message, state);
         throw DbError(message);
     }

@@ -103,6 +103,7 @@ void SqliteStore::open()
     if (!registerUnicodeLike(m_db))
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
     m_guard = std::make_unique<OverwriteGuard>(m_db, m_absolute);
+    sqlite3_commit_hook(m_db, [](void *store) { return static_cast<SqliteStore *>(store)->beforeCommit(); }, this);
     sqlite3_wal_hook(
         m_db, [](void *store, sqlite3 *, const char *, int) { return static_cast<SqliteStore *>(store)->afterCommit(); },
         this);
@@ -144,12 +145,22 @@ void SqliteStore::watchFolder()
     });
 }
 
+int SqliteStore::beforeCommit()
+{
+    // A backup copied over the file since the look before the transaction:
+    // the commit becomes a rollback, and the post is refused.
+    if (!m_lost && m_guard->overwrittenBeforeCommit()) {
+        markLost();
+        removeOldLog();
+    }
+    return m_lost ? 1 : 0;
+}
+
 int SqliteStore::afterCommit()
 {
-    // A backup copied over the file while the transaction was under way
-    // (after the look before it): the commit went into the old file's log,
-    // which must not be copied into the new file; the post is refused.
-    if (!m_lost && m_guard->overwrittenDuringCommit()) {
+    // Another connection found the file overwritten while this commit was
+    // written and let go of the log: the commit went with it.
+    if (!m_lost && (idOf(m_absolute) != m_file || m_guard->logReplaced())) {
         markLost();
         removeOldLog();
     }
@@ -279,8 +290,9 @@ void SqliteStore::execScript(const QString &sql)
     checkIdentity();
     char *error = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = errorText(sqlite3_extended_errcode(m_db),
-                                          QString::fromUtf8(error ? error : sqlite3_errmsg(m_db)), m_absolute);
+        const QString message = m_lost ? lostText()
+                                       : errorText(sqlite3_extended_errcode(m_db),
+                                                   QString::fromUtf8(error ? error : sqlite3_errmsg(m_db)), m_absolute);
         sqlite3_free(error);
         throw DbError(message);
     }

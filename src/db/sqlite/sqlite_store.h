@@ -75,6 +75,10 @@ private:
     static FileId idOf(const QString &path);
     [[noreturn]] void failOpen(const QString &text, bool locked);
     void markLost();
+    // Called by SQLite as a transaction of this connection commits (the
+    // write lock held): a file overwritten since the look before the
+    // transaction turns the commit into a rollback.
+    int beforeCommit();
     // Called by SQLite after each transaction this connection commits (the
     // write lock already released): the log is copied into the store and
     // cut to nothing, so no committed change lives in the log between two
@@ -83,7 +87,8 @@ private:
     // program. When a reader of another connection holds the log, the busy
     // timeout waits for it; if it still holds it, the next commit or the
     // close tries again. Then the guard remembers the file as this commit
-    // left it. A file overwritten meanwhile fails the commit's statement.
+    // left it. A commit whose log another connection let go of meanwhile
+    // (it found the file overwritten) fails its statement.
     int afterCommit();
     // Marks the store lost when something other than SQLite wrote its file.
     void checkNotOverwritten();
