@@ -93,6 +93,43 @@ private slots:
         QCOMPARE(Form13->DBGrid1->model()->rowCount(), found.size());
     }
 
+    // A row of the result edited in the grid, then the search run again:
+    // the edit is stored first. When the store refuses it (another desk
+    // deleted the graduate meanwhile), the user is told, the row stays in
+    // edit as typed and the search is not run.
+    void anEditInTheResultIsStoredBeforeSearchingAgain_data()
+    {
+        QTest::addColumn<bool>("deletedElsewhere");
+        QTest::newRow("stored") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void anEditInTheResultIsStoredBeforeSearchingAgain()
+    {
+        QFETCH(bool, deletedElsewhere);
+        Program p;
+        Form12->Edit1->setText(u"ив"_s);
+        Form12->Button1Click();
+        db::Query &result = DataModule1->ADOQuery1;
+        QCOMPARE(surnames(result), (QStringList{u"Иванов"_s, u"ИВАНОВА"_s}));
+        result.first();
+        result.edit();
+        result.fieldByName(u"Фамилия"_s)->setAsString(u"Иванчук"_s);
+        if (deletedElsewhere)
+            p.store.exec(u"DELETE FROM \"Выпускник\" WHERE \"Фамилия\" = 'Иванов'"_s);
+        Form12->Button1Click();
+        if (deletedElsewhere) {
+            QCOMPARE(p.reporter.errors.size(), 1);
+            QCOMPARE(result.state(), db::DatasetState::Edit);
+            QCOMPARE(result.fieldByName(u"Фамилия"_s)->asString(), u"Иванчук"_s);
+            QCOMPARE(p.store.scalar(u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Иванчук'"_s).toInt(), 0);
+        } else {
+            QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
+            QCOMPARE(p.store.scalar(u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Иванчук'"_s).toInt(), 1);
+            QCOMPARE(surnames(result), (QStringList{u"Иванчук"_s, u"ИВАНОВА"_s}));
+        }
+    }
+
     void gridColumnsAndLocaleNumbers()
     {
         Program p;

@@ -54,6 +54,9 @@ DBLookupComboBox *SearchWindow::placeLookup(db::DataSource *listSource, const QS
 void SearchWindow::runSearch(db::Query &query, const QString &sql, const std::function<QVariant()> &value)
 {
     runReporting([&] {
+        // A row of the result being edited in the grid is stored first (or
+        // the user is told why not, and it stays as typed).
+        query.checkBrowseMode();
         query.close();
         query.setSql(QString());
         const QVariant v = value();
