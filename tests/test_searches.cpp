@@ -111,8 +111,8 @@ private slots:
         Form12->Edit1->setText(u"ив"_s);
         Form12->Button1Click();
         db::Query &result = DataModule1->ADOQuery1;
-        QCOMPARE(surnames(result), (QStringList{u"Иванов"_s, u"ИВАНОВА"_s}));
-        result.first();
+        QCOMPARE(result.recordCount(), 2);
+        QVERIFY(result.locate(u"Фамилия"_s, u"Иванов"_s));
         result.edit();
         result.fieldByName(u"Фамилия"_s)->setAsString(u"Иванчук"_s);
         if (deletedElsewhere)
@@ -126,7 +126,10 @@ private slots:
         } else {
             QVERIFY2(p.reporter.errors.isEmpty(), qPrintable(p.reporter.errors.join(u'\n')));
             QCOMPARE(p.store.scalar(u"SELECT count(*) FROM \"Выпускник\" WHERE \"Фамилия\" = 'Иванчук'"_s).toInt(), 1);
-            QCOMPARE(surnames(result), (QStringList{u"Иванчук"_s, u"ИВАНОВА"_s}));
+            // (The search gives no order; a server keeps none.)
+            QStringList found = surnames(result);
+            found.sort();
+            QCOMPARE(found, (QStringList{u"ИВАНОВА"_s, u"Иванчук"_s}));
         }
     }
 
