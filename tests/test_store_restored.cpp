@@ -145,6 +145,23 @@ bool execOn(const QString &path, const char *sql)
 // A desk of the program in a process of its own (store_poster posts): each
 // line it is given is posted as the surname of its graduate, and it answers
 // "posted" or "refused: " with the message.
+// A store made afresh in a folder of its own, and a backup of it beside it
+// holding the first graduate's surname of then ("Резервная").
+struct StoreWithBackup {
+    QTemporaryDir dir;
+    QString store = dir.filePath(u"BD.sqlite"_s);
+    QString backup = dir.filePath(u"backup.sqlite"_s);
+    bool made()
+    {
+        if (!dir.isValid())
+            return false;
+        store::createDemo(store);
+        return QFile::copy(store, backup)
+            && execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
+                              "(SELECT min(\"Код\") FROM \"Выпускник\")");
+    }
+};
+
 class Desk {
 public:
     Desk(const QString &store, int graduate)
@@ -363,14 +380,9 @@ private slots:
     // byte for byte (no page of the old file written into it).
     void backupCopiedDuringACommitIsRefused()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString store = dir.filePath(u"BD.sqlite"_s);
-        const QString backup = dir.filePath(u"backup.sqlite"_s);
-        store::createDemo(store);
-        QVERIFY(QFile::copy(store, backup));
-        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
-                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+        StoreWithBackup files;
+        QVERIFY(files.made());
+        const QString &store = files.store, &backup = files.backup;
         const QByteArray saved = contentsOf(backup);
         const QStringList restored = readerView(backup).surnames;
 
@@ -450,14 +462,9 @@ private slots:
     {
         QFETCH(int, copy);
         QFETCH(qint64, fileAfterCutNs);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString store = dir.filePath(u"BD.sqlite"_s);
-        const QString backup = dir.filePath(u"backup.sqlite"_s);
-        store::createDemo(store);
-        QVERIFY(QFile::copy(store, backup));
-        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
-                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+        StoreWithBackup files;
+        QVERIFY(files.made());
+        const QString &store = files.store, &backup = files.backup;
 
         const auto openOn = [&store](sqlite3 **db) {
             return sqlite3_open_v2(QFile::encodeName(store).constData(), db, SQLITE_OPEN_READWRITE, nullptr);
@@ -508,14 +515,9 @@ private slots:
     // works on the copy alone.
     void idleDeskLetsGoOfCopiedOverStore()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString store = dir.filePath(u"BD.sqlite"_s);
-        const QString backup = dir.filePath(u"backup.sqlite"_s);
-        store::createDemo(store);
-        QVERIFY(QFile::copy(store, backup));
-        QVERIFY(execOn(backup, "UPDATE \"Выпускник\" SET \"Фамилия\" = 'Резервная' WHERE \"Код\" = "
-                               "(SELECT min(\"Код\") FROM \"Выпускник\")"));
+        StoreWithBackup files;
+        QVERIFY(files.made());
+        const QString &store = files.store, &backup = files.backup;
         const QStringList restored = readerView(backup).surnames;
 
         QProcess idle;
