@@ -88,7 +88,11 @@ void OverwriteGuard::remember()
 
 bool OverwriteGuard::logReplaced() const
 {
-    const LogState log = logState();
+    return notTheLogSeen(logState());
+}
+
+bool OverwriteGuard::notTheLogSeen(const LogState &log) const
+{
     return m_seen.log.present && (!log.present || log.file != m_seen.log.file);
 }
 
@@ -99,7 +103,7 @@ bool OverwriteGuard::overwrittenBeforeCommit()
     if (m_seen.journalMode() != kWalMode)
         return false;
     const FileState now = current();
-    if (m_seen.log.present && (!now.log.present || now.log.file != m_seen.log.file))
+    if (notTheLogSeen(now.log))
         return true;
     if (now.sameFile(m_seen))
         return false;
@@ -123,7 +127,7 @@ bool OverwriteGuard::overwritten()
     // SQLite removes a log only when its last connection closes: the log
     // this connection writes is gone from beside the store when another
     // connection found the file replaced and let go of it.
-    if (m_seen.log.present && (!now.log.present || now.log.file != m_seen.log.file))
+    if (notTheLogSeen(now.log))
         return true;
     if (sameFile && !othersCommitted)
         return false;

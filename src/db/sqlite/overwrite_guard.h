@@ -117,6 +117,9 @@ private:
     FileState current() const;
     FileState fileState() const;
     LogState logState() const;
+    // The log beside the store is gone, or another file than when the file
+    // was remembered.
+    bool notTheLogSeen(const LogState &log) const;
 
     sqlite3 *m_db;
     QString m_path;
